@@ -1,0 +1,106 @@
+#include "convert/convert.h"
+
+#include <cstdio>
+#include <limits>
+
+namespace {
+
+bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Reads one decimal number at *p the way strtol does, saturating at the ends
+// of the 32-bit range instead of overflowing. Returns false when no digit was
+// found; *p then stays where it was.
+bool ReadNumber(const char*& p, std::int32_t& value) {
+  const char* s = p;
+  while (IsSpace(*s)) ++s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') negative = (*s++ == '-');
+  if (!IsDigit(*s)) return false;
+  // Accumulate the magnitude as a 64-bit number, held at one above the
+  // largest magnitude a 32-bit number can take.
+  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+  std::int64_t magnitude = 0;
+  for (; IsDigit(*s); ++s) {
+    magnitude = magnitude * 10 + (*s - '0');
+    if (magnitude > kLimit) magnitude = kLimit;
+  }
+  std::int64_t signed_value = negative ? -magnitude : magnitude;
+  if (signed_value > std::numeric_limits<std::int32_t>::max())
+    signed_value = std::numeric_limits<std::int32_t>::max();
+  value = static_cast<std::int32_t>(signed_value);
+  p = s;
+  return true;
+}
+
+std::int32_t ReadNumberOrZero(const char* text) {
+  std::int32_t value = 0;
+  if (text == nullptr || !ReadNumber(text, value)) return 0;
+  return value;
+}
+
+// year * 416 + month * 32 + day in 32-bit arithmetic that wraps on overflow.
+std::int32_t Encode(std::int32_t month, std::int32_t day, std::int32_t year) {
+  std::uint32_t sum = static_cast<std::uint32_t>(year) * 416u + static_cast<std::uint32_t>(month) * 32u +
+                      static_cast<std::uint32_t>(day);
+  return static_cast<std::int32_t>(sum);
+}
+
+struct Parts {
+  int month, day, year;
+};
+
+// The inverse of Encode for dates from 1900 on: truncating quotient and
+// remainder, each part taken as a 16-bit number.
+Parts Decode(std::int32_t date) {
+  std::int32_t rest = date % 416;
+  return {static_cast<std::int16_t>(rest / 32), static_cast<std::int16_t>(rest % 32),
+          static_cast<std::int16_t>(date / 416)};
+}
+
+void Write(char* out, std::size_t size, const char* format, int a, int b = 0, int c = 0) {
+  if (out == nullptr || size == 0) return;
+  std::snprintf(out, size, format, a, b, c);
+}
+
+void Clear(char* out, std::size_t size) {
+  if (out != nullptr && size > 0) out[0] = '\0';
+}
+
+}  // namespace
+
+std::int32_t Convert::StringDateToNum(const char* dateStr) const {
+  if (dateStr == nullptr || dateStr[0] == '\0') return 0;
+  // The pattern month/day/year: each number may be preceded by white space
+  // and carry a sign; the slashes must follow the numbers directly.
+  const char* p = dateStr;
+  std::int32_t month = 0, day = 0, year = 0;
+  if (!ReadNumber(p, month) || *p++ != '/') return 0;
+  if (!ReadNumber(p, day) || *p++ != '/') return 0;
+  if (!ReadNumber(p, year)) return 0;
+  return Encode(month, day, year);
+}
+
+std::int32_t Convert::StringDateToNum(const char* mmStr, const char* ddStr, const char* yyStr) const {
+  return Encode(ReadNumberOrZero(mmStr), ReadNumberOrZero(ddStr), ReadNumberOrZero(yyStr));
+}
+
+void Convert::NumDateToString(char* dateStr, std::size_t size, std::int32_t date) const {
+  if (date == 0) return Clear(dateStr, size);
+  Parts parts = Decode(date);
+  Write(dateStr, size, "%02d/%02d/%02d", parts.month, parts.day, parts.year);
+}
+
+void Convert::NumDateToString(char* mmStr, char* ddStr, char* yyStr, std::size_t size,
+                              std::int32_t date) const {
+  if (date == 0) {
+    Clear(mmStr, size);
+    Clear(ddStr, size);
+    Clear(yyStr, size);
+    return;
+  }
+  Parts parts = Decode(date);
+  Write(mmStr, size, "%02d", parts.month);
+  Write(ddStr, size, "%02d", parts.day);
+  Write(yyStr, size, "%02d", parts.year);
+}
