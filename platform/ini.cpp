@@ -1,0 +1,101 @@
+// Private-profile reading.
+#include "platform/ini.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+std::string_view Trim(std::string_view s) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) ==
+                  std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// The value of the key, or nothing when the file, section or key is missing.
+std::optional<std::string> Lookup(const char* section, const char* key,
+                                  const char* file_name) {
+  if (section == nullptr || key == nullptr || file_name == nullptr) return {};
+  std::ifstream in(IniFilePath(file_name), std::ios::binary);
+  if (!in) return {};
+  bool in_section = false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::string_view text = Trim(line);
+    if (text.empty() || text.front() == ';') continue;
+    if (text.front() == '[') {
+      const auto close = text.find(']');
+      if (close == std::string_view::npos) continue;
+      in_section = SameName(Trim(text.substr(1, close - 1)), section);
+      continue;
+    }
+    if (!in_section) continue;
+    const auto eq = text.find('=');
+    if (eq == std::string_view::npos || !SameName(Trim(text.substr(0, eq)), key)) continue;
+    std::string_view value = Trim(text.substr(eq + 1));
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+      value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string IniDirectory() {
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  if (xdg != nullptr && *xdg != '\0') return xdg;
+  const char* home = std::getenv("HOME");
+  return std::string(home != nullptr ? home : "") + "/.config";
+}
+
+std::string IniFilePath(const char* file_name) {
+  if (file_name == nullptr) return {};
+  if (std::strchr(file_name, '/') != nullptr) return file_name;
+  return IniDirectory() + "/" + file_name;
+}
+
+std::string ReadPrivateProfileString(const char* section, const char* key,
+                                     const char* default_value,
+                                     const char* file_name) {
+  if (auto value = Lookup(section, key, file_name)) return *value;
+  return default_value != nullptr ? default_value : "";
+}
+
+int GetPrivateProfileString(const char* section, const char* key,
+                            const char* default_value, char* buffer, int size,
+                            const char* file_name) {
+  if (buffer == nullptr || size <= 0) return 0;
+  const std::string value =
+      ReadPrivateProfileString(section, key, default_value, file_name);
+  const std::size_t count =
+      std::min(value.size(), static_cast<std::size_t>(size - 1));
+  std::memcpy(buffer, value.data(), count);
+  buffer[count] = '\0';
+  return static_cast<int>(count);
+}
+
+int GetPrivateProfileInt(const char* section, const char* key,
+                         int default_value, const char* file_name) {
+  const auto value = Lookup(section, key, file_name);
+  if (!value) return default_value;
+  // A value that does not start with a number reads as 0.
+  const long n = std::strtol(value->c_str(), nullptr, 10);
+  return static_cast<int>(std::clamp<long>(n, -2147483647L - 1, 2147483647L));
+}

@@ -1,0 +1,139 @@
+// Plain-text drawing of windows and boxes.
+#include "platform/terminal_presentation.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct Button {
+  const char* text;
+  int id;
+};
+
+std::vector<Button> ButtonsOf(UINT style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
+    case MB_ABORTRETRYIGNORE:
+      return {{"Abort", IDABORT}, {"Retry", IDRETRY}, {"Ignore", IDIGNORE}};
+    case MB_YESNOCANCEL: return {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
+    case MB_YESNO: return {{"Yes", IDYES}, {"No", IDNO}};
+    case MB_RETRYCANCEL: return {{"Retry", IDRETRY}, {"Cancel", IDCANCEL}};
+    default: return {{"OK", IDOK}};
+  }
+}
+
+bool IsErrorIcon(UINT style) {
+  const UINT icon = style & MB_ICONMASK;
+  return icon == MB_ICONSTOP || icon == MB_ICONEXCLAMATION;
+}
+
+// A button text without its mnemonic marker: "&OK" -> "OK", "&&" -> "&".
+std::string WithoutMnemonic(const char* text) {
+  std::string out;
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '&' && p[1] != '\0') ++p;
+    out += *p;
+  }
+  return out;
+}
+
+}  // namespace
+
+TerminalPresentation::TerminalPresentation()
+    : TerminalPresentation(stdout, stderr, stdin, isatty(STDOUT_FILENO) == 1,
+                           isatty(STDIN_FILENO) == 1) {}
+
+TerminalPresentation::TerminalPresentation(std::FILE* out, std::FILE* err,
+                                           std::FILE* in, bool out_is_terminal,
+                                           bool in_is_terminal)
+    : out_(out), err_(err), in_(in), out_is_terminal_(out_is_terminal),
+      in_is_terminal_(in_is_terminal) {}
+
+void TerminalPresentation::EndProgressLine() {
+  if (!progress_line_) return;
+  std::fputc('\n', out_);
+  std::fflush(out_);
+  progress_line_ = false;
+}
+
+void TerminalPresentation::WaitForEnter() {
+  std::fflush(out_);
+  std::fflush(err_);
+  if (!in_is_terminal_ || in_ == nullptr) return;
+  int c;
+  while ((c = std::fgetc(in_)) != EOF && c != '\n') {
+  }
+}
+
+void TerminalPresentation::ShowModeless(HWND hwnd, const DialogResource& dialog) {
+  if ((dialog.style & WS_VISIBLE) == 0) return;
+  EndProgressLine();
+  shown_.push_back(hwnd);
+  std::fprintf(out_, "%s\n", dialog.caption != nullptr ? dialog.caption : "");
+  for (std::size_t i = 0; i < dialog.control_count; ++i) {
+    const DialogControl& c = dialog.controls[i];
+    if (std::strcmp(c.window_class, "STATIC") == 0 && c.text != nullptr &&
+        (c.style & SS_TYPEMASK) != SS_ICON) {
+      std::fprintf(out_, "%s\n", c.text);
+    }
+  }
+  std::fflush(out_);
+}
+
+void TerminalPresentation::DestroyModeless(HWND hwnd) {
+  const auto it = std::find(shown_.begin(), shown_.end(), hwnd);
+  if (it == shown_.end()) return;
+  shown_.erase(it);
+  if (shown_.empty()) EndProgressLine();
+}
+
+void TerminalPresentation::ProgressStep(long converted) {
+  if (!out_is_terminal_ || shown_.empty()) return;
+  std::fprintf(out_, "\r%ld %s converted so far", converted,
+               converted == 1 ? "person" : "persons");
+  std::fflush(out_);
+  progress_line_ = true;
+}
+
+int TerminalPresentation::MessageBox(const std::string& caption,
+                                     const std::string& text, UINT style) {
+  EndProgressLine();
+  std::FILE* to = IsErrorIcon(style) ? err_ : out_;
+  std::fprintf(to, "%s\n%s\n", caption.c_str(), text.c_str());
+  const std::vector<Button> buttons = ButtonsOf(style);
+  std::string line;
+  for (const Button& b : buttons) {
+    if (!line.empty()) line += ' ';
+    line += '[';
+    line += b.text;
+    line += ']';
+  }
+  std::fprintf(to, "%s\n", line.c_str());
+  WaitForEnter();
+  const std::size_t def =
+      std::min<std::size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
+  return buttons[def].id;
+}
+
+int TerminalPresentation::RunModal(const DialogResource& dialog) {
+  EndProgressLine();
+  std::fprintf(out_, "%s\n", dialog.caption != nullptr ? dialog.caption : "");
+  std::string line;
+  int result = 0;
+  for (std::size_t i = 0; i < dialog.control_count; ++i) {
+    const DialogControl& c = dialog.controls[i];
+    if (std::strcmp(c.window_class, "BUTTON") == 0) {
+      if (!line.empty()) line += ' ';
+      line += "[" + WithoutMnemonic(c.text != nullptr ? c.text : "") + "]";
+      if (result == 0 || (c.style & 0xF) == BS_DEFPUSHBUTTON) result = c.id;
+    } else if (c.text != nullptr && (c.style & SS_TYPEMASK) != SS_ICON) {
+      std::fprintf(out_, "%s\n", c.text);
+    }
+  }
+  if (!line.empty()) std::fprintf(out_, "%s\n", line.c_str());
+  WaitForEnter();
+  return result != 0 ? result : IDOK;
+}
