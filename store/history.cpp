@@ -59,7 +59,7 @@ void QORProfConditionHistory::SetCondition(const char* in_Condition) { CopyText(
 
 void QORProfConditionHistory::SetComment(const char* in_Comment) {
   CopyText(m_Comment, in_Comment);
-  SetShortComment(m_ShortComment, in_Comment);
+  SetShortComment(m_ShortComment, m_Comment);  // of what is kept, as Load makes it
 }
 
 void QORProfConditionHistory::ToImage(conditionLoadType& image) const {
@@ -103,7 +103,7 @@ void QORProfMedication::SetDrugName(const char* in_DrugName) { CopyText(m_DrugNa
 
 void QORProfMedication::SetComment(const char* in_Comment) {
   CopyText(m_Comment, in_Comment);
-  SetShortComment(m_ShortComment, in_Comment);
+  SetShortComment(m_ShortComment, m_Comment);  // of what is kept, as Load makes it
 }
 
 void QORProfMedication::ToImage(medicationLoadType& image) const {
@@ -144,7 +144,7 @@ void QORProfDrugAllergy::SetDrugName(const char* in_DrugName) { CopyText(m_DrugN
 
 void QORProfDrugAllergy::SetComment(const char* in_Comment) {
   CopyText(m_Comment, in_Comment);
-  SetShortComment(m_ShortComment, in_Comment);
+  SetShortComment(m_ShortComment, m_Comment);  // of what is kept, as Load makes it
 }
 
 void QORProfDrugAllergy::ToImage(drugAllergyLoadType& image) const {
@@ -181,7 +181,7 @@ void QORProfVaccination::SetVaccination(const char* in_Vaccination) { CopyText(m
 
 void QORProfVaccination::SetComment(const char* in_Comment) {
   CopyText(m_Comment, in_Comment);
-  SetShortComment(m_ShortComment, in_Comment);
+  SetShortComment(m_ShortComment, m_Comment);  // of what is kept, as Load makes it
 }
 
 void QORProfVaccination::ToImage(vaccinationLoadType& image) const {

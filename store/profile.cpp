@@ -109,9 +109,11 @@ QORProfile::QORProfile(const char* dbFileName) {
     NamesToImage(m_Names, image);
     block.COPYFROM(0, image, kNamesBlockSize);
     NamesFromImage(image, m_Names);
-    for (const QORProfNames& entry : m_Names) {
-      if (entry.PersonID >= m_NextID) m_NextID = entry.PersonID + 1;  // 0 after 0xFFFFFFFF
-    }
+    // One above the highest listed identifier; 0 (nothing more to hand out)
+    // when 0xFFFFFFFF is listed, rather than wrapping round to 1.
+    std::uint32_t highest = 0;
+    for (const QORProfNames& entry : m_Names) highest = std::max(highest, entry.PersonID);
+    m_NextID = highest + 1;
   }
   m_ItemCounts = {};
   ReadCounts(1);

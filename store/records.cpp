@@ -211,12 +211,12 @@ void QORProfPhoneNumbers::SetPolicyNumber(const char* in_PolicyNumber) { CopyTex
 
 void QORProfPhoneNumbers::SetComment1(const char* in_Comment1) {
   CopyText(m_Comment1, in_Comment1);
-  SetShortComment(m_ShortComment1, in_Comment1);
+  SetShortComment(m_ShortComment1, m_Comment1);  // of what is kept, as Load makes it
 }
 
 void QORProfPhoneNumbers::SetComment2(const char* in_Comment2) {
   CopyText(m_Comment2, in_Comment2);
-  SetShortComment(m_ShortComment2, in_Comment2);
+  SetShortComment(m_ShortComment2, m_Comment2);
 }
 
 void QORProfPhoneNumbers::ToImage(phoneNumberLoadType& image) const {
