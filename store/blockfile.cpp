@@ -100,7 +100,9 @@ class TResourceFile::Database {
       // Lock before SQLite reads anything, so that two exclusive openers never
       // both get past the checks. flock locks belong to the open file
       // description: a second descriptor in this process is refused as well,
-      // and the kernel drops the lock when the process dies.
+      // and the kernel drops the lock when the process dies. A refused opener
+      // closes its descriptor at once; that cannot cost the holder SQLite's
+      // own POSIX locks, which exist only while a call's transaction runs.
       lockFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
       if (lockFd_ < 0) {
         why = std::string("cannot be opened for reading and writing: ") + std::strerror(errno);

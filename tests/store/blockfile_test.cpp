@@ -137,6 +137,8 @@ struct ForeignCase {
   const char* reason;
 };
 
+void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.what; }
+
 class ForeignFileTest : public StoreTest, public ::testing::WithParamInterface<ForeignCase> {};
 
 TEST_P(ForeignFileTest, IsRefusedAndLeftUnchanged) {

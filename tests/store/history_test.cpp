@@ -117,6 +117,25 @@ TEST_F(HistoryTest, NewRecordsRoundTripAsBlanks) {
   EXPECT_EQ(v2.m_Date + v2.m_RenewalDate, 0u);
 }
 
+// A count that claims more records than the block holds (a block write that
+// failed after the count was raised) loads nothing for the missing ones.
+TEST_F(StoreTest, LoadNeedsTheWholeRecordInTheBlock) {
+  { QORProfile create(path_.c_str()); QORProfPersonalInfo p = Person("A", "B"); create.AddPerson(&p); }
+  PutBlock(path_, "ItmCount", 1, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+  PutBlock(path_, "CondHist", 1, Bytes(332 + 100, 'A'));
+  PutBlock(path_, "Personal", 1, Bytes(331, 'A'));
+  QORProfile store(path_.c_str());
+  QORProfConditionHistory c;
+  EXPECT_EQ(c.Load(1, 0, &store), True);
+  EXPECT_EQ(std::string(c.m_Condition), std::string(63, 'A'));
+  c.SetCondition("kept");
+  EXPECT_EQ(c.Load(1, 1, &store), False);
+  EXPECT_STREQ(c.m_Condition, "kept");
+  QORProfPersonalInfo p;
+  EXPECT_EQ(p.Load(1, 0, &store), False);
+  EXPECT_STREQ(p.m_FirstName, " ");
+}
+
 // The stored layout of each kind: name at 0, the dates, the comment; texts cut
 // to their width, zero behind the NUL; the short form made anew on Load.
 struct LayoutCase {

@@ -323,5 +323,32 @@ TEST_F(ProfileTest, FailedWriteIsReportedAndSticky) {
   EXPECT_EQ(store.GetNumNames(), 1);
 }
 
+// A process killed between calls leaves a valid file with every completed
+// call in it, and no lock behind.
+TEST_F(ProfileTest, KilledProcessLeavesEveryCompletedCall) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto* store = new QORProfile(path_.c_str());  // never destroyed
+    QORProfPersonalInfo person = Person("Ann", "Lee");
+    const std::uint32_t id = store->AddPerson(&person);
+    person.Store(id, store);
+    QORProfConditionHistory c;
+    c.SetCondition("Asthma");
+    c.Store(id, store);
+    kill(getpid(), SIGKILL);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(wstatus));
+  EXPECT_EQ(Sql(path_, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(ReadBlob(path_, "CondHist", 1)->size(), 332u);
+  EXPECT_EQ(ReadBlob(path_, "Personal", 1)->size(), 332u);
+  QORProfile store(path_.c_str());
+  EXPECT_EQ(store.GetStatus().code, eProfOK) << store.GetStatus().message;
+  EXPECT_EQ(store.GetNumConditions(1), 1);
+  EXPECT_EQ(store.GetNumNames(), 0);  // the directory is written only on close
+}
+
 }  // namespace
 }  // namespace telvane::test
