@@ -21,6 +21,10 @@ constexpr std::int64_t kApplicationId = 0x514F5250;  // "QORP"
 constexpr std::int64_t kUserVersion = 1;
 // How long a write waits for a reader (another program) to finish its read.
 constexpr int kBusyTimeoutMs = 10000;
+// What a person can do about a file that is not (or no longer) a profile store.
+constexpr const char* kMoveAside = "; move it away and run again to start a new one";
+// What a person can do about a failed write.
+constexpr const char* kWriteHelp = "; make room on the disk and check that the file can be written";
 
 std::string Normalise(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -222,20 +226,19 @@ class TResourceFile::Database {
   bool Check(std::string& why) {
     std::int64_t appId = 0;
     if (!QueryInt("PRAGMA application_id", appId)) {
-      why = std::string("is not a profile store (") + sqlite3_errmsg(db_) + ")";
+      why = std::string("is not a profile store (") + sqlite3_errmsg(db_) + ")" + kMoveAside;
       return false;
     }
     if (appId != kApplicationId) {
-      char text[96];
-      std::snprintf(text, sizeof text, "is not a profile store (application_id 0x%08llX)",
-                    static_cast<unsigned long long>(appId) & 0xFFFFFFFFull);
-      why = text;
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(appId) & 0xFFFFFFFFull);
+      why = std::string("is not a profile store (application_id 0x") + hex + ")" + kMoveAside;
       return false;
     }
     std::int64_t version = 0;
     if (!QueryInt("PRAGMA user_version", version) || version != kUserVersion) {
       why = "is a profile store of an unknown version (user_version " + std::to_string(version) +
-            ")";
+            "); use the edition that made it";
       return false;
     }
     std::int64_t tables = 0;
@@ -247,7 +250,7 @@ class TResourceFile::Database {
     if (!QueryInt("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'block'",
                   tables) ||
         tables != 1 || !columns) {
-      why = "is damaged: the table \"block\" is missing or incomplete";
+      why = std::string("is damaged: the table \"block\" is missing or incomplete") + kMoveAside;
       return false;
     }
     return true;
@@ -393,7 +396,7 @@ TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uin
   }
   if (!db_->Put(name, id, block)) {
     Fail(rs_failed, "cannot write block \"" + std::string(name) + "\" " + std::to_string(id) +
-                        ": " + db_->Error());
+                        ": " + db_->Error() + kWriteHelp);
     return False;
   }
   return True;
@@ -417,7 +420,7 @@ TBoolean TResourceFile::REMOVERESOURCEBLOCK(const char* name, std::uint32_t id) 
   }
   if (!db_->Remove(name, id)) {
     Fail(rs_failed, "cannot remove block \"" + std::string(name) + "\" " + std::to_string(id) +
-                        ": " + db_->Error());
+                        ": " + db_->Error() + kWriteHelp);
     return False;
   }
   return True;

@@ -1,3 +1,4 @@
+// The list rules, once for every list kind, and the one-record block.
 #include "store/list_rules.h"
 
 #include <algorithm>
