@@ -84,8 +84,10 @@ TEST_F(HistoryTest, DeletingTheOnlyRecordLeavesAnEmptyBlock) {
   EXPECT_TRUE(block->empty());
   EXPECT_EQ(store_->GetNumVaccinations(id_), 0);
   EXPECT_EQ(v.Load(id_, 0, store_.get()), False);
-  // A new list after that starts at index 0 in the empty block.
-  EXPECT_EQ(StoreCondition("Gout"), 0);
+  // The next record goes into the empty block.
+  EXPECT_EQ(v.Store(id_, store_.get()), 1);
+  EXPECT_EQ(ReadBlob(path_, "Vacc", id_)->size(), 392u);
+  EXPECT_EQ(store_->GetNumVaccinations(id_), 1);
 }
 
 TEST_F(HistoryTest, NewRecordsRoundTripAsBlanks) {

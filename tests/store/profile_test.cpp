@@ -255,7 +255,17 @@ TEST_F(ProfileTest, SecondStoreOnTheSameFileIsRefusedUntilTheFirstCloses) {
                          nullptr);
     EXPECT_EQ(reader.RESOURCEEXISTS("ItmCount", a), True);
   }
-  // The refused one changed nothing and took nothing from the first.
+  // Another process is refused as well.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    QORProfile other(path_.c_str());
+    _exit(other.GetStatus().code == eProfInUse ? 0 : 1);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0);
+  // The refused ones changed nothing and took nothing from the first.
   EXPECT_FALSE(ReadBlob(path_, "NameArra", 1).has_value());
   Add(*first, "Cy", "Moe");
   EXPECT_EQ(first->GetStatus().code, eProfOK) << first->GetStatus().message;
