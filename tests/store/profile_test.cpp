@@ -1,5 +1,5 @@
 // The profile file and its person directory: order, identifiers, removal, the
-// mends for full directories, free entries and reused identifiers, and the
+// rules for full directories, free entries and reused identifiers, and the
 // store's status (files it cannot use, files in use, failed writes).
 #include <gtest/gtest.h>
 
