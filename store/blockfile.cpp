@@ -1,0 +1,438 @@
+// TMemBlock, TPath and TResourceFile over an SQLite 3 database file.
+#include "store/blockfile.h"
+
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+constexpr std::int64_t kApplicationId = 0x514F5250;  // "QORP"
+constexpr std::int64_t kUserVersion = 1;
+// How long a write waits for a reader (another program) to finish its read.
+constexpr int kBusyTimeoutMs = 10000;
+// What a person can do about a file that is not (or no longer) a profile store.
+constexpr const char* kMoveAside = "; move it away and run again to start a new one";
+// What a person can do about a failed write.
+constexpr const char* kWriteHelp = "; make room on the disk and check that the file can be written";
+
+std::string Normalise(std::string path) {
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TMemBlock
+
+TBoolean TMemBlock::APPEND(const void* data, std::int32_t length) {
+  return INSERT(GETMEMLENGTH(), data, length);
+}
+
+TBoolean TMemBlock::INSERT(std::int32_t offset, const void* data, std::int32_t length) {
+  if (offset < 0 || offset > GETMEMLENGTH() || length < 0 || (length > 0 && data == nullptr)) {
+    return False;
+  }
+  const auto* bytes = static_cast<const std::uint8_t*>(data);
+  bytes_.insert(bytes_.begin() + offset, bytes, bytes + length);
+  return True;
+}
+
+TBoolean TMemBlock::REMOVE(std::int32_t offset, std::int32_t length) {
+  if (offset < 0 || length < 0 || offset > GETMEMLENGTH()) return False;
+  const std::int32_t count = std::min(length, GETMEMLENGTH() - offset);
+  bytes_.erase(bytes_.begin() + offset, bytes_.begin() + offset + count);
+  return True;
+}
+
+TBoolean TMemBlock::COPYFROM(std::int32_t offset, void* destination, std::int32_t length) const {
+  if (offset < 0 || length < 0 || destination == nullptr) return False;
+  if (offset >= GETMEMLENGTH()) return True;
+  const std::int32_t count = std::min(length, GETMEMLENGTH() - offset);
+  std::memcpy(destination, bytes_.data() + offset, static_cast<std::size_t>(count));
+  return True;
+}
+
+TBoolean TMemBlock::SETMEMLENGTH(std::int32_t length) {
+  if (length < 0) return False;
+  bytes_.resize(static_cast<std::size_t>(length), 0);
+  return True;
+}
+
+// ---------------------------------------------------------------- TPath
+
+TPath::TPath(const char* path) : path_(Normalise(path ? path : "")) {}
+
+std::string TPath::GetDirectory() const {
+  const auto slash = path_.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path_.substr(0, slash);
+}
+
+// ---------------------------------------------------------------- Database
+
+// The open SQLite connection with its prepared statements and, for an
+// exclusive container, the descriptor that holds the advisory lock.
+class TResourceFile::Database {
+ public:
+  ~Database() {
+    // Statements first, then the connection, then the lock: closing our lock
+    // descriptor while SQLite still had the file open could drop the POSIX
+    // locks SQLite holds on it.
+    for (sqlite3_stmt* s : {exists_, get_, put_, remove_, list_}) sqlite3_finalize(s);
+    if (db_ != nullptr) sqlite3_close_v2(db_);
+    if (lockFd_ >= 0) close(lockFd_);
+  }
+
+  // Opens and checks the file. On failure returns the status and sets `why`;
+  // the file is then exactly as it was (a missing file may have been created
+  // empty by an exclusive opener).
+  TResourceStatus Open(const std::string& path, bool readOnly, bool exclusive, bool mayCreate,
+                       std::string& why) {
+    if (exclusive && !readOnly) {
+      // Lock before SQLite reads anything, so that two exclusive openers never
+      // both get past the checks. flock locks belong to the open file
+      // description: a second descriptor in this process is refused as well,
+      // and the kernel drops the lock when the process dies. A refused opener
+      // closes its descriptor at once; that cannot cost the holder SQLite's
+      // own POSIX locks, which exist only while a call's transaction runs.
+      lockFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
+      if (lockFd_ < 0) {
+        why = std::string("cannot be opened for reading and writing: ") + std::strerror(errno);
+        return rs_notOpened;
+      }
+      if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        why = errno == EWOULDBLOCK
+                  ? "in use: another profile store has it open; end that program first"
+                  : std::string("cannot be locked: ") + std::strerror(errno);
+        return errno == EWOULDBLOCK ? rs_inUse : rs_notOpened;
+      }
+    }
+
+    const int flags = readOnly ? SQLITE_OPEN_READONLY
+                               : SQLITE_OPEN_READWRITE | (mayCreate ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      why = std::string("cannot be opened: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+      return rs_notOpened;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (!readOnly && sqlite3_db_readonly(db_, "main") == 1) {
+      why = "cannot be opened for reading and writing (it is read-only)";
+      return rs_notOpened;
+    }
+
+    struct stat st {};
+    const bool empty = stat(path.c_str(), &st) != 0 || st.st_size == 0;
+    if (empty) {
+      // A new file, or one left empty by a creation that was cut short: it
+      // holds nothing, so it gets the schema.
+      if (readOnly) {
+        why = "is empty, not a profile store";
+        return rs_notOpened;
+      }
+      if (!Configure(why) || !CreateSchema(why)) return rs_notOpened;
+    } else {
+      // Only reads until the file is known to be ours.
+      if (!Check(why)) return rs_notOpened;
+      if (!readOnly && !Configure(why)) return rs_notOpened;
+    }
+    return Prepare(why) ? rs_ok : rs_notOpened;
+  }
+
+  bool Exists(const char* name, std::uint32_t id, bool& found) {
+    Bind(exists_, name, id);
+    const int rc = sqlite3_step(exists_);
+    found = rc == SQLITE_ROW;
+    return Done(exists_, rc);
+  }
+
+  bool Get(const char* name, std::uint32_t id, TMemBlock& block) {
+    Bind(get_, name, id);
+    const int rc = sqlite3_step(get_);
+    if (rc == SQLITE_ROW) {
+      const void* data = sqlite3_column_blob(get_, 0);
+      const int length = sqlite3_column_bytes(get_, 0);
+      if (length > 0) block.APPEND(data, length);
+    }
+    return Done(get_, rc);
+  }
+
+  bool Put(const char* name, std::uint32_t id, const TMemBlock& block) {
+    Bind(put_, name, id);
+    // A null pointer would bind NULL; an empty block is a zero-length blob.
+    static const std::uint8_t kNothing = 0;
+    const void* data = block.GETMEMLENGTH() > 0 ? block.GetData() : &kNothing;
+    sqlite3_bind_blob(put_, 3, data, block.GETMEMLENGTH(), SQLITE_STATIC);
+    return Done(put_, sqlite3_step(put_));
+  }
+
+  bool Remove(const char* name, std::uint32_t id) {
+    Bind(remove_, name, id);
+    return Done(remove_, sqlite3_step(remove_));
+  }
+
+  bool List(std::vector<TResourceBlockInfo>& blocks) {
+    int rc;
+    while ((rc = sqlite3_step(list_)) == SQLITE_ROW) {
+      TResourceBlockInfo info;
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list_, 0));
+      info.name = name ? name : "";
+      info.id = static_cast<std::uint32_t>(sqlite3_column_int64(list_, 1));
+      info.length = sqlite3_column_int(list_, 2);
+      blocks.push_back(std::move(info));
+    }
+    return Done(list_, rc);
+  }
+
+  std::string Error() const { return sqlite3_errmsg(db_); }
+
+ private:
+  // Rollback journal in DELETE mode with synchronous FULL. Each block call is
+  // one autocommit transaction: when it returns the change is in the database
+  // file itself, where any other reader sees it. The journal exists only while
+  // a transaction runs and is deleted at its commit, so nothing is left beside
+  // the file after close (WAL would keep committed data in a side file until a
+  // checkpoint, and TRUNCATE or PERSIST leave a journal file behind). A crash
+  // during a commit leaves a hot journal that the next opener rolls back.
+  // FULL syncs the journal before the database is overwritten, so even a power
+  // loss cannot tear a completed call.
+  bool Configure(std::string& why) {
+    return Exec("PRAGMA journal_mode = DELETE", why) && Exec("PRAGMA synchronous = FULL", why);
+  }
+
+  bool CreateSchema(std::string& why) {
+    // One transaction: the file is either empty or complete.
+    return Exec("BEGIN IMMEDIATE;"
+                "PRAGMA application_id = 1364152912;"  // 0x514F5250
+                "PRAGMA user_version = 1;"
+                "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
+                " data BLOB NOT NULL, PRIMARY KEY (name, id));"
+                "COMMIT;",
+                why);
+  }
+
+  bool Check(std::string& why) {
+    std::int64_t appId = 0;
+    if (!QueryInt("PRAGMA application_id", appId)) {
+      why = std::string("is not a profile store (") + sqlite3_errmsg(db_) + ")" + kMoveAside;
+      return false;
+    }
+    if (appId != kApplicationId) {
+      char hex[16];
+      std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(appId) & 0xFFFFFFFFull);
+      why = std::string("is not a profile store (application_id 0x") + hex + ")" + kMoveAside;
+      return false;
+    }
+    std::int64_t version = 0;
+    if (!QueryInt("PRAGMA user_version", version) || version != kUserVersion) {
+      why = "is a profile store of an unknown version (user_version " + std::to_string(version) +
+            "); use the edition that made it";
+      return false;
+    }
+    std::int64_t tables = 0;
+    sqlite3_stmt* probe = nullptr;
+    const bool columns =
+        sqlite3_prepare_v2(db_, "SELECT name, id, data FROM block LIMIT 0", -1, &probe, nullptr) ==
+        SQLITE_OK;
+    sqlite3_finalize(probe);
+    if (!QueryInt("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'block'",
+                  tables) ||
+        tables != 1 || !columns) {
+      why = std::string("is damaged: the table \"block\" is missing or incomplete") + kMoveAside;
+      return false;
+    }
+    return true;
+  }
+
+  bool Prepare(std::string& why) {
+    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+        {&exists_, "SELECT 1 FROM block WHERE name = ?1 AND id = ?2"},
+        {&get_, "SELECT data FROM block WHERE name = ?1 AND id = ?2"},
+        {&put_,
+         "INSERT INTO block(name, id, data) VALUES (?1, ?2, ?3)"
+         " ON CONFLICT(name, id) DO UPDATE SET data = excluded.data"},
+        {&remove_, "DELETE FROM block WHERE name = ?1 AND id = ?2"},
+        {&list_, "SELECT name, id, length(data) FROM block ORDER BY name, id"},
+    };
+    for (const auto& [stmt, sql] : statements) {
+      if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
+        why = std::string("cannot be read: ") + sqlite3_errmsg(db_);
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool Exec(const char* sql, std::string& why) {
+    char* message = nullptr;
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    why = std::string("cannot be set up: ") + (message ? message : sqlite3_errmsg(db_));
+    sqlite3_free(message);
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+
+  bool QueryInt(const char* sql, std::int64_t& value) {
+    sqlite3_stmt* stmt = nullptr;
+    bool ok = false;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      value = sqlite3_column_int64(stmt, 0);
+      ok = true;
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+  }
+
+  static void Bind(sqlite3_stmt* stmt, const char* name, std::uint32_t id) {
+    sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
+    sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(id));
+  }
+
+  // Ends one use of a statement; true when it ran to completion.
+  static bool Done(sqlite3_stmt* stmt, int rc) {
+    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return ok;
+  }
+
+  sqlite3* db_ = nullptr;
+  int lockFd_ = -1;
+  sqlite3_stmt* exists_ = nullptr;
+  sqlite3_stmt* get_ = nullptr;
+  sqlite3_stmt* put_ = nullptr;
+  sqlite3_stmt* remove_ = nullptr;
+  sqlite3_stmt* list_ = nullptr;
+};
+
+// ---------------------------------------------------------------- TResourceFile
+
+TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/, TFileOpen mode,
+                             std::uint32_t flags, const char* /*text*/)
+    : path_(Normalise(fileName ? fileName : path ? path->GetFullPath() : "")) {
+  if (path_.empty()) {
+    Fail(rs_notOpened, "no file name given");
+    return;
+  }
+  const bool readOnly = (flags & kReadOnly) != 0;
+  struct stat st {};
+  const bool exists = stat(path_.c_str(), &st) == 0;
+  if (!exists && (readOnly || mode == fo_open)) {
+    Fail(rs_notOpened, "does not exist");
+    return;
+  }
+  if (exists && mode == fo_create) {
+    Fail(rs_notOpened, "already exists");
+    return;
+  }
+  if (exists && !S_ISREG(st.st_mode)) {
+    Fail(rs_notOpened, "is not a file");
+    return;
+  }
+  auto db = std::make_unique<Database>();
+  std::string why;
+  const TResourceStatus status = db->Open(path_, readOnly, (flags & kExclusive) != 0, !exists, why);
+  if (status != rs_ok) {
+    Fail(status, why);
+    return;
+  }
+  db_ = std::move(db);
+  readOnly_ = readOnly;
+}
+
+// Every write is committed when its call returns; closing only releases the
+// connection and the lock.
+TResourceFile::~TResourceFile() = default;
+
+TBoolean TResourceFile::IsOpen() const { return db_ ? True : False; }
+
+void TResourceFile::Fail(TResourceStatus status, const std::string& what) {
+  if (status_ != rs_ok) return;  // the first failure is the one reported
+  status_ = status;
+  statusText_ = path_ + ": " + what;
+}
+
+TBoolean TResourceFile::RESOURCEEXISTS(const char* name, std::uint32_t id) {
+  if (!db_ || name == nullptr) return False;
+  bool found = false;
+  if (!db_->Exists(name, id, found)) {
+    Fail(rs_failed, "cannot read block \"" + std::string(name) + "\" " + std::to_string(id) +
+                        ": " + db_->Error());
+    return False;
+  }
+  return found ? True : False;
+}
+
+TBoolean TResourceFile::GETRESOURCEBLOCK(TMemBlock& block, const char* name, std::uint32_t id) {
+  block.SETMEMLENGTH(0);
+  if (!db_ || name == nullptr) return False;
+  if (!db_->Get(name, id, block)) {
+    block.SETMEMLENGTH(0);
+    Fail(rs_failed, "cannot read block \"" + std::string(name) + "\" " + std::to_string(id) +
+                        ": " + db_->Error());
+    return False;
+  }
+  return True;
+}
+
+TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uint32_t id) {
+  if (!db_ || name == nullptr) return False;
+  if (readOnly_) {
+    Fail(rs_failed, "cannot write block \"" + std::string(name) + "\": opened read-only");
+    return False;
+  }
+  if (!db_->Put(name, id, block)) {
+    Fail(rs_failed, "cannot write block \"" + std::string(name) + "\" " + std::to_string(id) +
+                        ": " + db_->Error() + kWriteHelp);
+    return False;
+  }
+  return True;
+}
+
+TBoolean TResourceFile::SETRESOURCEBLOCK(const TMemBlock& block, const char* name,
+                                         std::uint32_t id) {
+  return Write(block, name, id);
+}
+
+TBoolean TResourceFile::ADDRESOURCEBLOCK(const TMemBlock& block, const char* name,
+                                         std::uint32_t id, TCompressionType /*compression*/) {
+  return Write(block, name, id);
+}
+
+TBoolean TResourceFile::REMOVERESOURCEBLOCK(const char* name, std::uint32_t id) {
+  if (!db_ || name == nullptr) return False;
+  if (readOnly_) {
+    Fail(rs_failed, "cannot remove block \"" + std::string(name) + "\": opened read-only");
+    return False;
+  }
+  if (!db_->Remove(name, id)) {
+    Fail(rs_failed, "cannot remove block \"" + std::string(name) + "\" " + std::to_string(id) +
+                        ": " + db_->Error() + kWriteHelp);
+    return False;
+  }
+  return True;
+}
+
+TBoolean TResourceFile::ENUMRESOURCEBLOCKS(std::vector<TResourceBlockInfo>& blocks) {
+  blocks.clear();
+  if (!db_) return False;
+  if (!db_->List(blocks)) {
+    blocks.clear();
+    Fail(rs_failed, "cannot list the blocks: " + db_->Error());
+    return False;
+  }
+  return True;
+}

@@ -1,0 +1,151 @@
+// The block-file and memory-block library beneath the profile store.
+//
+// TMemBlock is a growable block of bytes. TResourceFile is a file of named
+// blocks, each addressed by a name (up to 8 characters) and an unsigned
+// 32-bit identifier. TPath and TDisk describe where the file lives.
+//
+// The file is an SQLite 3 database that other tools read, so its form is fixed:
+//   PRAGMA application_id = 0x514F5250, PRAGMA user_version = 1,
+//   CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,
+//                      data BLOB NOT NULL, PRIMARY KEY (name, id));
+// An empty block is a zero-length blob. Every write is committed when the call
+// returns. The container is the only layer that does I/O for the store.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TBoolean : int { False = 0, True = 1 };
+
+enum TFileOpen : int {
+  fo_open = 0,              // open an existing file only
+  fo_openOrCreate = 1,      // open, creating a missing file
+  fo_create = 2,            // create a new file; an existing file is not opened
+  fo_createIfNotExist = 3,  // as fo_openOrCreate
+};
+
+enum TCompressionType : int { noCompression = 0, storedCompression = 1, lzw12Compression = 2 };
+
+// A growable block of bytes; always constructed empty.
+class TMemBlock {
+ public:
+  TMemBlock() = default;
+
+  TBoolean APPEND(const void* data, std::int32_t length);
+  // Inserts at the offset (0 to the length); what followed moves up.
+  TBoolean INSERT(std::int32_t offset, const void* data, std::int32_t length);
+  // Removes the bytes the block holds in the range; what followed moves down.
+  TBoolean REMOVE(std::int32_t offset, std::int32_t length);
+  // Copies from the offset; only bytes the block holds are copied, the rest of
+  // the destination keeps its content.
+  TBoolean COPYFROM(std::int32_t offset, void* destination, std::int32_t length) const;
+  std::int32_t GETMEMLENGTH() const { return static_cast<std::int32_t>(bytes_.size()); }
+  // Grows with zero bytes or cuts; 0 empties the block.
+  TBoolean SETMEMLENGTH(std::int32_t length);
+
+  const std::uint8_t* GetData() const { return bytes_.data(); }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+class TVrdLibClass {
+ public:
+  virtual ~TVrdLibClass() = default;
+};
+
+// A file path. Backslashes are directory separators and become '/'.
+class TPath : public TVrdLibClass {
+ public:
+  explicit TPath(const char* path);
+  const std::string& GetFullPath() const { return path_; }
+  // The folder part, "." when the path has none.
+  std::string GetDirectory() const;
+
+ private:
+  std::string path_;
+};
+
+class TStorage : public TVrdLibClass {};
+
+// The storage a path lives on; here only the folder of the path.
+class TDisk : public TStorage {
+ public:
+  explicit TDisk(const char* path) : folder_(TPath(path).GetDirectory()) {}
+  const std::string& GetFolder() const { return folder_; }
+
+ private:
+  std::string folder_;
+};
+
+// What state a container is in. A container that is not rs_ok stays so: the
+// first failure is kept with its text.
+enum TResourceStatus : int {
+  rs_ok = 0,
+  rs_notOpened = 1,  // missing, unreadable or not a block file; left unchanged
+  rs_inUse = 2,      // another container holds the file for exclusive use
+  rs_failed = 3,     // a read or write on the open file failed
+};
+
+// One stored block as listed by ENUMRESOURCEBLOCKS.
+struct TResourceBlockInfo {
+  std::string name;
+  std::uint32_t id = 0;
+  std::int32_t length = 0;
+};
+
+// A file of named blocks.
+class TResourceFile : public TVrdLibClass {
+ public:
+  // Flags, the constructor's 32-bit number.
+  // Read only: nothing is created, locked or written; other writers may have
+  // the file open.
+  static constexpr std::uint32_t kReadOnly = 0x1;
+  // Exclusive: a second exclusive container on the same file, in this process
+  // or another, is refused (rs_inUse) until this one is destroyed. The lock is
+  // advisory and dies with the process; plain readers are not stopped.
+  static constexpr std::uint32_t kExclusive = 0x2;
+
+  // fileName: the file's path (backslashes allowed); when null the path of
+  // `path` is used. `path` and `disk` may be destroyed when the constructor
+  // returns. `text` is unused.
+  TResourceFile(const char* fileName, TPath* path, TDisk* disk, TFileOpen mode,
+                std::uint32_t flags, const char* text);
+  ~TResourceFile() override;
+  TResourceFile(const TResourceFile&) = delete;
+  TResourceFile& operator=(const TResourceFile&) = delete;
+
+  TBoolean RESOURCEEXISTS(const char* name, std::uint32_t id);
+  // Replaces the block's content with the stored bytes; empty when there is
+  // no such block or the read fails.
+  TBoolean GETRESOURCEBLOCK(TMemBlock& block, const char* name, std::uint32_t id);
+  // Stores the bytes, replacing a stored block or creating one.
+  TBoolean SETRESOURCEBLOCK(const TMemBlock& block, const char* name, std::uint32_t id);
+  // As SETRESOURCEBLOCK; blocks are always stored uncompressed.
+  TBoolean ADDRESOURCEBLOCK(const TMemBlock& block, const char* name, std::uint32_t id,
+                            TCompressionType compression);
+  // Removes the block if there is one (True also when there was none).
+  TBoolean REMOVERESOURCEBLOCK(const char* name, std::uint32_t id);
+  // Every stored block, ordered by name and identifier.
+  TBoolean ENUMRESOURCEBLOCKS(std::vector<TResourceBlockInfo>& blocks);
+
+  TBoolean IsOpen() const;
+  TResourceStatus GetStatus() const { return status_; }
+  // Empty while rs_ok; otherwise the path and what is wrong.
+  const std::string& GetStatusText() const { return statusText_; }
+  const std::string& GetPath() const { return path_; }
+
+ private:
+  class Database;
+
+  void Fail(TResourceStatus status, const std::string& what);
+  TBoolean Write(const TMemBlock& block, const char* name, std::uint32_t id);
+
+  std::string path_;
+  bool readOnly_ = false;
+  TResourceStatus status_ = rs_ok;
+  std::string statusText_;
+  std::unique_ptr<Database> db_;
+};

@@ -1,0 +1,122 @@
+// The list rules, once for every list kind, and the one-record block.
+#include "store/list_rules.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <string_view>
+
+namespace telvane::store {
+namespace {
+
+// The key text of the record at `record`, of which `available` bytes are in
+// the block.
+std::string_view KeyAt(const std::uint8_t* record, std::int32_t available, KeyField key) {
+  if (available <= key.offset) return {};
+  const auto* text = reinterpret_cast<const char*>(record + key.offset);
+  const std::int32_t room = std::min(key.width, available - key.offset);
+  return {text, strnlen(text, static_cast<std::size_t>(room))};
+}
+
+}  // namespace
+
+TResourceFile* ListRules::OpenFile(QORProfile* profile) {
+  assert(profile != nullptr);
+  if (profile == nullptr || !profile->m_pResourceFile->IsOpen()) return nullptr;
+  return profile->m_pResourceFile.get();
+}
+
+int ListRules::Store(const ListKind& kind, std::uint32_t id, QORProfile* profile,
+                     const std::uint8_t* image, KeyField key) {
+  TResourceFile* file = OpenFile(profile);
+  if (file == nullptr) return -1;
+
+  profile->ReadCounts(id);
+  std::int16_t& count = profile->m_ItemCounts.*kind.count;
+  if (count >= MaxRecords(kind)) {
+    profile->NoteListFull(kind.block, id, MaxRecords(kind));
+    return -1;
+  }
+  // The count is raised before the record is added.
+  count = static_cast<std::int16_t>(count + 1);
+  profile->WriteCounts(id);
+
+  TMemBlock block;
+  std::int32_t offset = 0;
+  const bool existed = file->RESOURCEEXISTS(kind.block, id) == True;
+  if (existed) {
+    file->GETRESOURCEBLOCK(block, kind.block, id);
+    // std::string_view compares as unsigned bytes, a prefix lower; a stored
+    // key equal to the new one stops the walk, so the new record goes first.
+    const std::string_view newKey = KeyAt(image, kind.recordSize, key);
+    const std::int32_t length = block.GETMEMLENGTH();
+    while (offset < length && KeyAt(block.GetData() + offset, length - offset, key) < newKey) {
+      offset += kind.recordSize;
+    }
+    offset = std::min(offset, length);
+    block.INSERT(offset, image, kind.recordSize);
+    file->SETRESOURCEBLOCK(block, kind.block, id);
+  } else {
+    block.APPEND(image, kind.recordSize);
+    file->ADDRESOURCEBLOCK(block, kind.block, id, noCompression);
+  }
+  return offset / kind.recordSize;
+}
+
+bool ListRules::Load(const ListKind& kind, std::uint32_t id, std::uint16_t index,
+                     QORProfile* profile, std::uint8_t* image) {
+  TResourceFile* file = OpenFile(profile);
+  if (file == nullptr) return false;
+  profile->ReadCounts(id);
+  TMemBlock block;
+  file->GETRESOURCEBLOCK(block, kind.block, id);
+  if (index >= profile->m_ItemCounts.*kind.count) return false;
+  const std::int32_t offset = index * kind.recordSize;
+  if (block.GETMEMLENGTH() - offset < kind.recordSize) return false;
+  block.COPYFROM(offset, image, kind.recordSize);
+  return true;
+}
+
+bool ListRules::Delete(const ListKind& kind, std::uint32_t id, std::uint16_t index,
+                       QORProfile* profile) {
+  TResourceFile* file = OpenFile(profile);
+  if (file == nullptr) return false;
+  profile->ReadCounts(id);
+  TMemBlock block;
+  file->GETRESOURCEBLOCK(block, kind.block, id);
+  std::int16_t& count = profile->m_ItemCounts.*kind.count;
+  if (index >= count) return false;
+  block.REMOVE(index * kind.recordSize, kind.recordSize);
+  // Replaces the stored block, also when it is now empty.
+  file->ADDRESOURCEBLOCK(block, kind.block, id, noCompression);
+  count = static_cast<std::int16_t>(count - 1);
+  profile->WriteCounts(id);
+  return true;
+}
+
+void ListRules::StoreSingle(const char* blockName, std::uint32_t id, QORProfile* profile,
+                            const std::uint8_t* image, std::int32_t size) {
+  TResourceFile* file = OpenFile(profile);
+  if (file == nullptr) return;
+  TMemBlock block;
+  block.APPEND(image, size);
+  if (file->RESOURCEEXISTS(blockName, id) == True) {
+    file->SETRESOURCEBLOCK(block, blockName, id);
+  } else {
+    file->ADDRESOURCEBLOCK(block, blockName, id, noCompression);
+  }
+}
+
+bool ListRules::LoadSingle(const char* blockName, std::uint32_t id, std::uint16_t index,
+                           QORProfile* profile, std::uint8_t* image, std::int32_t size) {
+  TResourceFile* file = OpenFile(profile);
+  if (file == nullptr) return false;
+  TMemBlock block;
+  file->GETRESOURCEBLOCK(block, blockName, id);
+  const std::int32_t offset = index * size;
+  if (block.GETMEMLENGTH() - offset < size) return false;
+  block.COPYFROM(offset, image, size);
+  return true;
+}
+
+}  // namespace telvane::store
