@@ -1,0 +1,183 @@
+// Parsing and encoding the store target's input, and turning it into a file.
+#include "fuzz/store_input.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <iterator>
+
+namespace telvane::fuzz {
+namespace {
+
+constexpr std::uint8_t kIdFollows = 255;
+constexpr std::uint8_t kTextBit = 0x80;
+
+// One SQLite connection, closed by the destructor.
+class Connection {
+ public:
+  Connection(const std::string& path, int flags) {
+    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) ok_ = false;
+  }
+  ~Connection() { sqlite3_close(db_); }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  sqlite3* get() const { return db_; }
+  bool ok() const { return ok_; }
+  std::string Error() const { return db_ ? sqlite3_errmsg(db_) : "out of memory"; }
+
+  bool Exec(const char* sql, std::string& why) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    why = Error();
+    return false;
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool ok_ = true;
+};
+
+// One prepared statement, finalized by the destructor.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  sqlite3_stmt* get() const { return stmt_; }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+int NameIndex(const std::string& name) {
+  for (int i = 0; i < static_cast<int>(std::size(kBlockNames)); ++i) {
+    if (name == kBlockNames[i]) return i;
+  }
+  return -1;
+}
+
+}  // namespace
+
+StoreInput ParseStoreInput(const std::uint8_t* data, std::size_t size) {
+  StoreInput input;
+  std::size_t at = 0;
+  if (at < size) input.writes = (data[at++] & 1) != 0;
+  while (at + 4 <= size) {
+    FuzzBlock block;
+    const std::uint8_t nameSelector = data[at++];
+    block.name = kBlockNames[nameSelector & 0x0F];
+    block.asText = (nameSelector & kTextBit) != 0;
+    const std::uint8_t idSelector = data[at++];
+    if (idSelector == kIdFollows) {
+      if (at + 6 > size) break;
+      block.id = static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+                 static_cast<std::uint32_t>(data[at + 2]) << 16 |
+                 static_cast<std::uint32_t>(data[at + 3]) << 24;
+      at += 4;
+    } else {
+      block.id = idSelector;
+    }
+    std::size_t length = data[at] | static_cast<std::size_t>(data[at + 1]) << 8;
+    at += 2;
+    if (length > size - at) length = size - at;
+    block.data.assign(data + at, data + at + length);
+    at += length;
+    input.blocks.push_back(std::move(block));
+  }
+  return input;
+}
+
+std::vector<std::uint8_t> EncodeStoreInput(const StoreInput& input) {
+  std::vector<std::uint8_t> out;
+  out.push_back(input.writes ? 1 : 0);
+  for (const FuzzBlock& block : input.blocks) {
+    const int index = NameIndex(block.name);
+    if (index < 0 || block.data.size() > 0xFFFF) continue;
+    out.push_back(static_cast<std::uint8_t>(index | (block.asText ? kTextBit : 0)));
+    if (block.id < kIdFollows) {
+      out.push_back(static_cast<std::uint8_t>(block.id));
+    } else {
+      out.push_back(kIdFollows);
+      for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(block.id >> (8 * i)));
+    }
+    out.push_back(static_cast<std::uint8_t>(block.data.size() & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(block.data.size() >> 8));
+    out.insert(out.end(), block.data.begin(), block.data.end());
+  }
+  return out;
+}
+
+bool WriteStoreFile(const std::string& path, const StoreInput& input, std::string& why) {
+  std::remove(path.c_str());
+  std::remove((path + "-journal").c_str());
+  Connection db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  if (!db.ok()) {
+    why = db.Error();
+    return false;
+  }
+  // The file is thrown away after one input: no journal and no syncs.
+  if (!db.Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
+               "PRAGMA application_id = 1364152912; PRAGMA user_version = 1;"
+               "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
+               " data BLOB NOT NULL, PRIMARY KEY (name, id));",
+               why)) {
+    return false;
+  }
+  Statement put(db.get(), "INSERT OR REPLACE INTO block(name, id, data) VALUES (?1, ?2, ?3)");
+  if (put.get() == nullptr) {
+    why = db.Error();
+    return false;
+  }
+  static const std::uint8_t kNothing = 0;
+  for (const FuzzBlock& block : input.blocks) {
+    sqlite3_bind_text(put.get(), 1, block.name.c_str(), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(put.get(), 2, block.id);
+    const void* bytes = block.data.empty() ? &kNothing : block.data.data();
+    const int length = static_cast<int>(block.data.size());
+    if (block.asText) {
+      sqlite3_bind_text(put.get(), 3, static_cast<const char*>(bytes), length, SQLITE_STATIC);
+    } else {
+      sqlite3_bind_blob(put.get(), 3, bytes, length, SQLITE_STATIC);
+    }
+    const int rc = sqlite3_step(put.get());
+    sqlite3_reset(put.get());
+    if (rc != SQLITE_DONE) {
+      why = db.Error();
+      return false;
+    }
+  }
+  return db.Exec("COMMIT", why);
+}
+
+bool ReadStoreFile(const std::string& path, StoreInput& input, std::string& why) {
+  input.blocks.clear();
+  Connection db(path, SQLITE_OPEN_READONLY);
+  if (!db.ok()) {
+    why = db.Error();
+    return false;
+  }
+  Statement list(db.get(), "SELECT name, id, data, typeof(data) = 'text' FROM block ORDER BY name, id");
+  if (list.get() == nullptr) {
+    why = db.Error();
+    return false;
+  }
+  int rc;
+  while ((rc = sqlite3_step(list.get())) == SQLITE_ROW) {
+    FuzzBlock block;
+    const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list.get(), 0));
+    block.name = name ? name : "";
+    block.id = static_cast<std::uint32_t>(sqlite3_column_int64(list.get(), 1));
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(list.get(), 2));
+    block.data.assign(bytes, bytes + sqlite3_column_bytes(list.get(), 2));
+    block.asText = sqlite3_column_int(list.get(), 3) != 0;
+    input.blocks.push_back(std::move(block));
+  }
+  if (rc != SQLITE_DONE) {
+    why = db.Error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace telvane::fuzz
