@@ -1,5 +1,6 @@
 #include "platform/db/recordset.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <stdexcept>
@@ -41,7 +42,9 @@ BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions
     SQLRETURN rc = statement_.Allocate(m_pDatabase->m_hdbc);
     if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
     m_hstmt = statement_.Get();
-    AllocateFieldState();
+    // Parameter flags set before opening (a NULL parameter) are kept.
+    if (fieldFlags_.size() != m_nFields || paramFlags_.size() != m_nParams) AllocateFieldState();
+    std::fill(fieldFlags_.begin(), fieldFlags_.end(), std::uint8_t{0});
 
     // The statement: the SELECT given, or the bound columns of the table in
     // exchange order.
