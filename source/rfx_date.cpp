@@ -7,6 +7,8 @@
 namespace {
 
 constexpr UINT kValueSize = sizeof(TIMESTAMP_STRUCT);  // 16
+// The indicator of a present value (signed: it shares a slot with SQL_NULL_DATA).
+constexpr SQLLEN kPresent = static_cast<SQLLEN>(kValueSize);
 constexpr UINT kPrecision = 23;
 
 }  // namespace
@@ -48,7 +50,7 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
 
   switch (pFX->m_nOperation) {
     case CFieldExchange::BindParam: {
-      *plLength = prs->IsFieldFlagNull(nField, CFieldExchange::param) ? SQL_NULL_DATA : kValueSize;
+      *plLength = prs->IsFieldFlagNull(nField, CFieldExchange::param) ? SQL_NULL_DATA : kPresent;
       assert(!prs->m_pDatabase || !prs->m_pDatabase->IsAsyncInProgress());
       RETCODE rc = SQLSetParam(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_TIMESTAMP,
                                SQL_TIMESTAMP, kPrecision, 0, &value, plLength);
@@ -100,7 +102,7 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
 
     case CFieldExchange::Value:
       if (prs->IsFieldFlagDirty(nField, pFX->m_nFieldType)) {
-        *plLength = prs->IsFieldFlagNull(nField, pFX->m_nFieldType) ? SQL_NULL_DATA : kValueSize;
+        *plLength = prs->IsFieldFlagNull(nField, pFX->m_nFieldType) ? SQL_NULL_DATA : kPresent;
         *pFX->m_pstr += "?";
         *pFX->m_pstr += pFX->m_lpszSeparator;
         pFX->m_nParamFields++;
@@ -121,7 +123,7 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
           *plLength = SQL_NULL_DATA;
         } else {
           prs->ClearFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, pFX->m_nFieldType);
-          *plLength = kValueSize;
+          *plLength = kPresent;
         }
         pFX->m_bFieldFound = TRUE;
       }

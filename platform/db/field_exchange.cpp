@@ -107,7 +107,12 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
       [[fallthrough]];
     case Value:
       if (m_prs->IsFieldFlagDirty(nField, m_nFieldType)) {
-        *plLength = m_prs->IsFieldFlagNull(nField, m_nFieldType) ? SQL_NULL_DATA : static_cast<SQLLEN>(cbValue);
+        // Text goes out up to its NUL; other values by their size.
+        if (m_prs->IsFieldFlagNull(nField, m_nFieldType)) {
+          *plLength = SQL_NULL_DATA;
+        } else {
+          *plLength = nCType == SQL_C_CHAR ? SQL_NTS : static_cast<SQLLEN>(cbValue);
+        }
         *m_pstr += "?";
         *m_pstr += m_lpszSeparator;
         ++m_nParamFields;

@@ -36,7 +36,7 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
         if (rc != SQL_SUCCESS) prs->ThrowDBException(rc, pFX->m_hstmt);
         return;
       }
-      pFX->Default(szName, value.str().data(), plLength, SQL_C_CHAR, static_cast<UINT>(SQL_NTS), maxLength);
+      pFX->Default(szName, value.str().data(), plLength, SQL_C_CHAR, maxLength, maxLength);
       return;
     }
     case CFieldExchange::BindFieldToColumn: {
