@@ -34,6 +34,7 @@ BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions
     m_pDatabase = ownDatabase_.get();
   }
   try {
+    if (!m_pDatabase->IsOpen()) throw CDBException(SQL_ERROR, CString("The database connection is not open."));
     try {
       converter_ = std::make_unique<telvane::db::Windows1252Converter>(telvane::db::GetSourceTextEncoding());
     } catch (const std::runtime_error& e) {

@@ -2,6 +2,15 @@
 // text in a folder of its own, and a DSN file naming it under the data
 // source "MS Access 2.0 Databases" (Debian's SQLite ODBC driver, registered
 // as "SQLite3"), with ODBCINI pointing at that file while the object lives.
+//
+// The driver manager (libodbc) keeps what it looked up of odbc.ini for about
+// 20 seconds per process, by data source name rather than by file, and that
+// copy cannot be emptied from outside: within one process every DSN file
+// should give "MS Access 2.0 Databases" the same Driver, and a test of a
+// missing data source belongs in a fresh child process (EXPECT_EXIT with the
+// "threadsafe" death-test style), since a failed lookup hides the data source
+// from the rest of the process for that long and a found one stays found.
+// The Database entry of a new DSN file is read afresh.
 #pragma once
 
 #include <optional>
