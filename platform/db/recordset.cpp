@@ -48,7 +48,9 @@ BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions
     std::fill(fieldFlags_.begin(), fieldFlags_.end(), std::uint8_t{0});
 
     // The statement: the SELECT given, or the bound columns of the table in
-    // exchange order.
+    // exchange order (every field marked dirty, then their names). Read-only
+    // recordsets see only these operations, BindFieldToColumn, Fixup after
+    // each fetch, and SetFieldNull when the result has no row.
     std::string base = lpszSQL ? lpszSQL : GetDefaultSQL().str();
     if (IsSelect(base)) {
       m_strSQL = base;
@@ -64,9 +66,6 @@ BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions
       std::string& list = columns.str();
       if (!list.empty() && list.back() == ',') list.pop_back();
       m_strSQL = CString("SELECT ") + columns + " FROM " + base.c_str();
-      CFieldExchange clean(CFieldExchange::SetFieldDirty, this);
-      clean.m_bField = FALSE;
-      Exchange(clean);
     }
     if (!m_strFilter.IsEmpty()) m_strSQL += CString(" WHERE ") + m_strFilter;
     if (!m_strSort.IsEmpty()) m_strSQL += CString(" ORDER BY ") + m_strSort;
