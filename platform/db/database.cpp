@@ -1,0 +1,81 @@
+#include "platform/db/database.h"
+
+#include <cassert>
+#include <string>
+#include <strings.h>
+
+#include "platform/db/db_exception.h"
+
+CDatabase::CDatabase() = default;
+
+CDatabase::~CDatabase() { Close(); }
+
+BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
+                     const char* lpszConnect) {
+  assert(!IsOpen());
+  std::string connect = lpszConnect ? lpszConnect : "";
+  if (strncasecmp(connect.c_str(), "ODBC;", 5) == 0) connect.erase(0, 5);
+  if (lpszDSN && *lpszDSN) connect = std::string("DSN=") + lpszDSN + ";" + connect;
+
+  SQLRETURN rc = env_.Allocate(SQL_NULL_HANDLE);
+  if (!SQL_SUCCEEDED(rc)) throw CDBException(rc, "The ODBC driver manager could not be started.");
+  // ODBC 2 behaviour: drivers then report dates as SQL_DATE, SQL_TIME and
+  // SQL_TIMESTAMP (9, 10, 11), the codes the exchange functions expect.
+  rc = SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC2), 0);
+  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_ENV, env_.Get());
+  rc = conn_.Allocate(env_.Get());
+  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_ENV, env_.Get());
+  if (bReadOnly) {
+    SQLSetConnectAttr(conn_.Get(), SQL_ATTR_ACCESS_MODE,
+                      reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+  }
+
+  SQLCHAR completed[1024] = {};
+  SQLSMALLINT completedLength = 0;
+  rc = SQLDriverConnect(conn_.Get(), nullptr,
+                        reinterpret_cast<SQLCHAR*>(connect.data()),
+                        static_cast<SQLSMALLINT>(connect.size()), completed,
+                        static_cast<SQLSMALLINT>(sizeof completed), &completedLength,
+                        SQL_DRIVER_NOPROMPT);
+  if (rc == SQL_NO_DATA) {
+    conn_.Reset();
+    env_.Reset();
+    return FALSE;
+  }
+  if (!SQL_SUCCEEDED(rc)) {
+    CDBException error(rc, SQL_HANDLE_DBC, conn_.Get());
+    conn_.Reset();
+    env_.Reset();
+    throw error;
+  }
+  m_bConnected = TRUE;
+  m_hdbc = conn_.Get();
+  m_strConnect = CString("ODBC;") + reinterpret_cast<const char*>(completed);
+
+  SQLCHAR quote[4] = {};
+  SQLSMALLINT quoteLength = 0;
+  if (SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength)) &&
+      quoteLength == 1) {
+    m_chIDQuote = static_cast<char>(quote[0]);
+  }
+  return TRUE;
+}
+
+void CDatabase::Close() {
+  if (m_bConnected) SQLDisconnect(conn_.Get());
+  m_bConnected = FALSE;
+  m_hdbc = SQL_NULL_HDBC;
+  conn_.Reset();
+  env_.Reset();
+}
+
+CString CDatabase::QuoteName(const char* lpszName) const {
+  if (m_chIDQuote == ' ') return CString(lpszName);
+  std::string quoted(1, m_chIDQuote);
+  for (const char* p = lpszName; *p; ++p) {
+    if (*p == m_chIDQuote) quoted += m_chIDQuote;
+    quoted += *p;
+  }
+  quoted += m_chIDQuote;
+  return CString(std::move(quoted));
+}

@@ -1,0 +1,253 @@
+#include "platform/db/recordset.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <stdexcept>
+#include <string>
+#include <strings.h>
+
+namespace {
+
+// True when text is already a SELECT statement rather than a table name.
+bool IsSelect(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  return text.size() - i > 6 && strncasecmp(text.c_str() + i, "SELECT", 6) == 0 &&
+         std::isspace(static_cast<unsigned char>(text[i + 6]));
+}
+
+}  // namespace
+
+CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase) {}
+
+CRecordset::~CRecordset() { Close(); }
+
+BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions*/) {
+  assert(!IsOpen());
+  if (m_pDatabase == nullptr) {
+    ownDatabase_ = std::make_unique<CDatabase>();
+    if (!ownDatabase_->Open(nullptr, FALSE, FALSE, GetDefaultConnect())) {
+      ownDatabase_.reset();
+      return FALSE;
+    }
+    m_pDatabase = ownDatabase_.get();
+  }
+  try {
+    if (!m_pDatabase->IsOpen()) throw CDBException(SQL_ERROR, CString("The database connection is not open."));
+    try {
+      converter_ = std::make_unique<telvane::db::Windows1252Converter>(telvane::db::GetSourceTextEncoding());
+    } catch (const std::runtime_error& e) {
+      throw CDBException(SQL_ERROR, CString(e.what()));
+    }
+    SQLRETURN rc = statement_.Allocate(m_pDatabase->m_hdbc);
+    if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
+    m_hstmt = statement_.Get();
+    // Parameter flags set before opening (a NULL parameter) are kept.
+    if (fieldFlags_.size() != m_nFields || paramFlags_.size() != m_nParams) AllocateFieldState();
+    std::fill(fieldFlags_.begin(), fieldFlags_.end(), std::uint8_t{0});
+
+    // The statement: the SELECT given, or the bound columns of the table in
+    // exchange order (every field marked dirty, then their names). Read-only
+    // recordsets see only these operations, BindFieldToColumn, Fixup after
+    // each fetch, and SetFieldNull when the result has no row.
+    std::string base = lpszSQL ? lpszSQL : GetDefaultSQL().str();
+    if (IsSelect(base)) {
+      m_strSQL = base;
+    } else {
+      CFieldExchange dirty(CFieldExchange::SetFieldDirty, this);
+      dirty.m_bField = TRUE;
+      Exchange(dirty);
+      CString columns;
+      CFieldExchange names(CFieldExchange::Name, this);
+      names.m_pstr = &columns;
+      names.m_lpszSeparator = ",";
+      Exchange(names);
+      std::string& list = columns.str();
+      if (!list.empty() && list.back() == ',') list.pop_back();
+      m_strSQL = CString("SELECT ") + columns + " FROM " + base.c_str();
+    }
+    if (!m_strFilter.IsEmpty()) m_strSQL += CString(" WHERE ") + m_strFilter;
+    if (!m_strSort.IsEmpty()) m_strSQL += CString(" ORDER BY ") + m_strSort;
+
+    if (m_nParams > 0) {
+      CFieldExchange bind(CFieldExchange::BindParam, this);
+      bind.m_hstmt = m_hstmt;
+      Exchange(bind);
+    }
+    rc = SQLExecDirect(m_hstmt, reinterpret_cast<SQLCHAR*>(m_strSQL.str().data()), SQL_NTS);
+    if (!Check(rc)) ThrowDBException(rc);
+
+    SQLSMALLINT count = 0;
+    rc = SQLNumResultCols(m_hstmt, &count);
+    if (!Check(rc)) ThrowDBException(rc);
+    if (static_cast<UINT>(count) < m_nFields) ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
+    columns_.assign(static_cast<std::size_t>(count), ColumnInfo{});
+    for (SQLSMALLINT i = 1; i <= count; ++i) {
+      ColumnInfo& info = columns_[static_cast<std::size_t>(i - 1)];
+      SQLCHAR name[256];
+      SQLSMALLINT nameLength = 0;
+      rc = SQLDescribeCol(m_hstmt, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLength,
+                          &info.nSQLType, &info.nPrecision, &info.nScale, &info.nNullable);
+      if (!Check(rc)) ThrowDBException(rc);
+    }
+
+    CFieldExchange bind(CFieldExchange::BindFieldToColumn, this);
+    Exchange(bind);
+
+    m_bBOF = m_bEOF = FALSE;
+    if (!FetchRow()) {
+      m_bBOF = m_bEOF = TRUE;
+      CFieldExchange null(CFieldExchange::SetFieldNull, this);
+      null.m_bField = TRUE;
+      Exchange(null);
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
+  return TRUE;
+}
+
+void CRecordset::Close() {
+  statement_.Reset();
+  m_hstmt = SQL_NULL_HSTMT;
+  converter_.reset();
+  m_bBOF = m_bEOF = TRUE;
+  if (ownDatabase_) {
+    ownDatabase_.reset();
+    m_pDatabase = nullptr;
+  }
+}
+
+void CRecordset::Move(long nRows) {
+  assert(IsOpen());
+  assert(nRows == 1);
+  (void)nRows;
+  if (m_bEOF) ThrowDBException(AFX_SQL_ERROR_NO_DATA_FOUND);
+  if (FetchRow()) {
+    m_bBOF = FALSE;
+  } else {
+    m_bEOF = TRUE;
+  }
+}
+
+bool CRecordset::FetchRow() {
+  SQLRETURN rc = SQLFetch(m_hstmt);
+  if (rc == SQL_NO_DATA) return false;
+  if (!Check(rc)) ThrowDBException(rc);
+  // Fixup sets the null flag of each NULL column; start the row with none.
+  for (auto& flags : fieldFlags_) flags = static_cast<std::uint8_t>(flags & ~AFX_SQL_FIELD_FLAG_NULL);
+  CFieldExchange fixup(CFieldExchange::Fixup, this);
+  Exchange(fixup);
+  return true;
+}
+
+void CRecordset::AllocateFieldState() {
+  fieldLengths_.assign(m_nFields, 0);
+  paramLengths_.assign(m_nParams, 0);
+  fieldFlags_.assign(m_nFields, 0);
+  paramFlags_.assign(m_nParams, 0);
+  fieldBuffers_.resize(m_nFields);
+  paramBuffers_.resize(m_nParams);
+}
+
+void CRecordset::Exchange(CFieldExchange& fx) {
+  if (fieldFlags_.size() != m_nFields || paramFlags_.size() != m_nParams) AllocateFieldState();
+  DoFieldExchange(&fx);
+  assert(fx.m_nFields == m_nFields && "m_nFields must count the exchange calls for result columns");
+  assert(fx.m_nParams == m_nParams && "m_nParams must count the exchange calls for parameters");
+}
+
+BOOL CRecordset::IsFieldNull(void* pv) {
+  CFieldExchange fx(CFieldExchange::IsFieldNull, this, pv);
+  Exchange(fx);
+  return fx.m_bField;
+}
+
+BOOL CRecordset::IsFieldDirty(void* pv) {
+  CFieldExchange fx(CFieldExchange::IsFieldDirty, this, pv);
+  Exchange(fx);
+  return fx.m_bField;
+}
+
+void CRecordset::SetFieldNull(void* pv, BOOL bNull) {
+  CFieldExchange fx(CFieldExchange::SetFieldNull, this, pv);
+  fx.m_bField = bNull;
+  Exchange(fx);
+}
+
+void CRecordset::SetFieldDirty(void* pv, BOOL bDirty) {
+  CFieldExchange fx(CFieldExchange::SetFieldDirty, this, pv);
+  fx.m_bField = bDirty;
+  Exchange(fx);
+}
+
+BOOL CRecordset::Check(RETCODE nRetCode) const {
+  return nRetCode == SQL_SUCCESS || nRetCode == SQL_SUCCESS_WITH_INFO || nRetCode == SQL_NO_DATA;
+}
+
+void CRecordset::ThrowDBException(RETCODE nRetCode, HSTMT hstmt) {
+  if (nRetCode >= 1000) throw CDBException(nRetCode, SQL_HANDLE_STMT, SQL_NULL_HANDLE);
+  if (hstmt == SQL_NULL_HSTMT) hstmt = m_hstmt;
+  if (hstmt != SQL_NULL_HSTMT) {
+    CDBException error(nRetCode, SQL_HANDLE_STMT, hstmt);
+    if (!error.m_strSQLState.IsEmpty() || m_pDatabase == nullptr) throw error;
+  }
+  if (m_pDatabase != nullptr && m_pDatabase->m_hdbc != SQL_NULL_HDBC)
+    ThrowDBExceptionFor(nRetCode, SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
+  throw CDBException(nRetCode, SQL_HANDLE_STMT, SQL_NULL_HANDLE);
+}
+
+SQLLEN* CRecordset::GetFieldLength(CFieldExchange* pFX) {
+  UINT n = pFX->CurrentField();
+  assert(n >= 1);
+  if (pFX->m_nFieldType == CFieldExchange::param) {
+    assert(n <= paramLengths_.size());
+    return &paramLengths_[n - 1];
+  }
+  assert(n <= fieldLengths_.size());
+  return &fieldLengths_[n - 1];
+}
+
+CRecordset::FieldBuffer& CRecordset::GetFieldBuffer(CFieldExchange* pFX) {
+  UINT n = pFX->CurrentField();
+  assert(n >= 1);
+  if (pFX->m_nFieldType == CFieldExchange::param) return paramBuffers_.at(n - 1);
+  return fieldBuffers_.at(n - 1);
+}
+
+BOOL CRecordset::IsFieldFlagNull(UINT nField, UINT nFieldType) const {
+  const auto& flags = nFieldType == CFieldExchange::param ? paramFlags_ : fieldFlags_;
+  assert(nField >= 1 && nField <= flags.size());
+  return (flags[nField - 1] & AFX_SQL_FIELD_FLAG_NULL) != 0;
+}
+
+BOOL CRecordset::IsFieldFlagDirty(UINT nField, UINT nFieldType) const {
+  const auto& flags = nFieldType == CFieldExchange::param ? paramFlags_ : fieldFlags_;
+  assert(nField >= 1 && nField <= flags.size());
+  return (flags[nField - 1] & AFX_SQL_FIELD_FLAG_DIRTY) != 0;
+}
+
+void CRecordset::SetFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType) {
+  auto& flags = nFieldType == CFieldExchange::param ? paramFlags_ : fieldFlags_;
+  assert(nField >= 1 && nField <= flags.size());
+  flags[nField - 1] = static_cast<std::uint8_t>(flags[nField - 1] | bFlags);
+}
+
+void CRecordset::ClearFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType) {
+  auto& flags = nFieldType == CFieldExchange::param ? paramFlags_ : fieldFlags_;
+  assert(nField >= 1 && nField <= flags.size());
+  flags[nField - 1] = static_cast<std::uint8_t>(flags[nField - 1] & ~bFlags);
+}
+
+telvane::db::Windows1252Converter& CRecordset::GetTextConverter() {
+  if (!converter_)
+    converter_ = std::make_unique<telvane::db::Windows1252Converter>(telvane::db::GetSourceTextEncoding());
+  return *converter_;
+}
+
+const CRecordset::ColumnInfo* CRecordset::GetColumnInfo(int nColumn) const {
+  if (nColumn < 1 || static_cast<std::size_t>(nColumn) > columns_.size()) return nullptr;
+  return &columns_[static_cast<std::size_t>(nColumn - 1)];
+}

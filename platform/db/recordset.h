@@ -1,0 +1,121 @@
+// CRecordset: a read-only result of one table (or SELECT), fetched forward
+// row by row into the column members of a derived class. The derived class
+// names the connect string (GetDefaultConnect), the table (GetDefaultSQL)
+// and its bound columns (DoFieldExchange); this class connects, forms and
+// runs the query, binds, fetches and keeps the per-field indicator slots and
+// status flags. A recordset constructed without a database makes its own
+// connection when opened and closes it on Close.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/cstring.h"
+#include "platform/db/database.h"
+#include "platform/db/db_exception.h"
+#include "platform/db/field_exchange.h"
+#include "platform/db/odbc.h"
+#include "platform/db/text_encoding.h"
+#include "platform/win_types.h"
+
+class CRecordset {
+ public:
+  enum OpenType : UINT { dynaset = 0, snapshot = 1, forwardOnly = 2 };
+  enum OpenOptions : DWORD { none = 0, readOnly = 0x4 };
+
+  explicit CRecordset(CDatabase* pDatabase = nullptr);
+  virtual ~CRecordset();
+  CRecordset(const CRecordset&) = delete;
+  CRecordset& operator=(const CRecordset&) = delete;
+
+  // Runs "SELECT <bound columns> FROM <table>[ WHERE <filter>][ ORDER BY
+  // <sort>]" (or the SELECT given, with filter and sort added) and fetches
+  // the first row. Returns FALSE, raising nothing, when no connection was
+  // chosen; raises CDBException on every other failure.
+  virtual BOOL Open(UINT nOpenType = snapshot, const char* lpszSQL = nullptr, DWORD dwOptions = none);
+  virtual void Close();
+  BOOL IsOpen() const { return m_hstmt != SQL_NULL_HSTMT; }
+
+  // An empty result is at once at its beginning and at its end.
+  BOOL IsBOF() const { return m_bBOF; }
+  BOOL IsEOF() const { return m_bEOF; }
+  // Fetches the next row; at the end sets EOF and leaves the members as
+  // they are. Moving on from EOF raises CDBException.
+  void MoveNext() { Move(1); }
+  // Only forward by one row: the recordsets are read front to back.
+  virtual void Move(long nRows);
+
+  // Status of the field whose member is at pv (nullptr: any result column).
+  BOOL IsFieldNull(void* pv);
+  BOOL IsFieldDirty(void* pv);
+  void SetFieldNull(void* pv, BOOL bNull = TRUE);
+  void SetFieldDirty(void* pv, BOOL bDirty = TRUE);
+
+  virtual CString GetDefaultConnect() { return CString("ODBC;"); }
+  virtual CString GetDefaultSQL() = 0;
+  virtual void DoFieldExchange(CFieldExchange* pFX) = 0;
+
+  // TRUE for the return codes that are no failure.
+  virtual BOOL Check(RETCODE nRetCode) const;
+  // Raises CDBException for nRetCode (ODBC return code or the layer's own
+  // code) with the diagnostics of hstmt, else of this recordset's statement
+  // and connection.
+  [[noreturn]] void ThrowDBException(RETCODE nRetCode, HSTMT hstmt = SQL_NULL_HSTMT);
+
+  // The text of the query last run.
+  const CString& GetSQL() const { return m_strSQL; }
+
+  // Per-field state for the exchange functions: the indicator slot and a
+  // byte buffer of the current field of pFX, and its status flags (1-based
+  // field number within the kind).
+  SQLLEN* GetFieldLength(CFieldExchange* pFX);
+  struct FieldBuffer {
+    std::vector<char> bytes;
+    UINT nMaxChars = 0;
+  };
+  FieldBuffer& GetFieldBuffer(CFieldExchange* pFX);
+  BOOL IsFieldFlagNull(UINT nField, UINT nFieldType) const;
+  BOOL IsFieldFlagDirty(UINT nField, UINT nFieldType) const;
+  void SetFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType);
+  void ClearFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType);
+  // Converts the driver's text into Windows-1252 (set up by Open).
+  telvane::db::Windows1252Converter& GetTextConverter();
+
+  // Result column facts from the driver (1-based column number).
+  struct ColumnInfo {
+    SQLSMALLINT nSQLType = 0;
+    SQLULEN nPrecision = 0;
+    SQLSMALLINT nScale = 0;
+    SQLSMALLINT nNullable = SQL_NULLABLE_UNKNOWN;
+  };
+  const ColumnInfo* GetColumnInfo(int nColumn) const;
+
+  CString m_strFilter;
+  CString m_strSort;
+  UINT m_nFields = 0;
+  UINT m_nParams = 0;
+  HSTMT m_hstmt = SQL_NULL_HSTMT;
+  CDatabase* m_pDatabase;
+
+ private:
+  void AllocateFieldState();
+  // Runs one exchange operation over every field.
+  void Exchange(CFieldExchange& fx);
+  // Fetches a row; false at the end of the result.
+  bool FetchRow();
+
+  std::unique_ptr<CDatabase> ownDatabase_;
+  telvane::db::StmtHandle statement_;
+  std::unique_ptr<telvane::db::Windows1252Converter> converter_;
+  std::vector<ColumnInfo> columns_;
+  std::vector<SQLLEN> fieldLengths_;
+  std::vector<SQLLEN> paramLengths_;
+  std::vector<std::uint8_t> fieldFlags_;
+  std::vector<std::uint8_t> paramFlags_;
+  std::vector<FieldBuffer> fieldBuffers_;
+  std::vector<FieldBuffer> paramBuffers_;
+  CString m_strSQL;
+  BOOL m_bBOF = TRUE;
+  BOOL m_bEOF = TRUE;
+};

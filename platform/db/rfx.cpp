@@ -1,0 +1,183 @@
+// The standard exchange functions for text, short, long and yes/no columns.
+#include <cassert>
+
+#include "platform/db/field_exchange.h"
+#include "platform/db/recordset.h"
+
+namespace {
+
+// Most bytes one character can take in the driver's encoding.
+constexpr UINT kMaxBytesPerChar = 4;
+
+bool IsTextType(int type) {
+  return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR || type == SQL_NUMERIC ||
+         type == SQL_DECIMAL;
+}
+
+}  // namespace
+
+void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxLength, int nColumnType) {
+  assert(pFX != nullptr && szName != nullptr && nMaxLength > 0);
+  UINT nField = 0;
+  if (!pFX->IsFieldType(&nField)) return;
+  CRecordset* prs = pFX->m_prs;
+  SQLLEN* plLength = prs->GetFieldLength(pFX);
+  const UINT maxLength = static_cast<UINT>(nMaxLength);
+  switch (pFX->m_nOperation) {
+    case CFieldExchange::BindParam:
+    case CFieldExchange::NameValue:
+    case CFieldExchange::Value: {
+      // Parameters go out as the member's bytes; nothing here sends them yet.
+      if (pFX->m_nOperation == CFieldExchange::BindParam) {
+        *plLength = prs->IsFieldFlagNull(nField, CFieldExchange::param) ? SQL_NULL_DATA : SQL_NTS;
+        SQLRETURN rc = SQLBindParameter(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT,
+                                        SQL_C_CHAR, static_cast<SQLSMALLINT>(nColumnType), maxLength, 0,
+                                        value.str().data(), 0, plLength);
+        if (rc != SQL_SUCCESS) prs->ThrowDBException(rc, pFX->m_hstmt);
+        return;
+      }
+      pFX->Default(szName, value.str().data(), plLength, SQL_C_CHAR, maxLength, maxLength);
+      return;
+    }
+    case CFieldExchange::BindFieldToColumn: {
+      UINT precision = 0;
+      int type = pFX->GetColumnType(static_cast<int>(nField), &precision);
+      if (!IsTextType(type)) prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
+      if (type == SQL_NUMERIC || type == SQL_DECIMAL) precision += 2;
+      UINT chars = precision == 0 || precision > maxLength ? maxLength : precision;
+      // Room for the driver's bytes of chars characters, and the NUL.
+      CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
+      buffer.nMaxChars = chars;
+      buffer.bytes.assign(static_cast<std::size_t>(chars) * kMaxBytesPerChar + 1, '\0');
+      SQLRETURN rc = SQLBindCol(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_CHAR,
+                                buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()), plLength);
+      if (!prs->Check(rc)) prs->ThrowDBException(rc);
+      return;
+    }
+    case CFieldExchange::Fixup: {
+      if (*plLength == SQL_NULL_DATA) {
+        value.Empty();
+        prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, CFieldExchange::outputColumn);
+        return;
+      }
+      CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
+      const SQLLEN room = static_cast<SQLLEN>(buffer.bytes.size()) - 1;
+      // The buffer holds chars characters of any width: bytes beyond it mean
+      // more characters than the field takes.
+      if (*plLength == SQL_NO_TOTAL || *plLength > room || *plLength < 0)
+        prs->ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
+      prs->GetTextConverter().Convert(buffer.bytes.data(), static_cast<std::size_t>(*plLength), value.str());
+      if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars)
+        prs->ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
+      return;
+    }
+    case CFieldExchange::SetFieldNull:
+      if ((pFX->m_pvField == nullptr && pFX->m_nFieldType == CFieldExchange::outputColumn) ||
+          pFX->m_pvField == &value) {
+        if (pFX->m_bField) value.Empty();
+      }
+      pFX->Default(szName, &value, plLength, SQL_C_CHAR, static_cast<UINT>(value.GetLength()), maxLength);
+      return;
+    case CFieldExchange::GetFieldInfoValue:
+    case CFieldExchange::GetFieldInfoOrdinal:
+      pFX->Default(szName, &value, plLength, SQL_C_CHAR, maxLength, maxLength);
+      return;
+    default:
+      pFX->Default(szName, &value, plLength, SQL_C_CHAR, static_cast<UINT>(value.GetLength()), maxLength);
+      return;
+  }
+}
+
+namespace {
+
+// The shared shape of the fixed-size exchange functions: bound straight to
+// the member, checked against the one SQL type the kind accepts.
+template <typename T>
+void ExchangeFixed(CFieldExchange* pFX, const char* szName, T& value, int nCType, int nSQLType,
+                   T nullValue, UINT cbPrecision) {
+  assert(pFX != nullptr && szName != nullptr);
+  UINT nField = 0;
+  if (!pFX->IsFieldType(&nField)) return;
+  CRecordset* prs = pFX->m_prs;
+  SQLLEN* plLength = prs->GetFieldLength(pFX);
+  switch (pFX->m_nOperation) {
+    case CFieldExchange::BindFieldToColumn:
+      if (pFX->GetColumnType(static_cast<int>(nField)) != nSQLType)
+        prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
+      break;
+    case CFieldExchange::Fixup:
+      if (*plLength == SQL_NULL_DATA) value = nullValue;
+      break;
+    case CFieldExchange::SetFieldNull:
+      if (((pFX->m_pvField == nullptr && pFX->m_nFieldType == CFieldExchange::outputColumn) ||
+           pFX->m_pvField == &value) &&
+          pFX->m_bField)
+        value = nullValue;
+      break;
+    default:
+      break;
+  }
+  pFX->Default(szName, &value, plLength, nCType, sizeof(T), cbPrecision);
+}
+
+}  // namespace
+
+void RFX_Int(CFieldExchange* pFX, const char* szName, short& value) {
+  ExchangeFixed<short>(pFX, szName, value, SQL_C_SHORT, SQL_SMALLINT, AFX_RFX_SHORT_PSEUDO_NULL, 5);
+}
+
+void RFX_Long(CFieldExchange* pFX, const char* szName, std::int32_t& value) {
+  static_assert(sizeof(SQLINTEGER) == sizeof(std::int32_t), "SQL_C_LONG is 32 bits");
+  ExchangeFixed<std::int32_t>(pFX, szName, value, SQL_C_LONG, SQL_INTEGER, AFX_RFX_LONG_PSEUDO_NULL, 10);
+}
+
+void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
+  assert(pFX != nullptr && szName != nullptr);
+  UINT nField = 0;
+  if (!pFX->IsFieldType(&nField)) return;
+  CRecordset* prs = pFX->m_prs;
+  SQLLEN* plLength = prs->GetFieldLength(pFX);
+  switch (pFX->m_nOperation) {
+    case CFieldExchange::BindFieldToColumn: {
+      if (pFX->GetColumnType(static_cast<int>(nField)) != SQL_BIT)
+        prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
+      // The driver writes one byte; Fixup turns it into FALSE or TRUE.
+      CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
+      buffer.bytes.assign(1, '\0');
+      SQLRETURN rc = SQLBindCol(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_BIT,
+                                buffer.bytes.data(), 1, plLength);
+      if (!prs->Check(rc)) prs->ThrowDBException(rc);
+      return;
+    }
+    case CFieldExchange::Fixup:
+      if (*plLength == SQL_NULL_DATA) {
+        value = AFX_RFX_BOOL_PSEUDO_NULL;
+        prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, CFieldExchange::outputColumn);
+      } else {
+        value = prs->GetFieldBuffer(pFX).bytes[0] != 0 ? TRUE : FALSE;
+      }
+      return;
+    case CFieldExchange::SetFieldNull:
+      if (((pFX->m_pvField == nullptr && pFX->m_nFieldType == CFieldExchange::outputColumn) ||
+           pFX->m_pvField == &value) &&
+          pFX->m_bField)
+        value = AFX_RFX_BOOL_PSEUDO_NULL;
+      break;
+    default:
+      break;
+  }
+  // Sent as parameters, the member goes out as a 32-bit number of type bit.
+  static_assert(sizeof(BOOL) == sizeof(SQLINTEGER), "BOOL is sent as SQL_C_LONG");
+  if (pFX->m_nOperation == CFieldExchange::BindParam) {
+    *plLength = prs->IsFieldFlagNull(nField, CFieldExchange::param) ? SQL_NULL_DATA : 0;
+    SQLRETURN rc = SQLBindParameter(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT,
+                                    SQL_C_LONG, SQL_BIT, 1, 0, &value, 0, plLength);
+    if (rc != SQL_SUCCESS) prs->ThrowDBException(rc, pFX->m_hstmt);
+    return;
+  }
+  pFX->Default(szName, &value, plLength, pFX->m_nOperation == CFieldExchange::Value ||
+                                                 pFX->m_nOperation == CFieldExchange::NameValue
+                                             ? SQL_C_LONG
+                                             : SQL_C_BIT,
+               sizeof(BOOL), 1);
+}

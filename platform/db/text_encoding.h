@@ -1,0 +1,44 @@
+// Conversion of the character data a driver delivers into the Windows-1252
+// texts the program works in. The source encoding is process-wide: UTF-8
+// unless set otherwise (a driver that already delivers Windows-1252 is served
+// by naming "WINDOWS-1252").
+#pragma once
+
+#include <cstddef>
+#include <iconv.h>
+#include <string>
+
+namespace telvane::db {
+
+// Names the encoding (an iconv name such as "UTF-8", "WINDOWS-1252",
+// "ISO-8859-15") in which drivers deliver text. Returns false, and keeps the
+// current setting, when iconv knows no such encoding. Applies to recordsets
+// opened afterwards.
+bool SetSourceTextEncoding(const std::string& iconvName);
+std::string GetSourceTextEncoding();
+
+// Converts text from one encoding into Windows-1252. Every character that
+// Windows-1252 cannot hold becomes "?", and so does every byte that is not
+// valid in the source encoding. One converter per user; not shared between
+// threads.
+class Windows1252Converter {
+ public:
+  // Throws std::runtime_error when iconv knows no such source encoding.
+  explicit Windows1252Converter(const std::string& sourceEncoding);
+  ~Windows1252Converter();
+  Windows1252Converter(const Windows1252Converter&) = delete;
+  Windows1252Converter& operator=(const Windows1252Converter&) = delete;
+
+  // Replaces out with the converted form of the size bytes at in.
+  void Convert(const char* in, std::size_t size, std::string& out);
+
+ private:
+  // Source to UTF-32 (one unit per character), then UTF-32 to Windows-1252:
+  // the first stage finds invalid bytes, the second unmappable characters.
+  iconv_t toUnicode_;
+  iconv_t toAnsi_;
+  bool asciiCompatible_ = false;  // bytes below 0x80 mean themselves
+  std::string units_;             // reused between calls
+};
+
+}  // namespace telvane::db

@@ -1,0 +1,56 @@
+// Driver text into Windows-1252: characters it cannot hold and bytes that are
+// invalid in the source encoding become "?".
+#include "platform/db/text_encoding.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using telvane::db::Windows1252Converter;
+
+struct Case {
+  const char* source;
+  std::string in;
+  std::string out;
+};
+
+TEST(TextEncoding, ConvertsIntoWindows1252) {
+  const Case cases[] = {
+      {"UTF-8", "", ""},
+      {"UTF-8", "Plain ASCII 123", "Plain ASCII 123"},
+      {"UTF-8", "Jos\xC3\xA9", "Jos\xE9"},                              // é
+      {"UTF-8", "\xE2\x82\xAC 5 \xC5\x92 \xE2\x80\x9Cq\xE2\x80\x9D", "\x80 5 \x8C \x93q\x94"},  // € Œ “ ”
+      {"UTF-8", "\xC3\x9C\xC3\xBF", "\xDC\xFF"},                        // Ü ÿ
+      {"UTF-8", "a\xE4\xB8\xAD" "b", "a?b"},                            // CJK: outside, one "?"
+      {"UTF-8", "x\xF0\x9F\x98\x80y", "x?y"},                           // emoji: outside, one "?"
+      {"UTF-8", "\xC2\x81", "?"},                                       // U+0081: no place in 1252
+      {"UTF-8", "bad\xFF" "byte", "bad?byte"},                          // invalid byte
+      {"UTF-8", "\xC0\xAF", "??"},                                      // overlong form: two bad bytes
+      {"UTF-8", "\xE2\x82" "A", "??A"},                                 // cut-short sequence
+      {"UTF-8", "end\xC3", "end?"},                                     // cut short at the end
+      {"WINDOWS-1252", "Jos\xE9 \x80", "Jos\xE9 \x80"},                 // already 1252: unchanged
+      {"WINDOWS-1252", "a\x81" "b", "a?b"},                             // undefined 1252 byte
+      {"ISO-8859-15", "\xA4", "\x80"},                                  // € in Latin-9
+      {"UTF-16LE", std::string("J\0\xE9\0", 4), "J\xE9"},               // not ASCII-compatible
+  };
+  for (const Case& c : cases) {
+    Windows1252Converter converter(c.source);
+    std::string out = "stale";
+    converter.Convert(c.in.data(), c.in.size(), out);
+    EXPECT_EQ(out, c.out) << c.source << " input: " << c.in;
+  }
+}
+
+TEST(TextEncoding, SettingAcceptsOnlyKnownEncodings) {
+  EXPECT_EQ(telvane::db::GetSourceTextEncoding(), "UTF-8");
+  EXPECT_FALSE(telvane::db::SetSourceTextEncoding("NO-SUCH-ENCODING"));
+  EXPECT_EQ(telvane::db::GetSourceTextEncoding(), "UTF-8");
+  EXPECT_TRUE(telvane::db::SetSourceTextEncoding("WINDOWS-1252"));
+  EXPECT_EQ(telvane::db::GetSourceTextEncoding(), "WINDOWS-1252");
+  EXPECT_TRUE(telvane::db::SetSourceTextEncoding("UTF-8"));
+  EXPECT_THROW(Windows1252Converter("NO-SUCH-ENCODING"), std::runtime_error);
+}
+
+}  // namespace
