@@ -223,8 +223,14 @@ int FuzzStore(const std::uint8_t* data, std::size_t size) {
     RequireText(all[i].FirstName, "directory: first name not terminated");
     RequireText(all[i].LastName, "directory: last name not terminated");
     Require(profile.GetID(static_cast<std::int16_t>(i)) == all[i].PersonID, "GetID(index) differs");
-    const std::uint32_t found = profile.GetID(all[i].FirstName, all[i].LastName);
-    Require(found != 0xFFFFFFFF || all[i].PersonID == 0xFFFFFFFF, "a listed name is not found");
+    // A name finds the first entry that holds it.
+    int first = 0;
+    while (std::strcmp(all[first].FirstName, all[i].FirstName) != 0 ||
+           std::strcmp(all[first].LastName, all[i].LastName) != 0) {
+      ++first;
+    }
+    Require(profile.GetID(all[i].FirstName, all[i].LastName) == all[first].PersonID,
+            "a listed name does not find its entry");
     ids.insert(all[i].PersonID);
   }
   // Bounded: an input may carry many identifiers.

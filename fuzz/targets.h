@@ -17,6 +17,10 @@ int FuzzStore(const std::uint8_t* data, std::size_t size);
 // into buffers of every size.
 int FuzzConvert(const std::uint8_t* data, std::size_t size);
 
+// The recordsets' conversion of driver text into Windows-1252, from several
+// source encodings.
+int FuzzText(const std::uint8_t* data, std::size_t size);
+
 // Aborts with the message when the condition does not hold (also in release
 // builds, where assert does nothing).
 void Require(bool condition, const char* what);

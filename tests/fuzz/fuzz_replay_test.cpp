@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,8 @@ struct Case {
   const char* name;
   Target target;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class FuzzReplayTest : public ::testing::TestWithParam<Case> {};
 
@@ -48,7 +51,8 @@ TEST_P(FuzzReplayTest, EveryCommittedInputRunsClean) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplayTest,
                          ::testing::Values(Case{"store", telvane::fuzz::FuzzStore},
-                                           Case{"convert", telvane::fuzz::FuzzConvert}),
+                                           Case{"convert", telvane::fuzz::FuzzConvert},
+                                           Case{"text", telvane::fuzz::FuzzText}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

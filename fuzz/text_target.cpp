@@ -1,0 +1,76 @@
+// The Windows-1252 target: the input as driver text in one of several source
+// encodings (the first byte picks it) through the recordsets' text converter.
+// Converting is repeatable (no shift state survives a call); from UTF-8 every
+// character or invalid byte gives at most one byte; and any Windows-1252 text,
+// delivered as UTF-8, comes back byte for byte (bytes the code page leaves
+// undefined come back as "?").
+#include <iconv.h>
+
+#include <memory>
+#include <string>
+
+#include "fuzz/targets.h"
+#include "platform/db/text_encoding.h"
+
+namespace telvane::fuzz {
+namespace {
+
+using telvane::db::Windows1252Converter;
+
+constexpr const char* kEncodings[] = {"UTF-8",    "UTF-8",    "UTF-8",      "WINDOWS-1252",
+                                      "ISO-8859-15", "UTF-16LE", "UTF-7", "ISO-2022-JP"};
+constexpr std::size_t kNumEncodings = sizeof kEncodings / sizeof kEncodings[0];
+
+Windows1252Converter& ConverterFor(std::size_t index) {
+  static std::unique_ptr<Windows1252Converter> converters[kNumEncodings];
+  if (!converters[index]) converters[index] = std::make_unique<Windows1252Converter>(kEncodings[index]);
+  return *converters[index];
+}
+
+// The UTF-8 form of Windows-1252 bytes, and what the converter must make of
+// it: the bytes themselves, "?" for the code page's undefined bytes.
+void AsUtf8(const std::string& ansi, std::string& utf8, std::string& expected) {
+  static iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
+  Require(cd != reinterpret_cast<iconv_t>(-1), "iconv has no Windows-1252");
+  for (char c : ansi) {
+    char out[8];
+    char* in = &c;
+    std::size_t inLeft = 1;
+    char* outPtr = out;
+    std::size_t outLeft = sizeof out;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+      utf8 += '?';
+      expected += '?';
+    } else {
+      utf8.append(out, sizeof out - outLeft);
+      expected += c;
+    }
+  }
+}
+
+}  // namespace
+
+int FuzzText(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::size_t which = data[0] % kNumEncodings;
+  const char* text = reinterpret_cast<const char*>(data + 1);
+  const std::size_t length = size - 1;
+  Windows1252Converter& converter = ConverterFor(which);
+
+  std::string first, second;
+  converter.Convert(text, length, first);
+  converter.Convert(text, length, second);
+  Require(first == second, "the same text converts differently the second time");
+
+  if (std::string(kEncodings[which]) == "UTF-8") {
+    Require(first.size() <= length, "UTF-8 text grew in Windows-1252");
+    std::string utf8, expected, back;
+    AsUtf8(std::string(text, length), utf8, expected);
+    converter.Convert(utf8.data(), utf8.size(), back);
+    Require(back == expected, "Windows-1252 text does not come back from UTF-8");
+  }
+  return 0;
+}
+
+}  // namespace telvane::fuzz
