@@ -133,8 +133,10 @@ class TResourceFile::Database {
       return rs_notOpened;
     }
 
-    struct stat st {};
-    const bool empty = stat(path.c_str(), &st) != 0 || st.st_size == 0;
+    // Judged after SQLite's first read, which rolls back the hot journal that a
+    // creation cut short leaves behind: such a file is empty again only then.
+    std::int64_t pages = -1;
+    const bool empty = QueryInt("PRAGMA page_count", pages) && pages == 0;
     if (empty) {
       // A new file, or one left empty by a creation that was cut short: it
       // holds nothing, so it gets the schema.
@@ -389,7 +391,7 @@ TBoolean TResourceFile::GETRESOURCEBLOCK(TMemBlock& block, const char* name, std
 }
 
 TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uint32_t id) {
-  if (!db_ || name == nullptr) return False;
+  if (!db_ || name == nullptr || status_ != rs_ok) return False;
   if (readOnly_) {
     Fail(rs_failed, "cannot write block \"" + std::string(name) + "\": opened read-only");
     return False;
@@ -413,7 +415,7 @@ TBoolean TResourceFile::ADDRESOURCEBLOCK(const TMemBlock& block, const char* nam
 }
 
 TBoolean TResourceFile::REMOVERESOURCEBLOCK(const char* name, std::uint32_t id) {
-  if (!db_ || name == nullptr) return False;
+  if (!db_ || name == nullptr || status_ != rs_ok) return False;
   if (readOnly_) {
     Fail(rs_failed, "cannot remove block \"" + std::string(name) + "\": opened read-only");
     return False;

@@ -81,7 +81,10 @@ class TDisk : public TStorage {
 };
 
 // What state a container is in. A container that is not rs_ok stays so: the
-// first failure is kept with its text.
+// first failure is kept with its text. After a failed read or write the
+// container changes nothing more in the file, so that the file holds exactly
+// the calls that completed before the failure (a directory written later must
+// not list what a failed write left out); it still reads.
 enum TResourceStatus : int {
   rs_ok = 0,
   rs_notOpened = 1,  // missing, unreadable or not a block file; left unchanged

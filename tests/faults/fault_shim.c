@@ -1,0 +1,197 @@
+/* Fault injection for the fault tests, loaded into a program with LD_PRELOAD.
+ *
+ * It watches the system calls that change a file whose path contains
+ * TELVANE_FAULT_FILE (default "profiles.qor", so the store file and its
+ * journal): writes, syncs, truncations, opens for writing, removals and
+ * renames. TELVANE_FAULT says what happens at the Nth such call (counted from
+ * 1 over the whole process):
+ *   kill:N      the process is killed with SIGKILL before call N runs
+ *   full:N      call N and every later write or truncation fails with ENOSPC
+ *               (the disk is full from then on); syncs fail with ENOSPC too
+ *   eio:N       call N alone fails with EIO
+ *   readonly    every open for writing, creation, removal and rename fails
+ *               with EROFS, as on a file system mounted read-only
+ * With TELVANE_FAULT_COUNT set to a file name, the number of calls seen is
+ * written there when the process exits normally, so a test knows how many
+ * points a run has. */
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+enum mode { kNone, kKill, kFull, kEio, kReadOnly };
+
+static enum mode g_mode = kNone;
+static long g_at = 0;
+static long g_calls = 0;
+static const char* g_file = "profiles.qor";
+static int g_ready = 0;
+
+static void finish(void) {
+  const char* out = getenv("TELVANE_FAULT_COUNT");
+  if (out == NULL) return;
+  FILE* f = fopen(out, "w");
+  if (f == NULL) return;
+  fprintf(f, "%ld\n", g_calls);
+  fclose(f);
+}
+
+static void setup(void) __attribute__((constructor));
+
+static void setup(void) {
+  if (g_ready) return;
+  g_ready = 1;
+  const char* file = getenv("TELVANE_FAULT_FILE");
+  if (file != NULL && *file != '\0') g_file = file;
+  const char* fault = getenv("TELVANE_FAULT");
+  if (fault != NULL) {
+    if (strncmp(fault, "kill:", 5) == 0) {
+      g_mode = kKill;
+      g_at = atol(fault + 5);
+    } else if (strncmp(fault, "full:", 5) == 0) {
+      g_mode = kFull;
+      g_at = atol(fault + 5);
+    } else if (strncmp(fault, "eio:", 4) == 0) {
+      g_mode = kEio;
+      g_at = atol(fault + 4);
+    } else if (strcmp(fault, "readonly") == 0) {
+      g_mode = kReadOnly;
+    }
+  }
+  atexit(finish);
+}
+
+static int watched_path(const char* path) { return path != NULL && strstr(path, g_file) != NULL; }
+
+static int watched_fd(int fd) {
+  char link[64], target[4096];
+  snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  ssize_t n = readlink(link, target, sizeof target - 1);
+  if (n <= 0) return 0;
+  target[n] = '\0';
+  return watched_path(target);
+}
+
+/* Counts one watched call; returns the errno it must fail with, or 0. */
+static int fault(int is_change) {
+  setup();
+  ++g_calls;
+  switch (g_mode) {
+    case kKill:
+      if (g_calls == g_at) kill(getpid(), SIGKILL);
+      return 0;
+    case kFull:
+      return is_change && g_calls >= g_at ? ENOSPC : 0;
+    case kEio:
+      return g_calls == g_at ? EIO : 0;
+    default:
+      return 0;
+  }
+}
+
+/* The next definition of a function; POSIX lets dlsym's result be used as a
+ * function pointer, which ISO C alone does not. */
+#define REAL(name, type) (__extension__(type) dlsym(RTLD_NEXT, name))
+
+static int open_fault(const char* path, int flags) {
+  if (!watched_path(path)) return 0;
+  const int writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
+  if (!writes) return 0;
+  setup();
+  if (g_mode == kReadOnly) return EROFS;
+  return fault(0);
+}
+
+#define OPEN_BODY(realname, dirfd_args, call_args)                          \
+  mode_t mode = 0;                                                          \
+  if (flags & (O_CREAT | O_TMPFILE)) {                                      \
+    va_list ap;                                                             \
+    va_start(ap, flags);                                                    \
+    mode = va_arg(ap, mode_t);                                              \
+    va_end(ap);                                                             \
+  }                                                                         \
+  int e = open_fault(path, flags);                                          \
+  if (e) {                                                                  \
+    errno = e;                                                              \
+    return -1;                                                              \
+  }                                                                         \
+  return REAL(realname, int (*) dirfd_args) call_args;
+
+int open(const char* path, int flags, ...) { OPEN_BODY("open", (const char*, int, mode_t), (path, flags, mode)) }
+int open64(const char* path, int flags, ...) { OPEN_BODY("open64", (const char*, int, mode_t), (path, flags, mode)) }
+int openat(int dirfd, const char* path, int flags, ...) {
+  OPEN_BODY("openat", (int, const char*, int, mode_t), (dirfd, path, flags, mode))
+}
+int openat64(int dirfd, const char* path, int flags, ...) {
+  OPEN_BODY("openat64", (int, const char*, int, mode_t), (dirfd, path, flags, mode))
+}
+
+#define FD_CHANGE(fd, is_change, fail_value)                         \
+  if (watched_fd(fd)) {                                              \
+    int e = fault(is_change);                                        \
+    if (e) {                                                         \
+      errno = e;                                                     \
+      return fail_value;                                             \
+    }                                                                \
+  }
+
+ssize_t write(int fd, const void* buf, size_t n) {
+  FD_CHANGE(fd, 1, -1)
+  return REAL("write", ssize_t (*)(int, const void*, size_t))(fd, buf, n);
+}
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
+  FD_CHANGE(fd, 1, -1)
+  return REAL("pwrite", ssize_t (*)(int, const void*, size_t, off_t))(fd, buf, n, off);
+}
+ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t off) {
+  FD_CHANGE(fd, 1, -1)
+  return REAL("pwrite64", ssize_t (*)(int, const void*, size_t, off64_t))(fd, buf, n, off);
+}
+int fsync(int fd) {
+  FD_CHANGE(fd, 1, -1)
+  return REAL("fsync", int (*)(int))(fd);
+}
+int fdatasync(int fd) {
+  FD_CHANGE(fd, 1, -1)
+  return REAL("fdatasync", int (*)(int))(fd);
+}
+int ftruncate(int fd, off_t len) {
+  FD_CHANGE(fd, 1, -1)
+  return REAL("ftruncate", int (*)(int, off_t))(fd, len);
+}
+int ftruncate64(int fd, off64_t len) {
+  FD_CHANGE(fd, 1, -1)
+  return REAL("ftruncate64", int (*)(int, off64_t))(fd, len);
+}
+
+static int path_change(const char* path) {
+  if (!watched_path(path)) return 0;
+  setup();
+  if (g_mode == kReadOnly) return EROFS;
+  return fault(0);
+}
+
+int unlink(const char* path) {
+  int e = path_change(path);
+  if (e) {
+    errno = e;
+    return -1;
+  }
+  return REAL("unlink", int (*)(const char*))(path);
+}
+int rename(const char* from, const char* to) {
+  int e = path_change(from);
+  if (!e) e = path_change(to);
+  if (e) {
+    errno = e;
+    return -1;
+  }
+  return REAL("rename", int (*)(const char*, const char*))(from, to);
+}

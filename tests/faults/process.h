@@ -1,0 +1,33 @@
+// Running a program of the build as a child process for a fault test: its own
+// environment additions, an optional file-size limit, its output collected,
+// and a time limit after which it is killed (a hang is a failure, not a wait).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace telvane::test {
+
+struct RunOptions {
+  std::vector<std::string> args;  // args[0] is the program's path
+  std::vector<std::pair<std::string, std::string>> env;  // set on top of ours
+  std::vector<std::string> unset;                         // removed from ours
+  std::optional<unsigned long long> fileSizeLimit;        // RLIMIT_FSIZE, bytes; SIGXFSZ ignored
+  int timeoutSeconds = 120;
+};
+
+struct RunResult {
+  bool exited = false;   // ended through exit; exitCode is valid
+  int exitCode = -1;
+  int signal = 0;        // the signal that ended it, otherwise 0
+  bool timedOut = false; // killed by Run after the time limit
+  std::string out, err;
+
+  std::string Describe() const;  // "exit 1", "signal 9", "timed out", with the output
+};
+
+RunResult Run(const RunOptions& options);
+
+}  // namespace telvane::test

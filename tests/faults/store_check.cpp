@@ -1,0 +1,121 @@
+#include "tests/faults/store_check.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+
+#include "store/ppstore.h"
+#include "tests/faults/plan.h"
+
+namespace telvane::test::faults {
+namespace {
+
+std::int16_t Count(QORProfile& profile, std::uint32_t id, int kind) {
+  switch (kind) {
+    case 0: return profile.GetNumPhoneNumbers(id);
+    case 1: return profile.GetNumConditions(id);
+    case 2: return profile.GetNumMedication(id);
+    case 3: return profile.GetNumDrugAllergies(id);
+    default: return profile.GetNumVaccinations(id);
+  }
+}
+
+// The key of record `index`, or nullopt when it does not load.
+std::optional<std::string> LoadKey(QORProfile& profile, std::uint32_t id, int kind, int index) {
+  const auto i = static_cast<std::uint16_t>(index);
+  switch (kind) {
+    case 0: {
+      QORProfPhoneNumbers r;
+      if (r.Load(id, i, &profile) != True) return std::nullopt;
+      return std::string(r.m_FirstName);
+    }
+    case 1: {
+      QORProfConditionHistory r;
+      if (r.Load(id, i, &profile) != True) return std::nullopt;
+      return std::string(r.m_Condition);
+    }
+    case 2: {
+      QORProfMedication r;
+      if (r.Load(id, i, &profile) != True) return std::nullopt;
+      return std::string(r.m_DrugName);
+    }
+    case 3: {
+      QORProfDrugAllergy r;
+      if (r.Load(id, i, &profile) != True) return std::nullopt;
+      return std::string(r.m_DrugName);
+    }
+    default: {
+      QORProfVaccination r;
+      if (r.Load(id, i, &profile) != True) return std::nullopt;
+      return std::string(r.m_Vaccination);
+    }
+  }
+}
+
+}  // namespace
+
+Report ParseReport(const std::string& out) {
+  Report report;
+  std::istringstream lines(out);
+  std::string word;
+  while (lines >> word) {
+    if (word == "person") {
+      int p = 0;
+      std::uint32_t id = 0;
+      lines >> p >> id;
+      report.persons[p] = id;
+    } else if (word == "record") {
+      int p = 0, k = 0, n = 0;
+      lines >> p >> k >> n;
+      report.records[{p, k}] = n;
+    }
+  }
+  return report;
+}
+
+void ExpectStoreMatches(const std::string& path, const Report& report) {
+  QORProfile profile(path.c_str());
+  ASSERT_FALSE(profile.GetStatus().Failed()) << profile.GetStatus().message;
+
+  // The directory lists exactly the reported persons.
+  std::map<int, std::uint32_t> listed;
+  const int names = profile.GetNumNames();
+  for (int i = 0; i < names; ++i) {
+    const QORProfNames& entry = profile.GetAllNames()[i];
+    int plan = -1;
+    for (int p = 0; p < kPlanPersons; ++p) {
+      if (PlanFirstName(p) == entry.FirstName && PlanLastName(p) == entry.LastName) plan = p;
+    }
+    ASSERT_GE(plan, 0) << "an unplanned name is listed: " << entry.FirstName << " " << entry.LastName;
+    listed[plan] = entry.PersonID;
+  }
+  EXPECT_EQ(listed, report.persons);
+
+  int inFlight = 0;
+  for (const auto& [plan, id] : listed) {
+    QORProfPersonalInfo person;
+    ASSERT_EQ(person.Load(id, 0, &profile), True) << "person " << id << " has no personal record";
+    EXPECT_EQ(PlanFirstName(plan), person.m_FirstName);
+    EXPECT_EQ("SSN-" + std::to_string(plan), person.m_SSN);
+    for (int k = 0; k < kPlanKinds; ++k) {
+      const auto it = report.records.find({plan, k});
+      const int reported = it == report.records.end() ? 0 : it->second;
+      const int count = Count(profile, id, k);
+      SCOPED_TRACE("person " + std::to_string(plan) + " " + kKindNames[k]);
+      ASSERT_TRUE(count == reported || count == reported + 1)
+          << count << " counted, " << reported << " reported";
+      for (int i = 0; i < reported; ++i) {
+        EXPECT_EQ(LoadKey(profile, id, k, i), PlanKey(plan, k, i));
+      }
+      // The record whose count was raised when the run stopped is not there.
+      if (count == reported + 1) {
+        ++inFlight;
+        EXPECT_EQ(LoadKey(profile, id, k, reported), std::nullopt);
+      }
+    }
+  }
+  EXPECT_LE(inFlight, 1) << "more than one list counts a record it does not hold";
+}
+
+}  // namespace telvane::test::faults
