@@ -22,7 +22,8 @@
 namespace telvane::qordump {
 namespace {
 
-using nlohmann::json;
+// Objects keep their keys in the order of the stored layouts.
+using json = nlohmann::ordered_json;
 
 // One field of a record: its stored name and what it holds.
 struct Field {
@@ -197,8 +198,9 @@ json DateJson(std::int64_t stored) {
   return {{"value", stored}, {"iso", iso ? json(*iso) : json(nullptr)}};
 }
 
-json RecordJson(const Record& record) {
+json RecordJson(const Record& record, std::optional<std::size_t> index = std::nullopt) {
   json out = json::object();
+  if (index) out["index"] = *index;
   for (const Field& f : record) {
     switch (f.type) {
       case Field::kText: out[f.name] = f.text; break;
@@ -215,9 +217,9 @@ json RecordJson(const Record& record) {
 
 json EntryJson(const DirectoryEntry& e, const Utf8Converter& utf8) {
   return {{"index", e.index},
-          {"PersonID", e.names.PersonID},
           {"FirstName", utf8(e.names.FirstName)},
-          {"LastName", utf8(e.names.LastName)}};
+          {"LastName", utf8(e.names.LastName)},
+          {"PersonID", e.names.PersonID}};
 }
 
 json PersonJson(const PersonView& p, const Utf8Converter& utf8) {
@@ -250,9 +252,7 @@ json PersonJson(const PersonView& p, const Utf8Converter& utf8) {
     }
     json records = json::array();
     for (std::size_t i = 0; i < list.records.size(); ++i) {
-      json record = RecordJson(list.records[i]);
-      record["index"] = i;
-      records.push_back(std::move(record));
+      records.push_back(RecordJson(list.records[i], i));
     }
     out[list.info->block] = {{"length", list.block->bytes.size()},
                              {"records", std::move(records)},
@@ -312,7 +312,7 @@ void WriteDirectory(std::ostream& out, const StoredBlock* block,
   out << "Directory (\"NameArra\" 1, " << block->bytes.size() << " bytes): "
       << Plural(entries.size() - free.size(), "person", "persons") << ", "
       << Plural(free.size(), "free entry", "free entries");
-  if (!free.empty()) out << " (" << Ranges(free) << ")";
+  if (!free.empty()) out << " (entries " << Ranges(free) << ")";
   out << "\n";
   if (block->bytes.size() != static_cast<std::size_t>(kNamesBlockSize)) {
     out << "  note: the block should be " << kNamesBlockSize << " bytes; "

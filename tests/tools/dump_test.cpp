@@ -41,7 +41,7 @@ TEST_F(DumpTest, ForReading) {
   const std::string text = Dump();
   for (const char* line : {
            "Profile store: 10 blocks\n",
-           "Directory (\"NameArra\" 1, 1344 bytes): 2 persons, 22 free entries (2-23)\n",
+           "Directory (\"NameArra\" 1, 1344 bytes): 2 persons, 22 free entries (entries 2-23)\n",
            "   0  PersonID 2  \"adams\", \"Zoe\"\n",
            "   1  PersonID 1  \"Brown\", \"Carl\"\n",
            "Person 1: \"Brown\", \"Carl\" (directory entry 1)\n",
