@@ -1,5 +1,6 @@
 // The command line of qordump.
 #include <charconv>
+#include <exception>
 #include <ostream>
 #include <string_view>
 
@@ -101,12 +102,19 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
 
   const DumpOptions options{json, person};
   int status;
-  if (check) {
-    status = CheckStore(files[0], out, err);
-  } else if (blocks) {
-    status = ListBlocks(files[0], options, out, err);
-  } else {
-    status = DumpStore(files[0], options, out, err);
+  try {
+    if (check) {
+      status = CheckStore(files[0], out, err);
+    } else if (blocks) {
+      status = ListBlocks(files[0], options, out, err);
+    } else {
+      status = DumpStore(files[0], options, out, err);
+    }
+  } catch (const std::exception& e) {
+    // Only the surroundings fail here (memory, the character set modules);
+    // the file's content never throws.
+    err << "qordump: " << e.what() << "\n";
+    return kUnreadable;
   }
   out.flush();
   if (!out) {

@@ -71,7 +71,10 @@ int DumpStore(const std::string& path, const DumpOptions& options, std::ostream&
 int ListBlocks(const std::string& path, const DumpOptions& options, std::ostream& out,
                std::ostream& err);
 
-// The whole command line (argv[0] is ignored).
+// The functions above throw only for failures of the surroundings: no memory,
+// or no Windows-1252 conversion in the C library (std::runtime_error).
+
+// The whole command line (argv[0] is ignored); such a failure gives kUnreadable.
 int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace telvane::qordump

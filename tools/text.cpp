@@ -14,7 +14,8 @@ namespace telvane::qordump {
 
 Utf8Converter::Utf8Converter() : cd_(iconv_open("UTF-8", "WINDOWS-1252")) {
   if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error("iconv cannot convert from WINDOWS-1252 to UTF-8");
+    throw std::runtime_error(
+        "iconv cannot convert from WINDOWS-1252 to UTF-8; install the C library's character set modules (gconv)");
   }
 }
 
