@@ -353,6 +353,9 @@ void WritePerson(std::ostream& out, const PersonView& p, const Utf8Converter& ut
     out << "  Personal: no \"Personal\" block\n";
   } else {
     out << "  Personal (\"Personal\", " << p.personalBlock->bytes.size() << " bytes)\n";
+    if (p.personalBlock->bytes.size() > kPersonalSize) {
+      out << "    note: longer than one record; its first " << kPersonalSize << " bytes are shown\n";
+    }
     if (p.personal) {
       WriteRecord(out, *p.personal, "    ");
     } else {
@@ -454,7 +457,12 @@ int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream&
   return kOk;
 }
 
-void ListImageBlocks(const StoreImage& image, const DumpOptions& options, std::ostream& out) {
+int ListImageBlocks(const StoreImage& image, const DumpOptions& options, std::ostream& out,
+                    std::ostream& err) {
+  if (options.person && !HasBlocks(image, *options.person)) {
+    err << "qordump: no block under identifier " << *options.person << " in the file\n";
+    return kProblems;
+  }
   const Utf8Converter utf8;
   json list = json::array();
   if (!options.json) out << std::left << std::setw(10) << "name" << std::right << std::setw(12) << "identifier"
@@ -472,6 +480,7 @@ void ListImageBlocks(const StoreImage& image, const DumpOptions& options, std::o
     out << json{{"blocks", std::move(list)}}.dump(2, ' ', false, json::error_handler_t::replace)
         << "\n";
   }
+  return kOk;
 }
 
 namespace {
@@ -501,8 +510,7 @@ int ListBlocks(const std::string& path, const DumpOptions& options, std::ostream
                std::ostream& err) {
   StoreImage image;
   if (!LoadForDump(path, image, err)) return kUnreadable;
-  ListImageBlocks(image, options, out);
-  return kOk;
+  return ListImageBlocks(image, options, out, err);
 }
 
 }  // namespace telvane::qordump

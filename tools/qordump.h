@@ -56,8 +56,10 @@ struct DumpOptions {
 // an identifier with no block at all.
 int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream& out,
               std::ostream& err);
-// The blocks with name, identifier and length (of one person with `person`).
-void ListImageBlocks(const StoreImage& image, const DumpOptions& options, std::ostream& out);
+// The blocks with name, identifier and length; with `options.person` only those
+// under that identifier, and kProblems when there are none.
+int ListImageBlocks(const StoreImage& image, const DumpOptions& options, std::ostream& out,
+                    std::ostream& err);
 
 // The tool's modes on a file. Output goes to `out`, failures to `err`; the
 // result is the exit status.

@@ -318,7 +318,7 @@ TEST(CheckImageTest, RandomBlocksAreReportedNotTrusted) {
     EXPECT_EQ(qordump::DumpImage(image, {}, out, err), qordump::kOk);
     EXPECT_EQ(qordump::DumpImage(image, {true, std::nullopt}, out, err), qordump::kOk);
     EXPECT_NE(qordump::DumpImage(image, {true, 2u}, out, err), qordump::kUsage);
-    qordump::ListImageBlocks(image, {}, out);
+    qordump::ListImageBlocks(image, {}, out, err);
   }
 }
 

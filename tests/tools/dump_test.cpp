@@ -228,6 +228,10 @@ TEST_F(DumpTest, BlockList) {
   EXPECT_EQ(json::parse(out.str())["blocks"],
             (json::array({{{"name", "ItmCount"}, {"id", 2}, {"length", 10}},
                           {{"name", "Personal"}, {"id", 2}, {"length", 332}}})));
+  out.str("");
+  EXPECT_EQ(qordump::ListBlocks(path_, {false, 5u}, out, err), qordump::kProblems);
+  EXPECT_EQ(out.str(), "");
+  EXPECT_EQ(err.str(), "qordump: no block under identifier 5 in the file\n");
 }
 
 struct FileState {
