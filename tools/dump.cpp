@@ -5,13 +5,11 @@
 // values shown are the ones the new edition loads. Both forms are made from
 // one neutral description of each record, a list of named fields.
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <iomanip>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
-#include <sstream>
 
 #include "store/ppstore.h"
 #include "tools/directory.h"
@@ -426,6 +424,20 @@ int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream&
     }
   }
 
+  // Identifiers with blocks that the directory does not list (--person shows them).
+  std::set<std::uint32_t> unlisted;
+  if (!options.person) {
+    std::set<std::uint32_t> listed;
+    for (const DirectoryEntry& e : entries) {
+      if (e.names.PersonID != 0) listed.insert(e.names.PersonID);
+    }
+    for (const StoredBlock& b : image.blocks) {
+      if (!(b.name == kNamesBlock && b.id == kNamesId) && listed.count(b.id) == 0) {
+        unlisted.insert(b.id);
+      }
+    }
+  }
+
   if (options.json) {
     json doc = {{"blocks", image.blocks.size()}};
     if (!options.person) {
@@ -447,6 +459,7 @@ int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream&
     json list = json::array();
     for (const PersonView& p : persons) list.push_back(PersonJson(p, utf8));
     doc["persons"] = std::move(list);
+    if (!options.person) doc["unlisted"] = unlisted;
     out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
     return kOk;
   }
@@ -454,6 +467,15 @@ int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream&
   out << "Profile store: " << Plural(image.blocks.size(), "block", "blocks") << "\n";
   if (!options.person) WriteDirectory(out, directoryBlock, entries, utf8);
   for (const PersonView& p : persons) WritePerson(out, p, utf8);
+  if (!unlisted.empty()) {
+    out << "\nBlocks under identifiers the directory does not list:";
+    const char* sep = " ";
+    for (const std::uint32_t id : unlisted) {
+      out << sep << id;
+      sep = ", ";
+    }
+    out << " (see them with --person ID)\n";
+  }
   return kOk;
 }
 

@@ -39,5 +39,6 @@ inline constexpr ListInfo kLists[] = {
 inline constexpr std::size_t kInsuranceKeyOffset = 890;
 inline constexpr std::size_t kInsuranceKeyWidth = 32;
 inline constexpr std::int16_t kInsuranceType = 2;
+inline constexpr std::size_t kContactSize = 1434;
 
 }  // namespace telvane::qordump

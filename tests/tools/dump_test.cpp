@@ -86,6 +86,7 @@ TEST_F(DumpTest, JsonMatchesWhatWasStored) {
   EXPECT_EQ(directory["entries"][0], (json{{"index", 0}, {"PersonID", 2}, {"FirstName", "Zoe"}, {"LastName", "adams"}}));
   EXPECT_EQ(directory["entries"][23]["PersonID"], 0);
   EXPECT_EQ(directory["entries"][23]["FirstName"], "ZZZ");
+  EXPECT_EQ(doc["unlisted"], json::array());
 
   ASSERT_EQ(doc["persons"].size(), 2u);
   const json& zoe = doc["persons"][0];
@@ -163,8 +164,11 @@ TEST_F(DumpTest, OnePerson) {
   EXPECT_TRUE(Has(text, "Person 2: \"adams\", \"Zoe\""));
   EXPECT_FALSE(Has(text, "Person 1"));
 
-  // Blocks under an identifier the directory does not list are shown too.
+  // Blocks under an identifier the directory does not list are named, and
+  // shown with --person.
   PutBlob(path_, "CondHist", 9, Blob(path_, "CondHist", 1));
+  EXPECT_EQ(DumpJson()["unlisted"], json::array({9}));
+  EXPECT_TRUE(Has(Dump(), "\nBlocks under identifiers the directory does not list: 9 (see them with --person ID)\n"));
   const json orphan = DumpJson(9);
   EXPECT_TRUE(orphan["persons"][0]["index"].is_null());
   EXPECT_TRUE(orphan["persons"][0]["ItmCount"].is_null());
