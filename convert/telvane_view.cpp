@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <iconv.h>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -211,7 +212,8 @@ void CTelvaneView::OnInitialUpdate() {
 
   std::vector<std::string> leftOut;   // persons the directory had no room for
   std::vector<std::string> listFull;  // records a full list did not take
-  {
+  std::optional<std::int16_t> atPerson;  // the person being converted
+  try {
     QORProfile Profile(curIDStr.c_str());
     if (Profile.GetStatus().Failed()) ThrowStoreFailure(Profile, "before the first person");
 
@@ -242,6 +244,7 @@ void CTelvaneView::OnInitialUpdate() {
         long converted = 0;
         while (!m_pPISet->IsEOF()) {
           const std::int16_t nPerson = m_pPISet->m_PPNum;
+          atPerson = nPerson;
           std::uint32_t id = 0;
           UpdatePersonInfo(&Profile, &id);
           if (Profile.GetStatus().Failed()) {
@@ -269,6 +272,7 @@ void CTelvaneView::OnInitialUpdate() {
           }
           AfxProgressStep(++converted);
           if (Stopped()) break;
+          atPerson.reset();
           m_pPISet->MoveNext();
         }
       }
@@ -306,6 +310,20 @@ void CTelvaneView::OnInitialUpdate() {
     }
     if (!Stopped()) PostMessage(WM_CLOSE, 0, 0);
     // Leaving the block closes the store before the close request is handled.
+  } catch (const CDBException& e) {
+    // The driver's text, then where the run stopped and what to do; the
+    // framework's catch-all shows both.
+    std::string text = e.what();
+    text += "\nReading the data source \"MS Access 2.0 Databases\" failed";
+    if (atPerson) {
+      text += " at person " + std::to_string(*atPerson) +
+              ", so the conversion stopped there; the persons converted before are in the store.";
+    } else {
+      text += ", so no person was converted.";
+    }
+    text += "\nCheck that the data source is defined and holds the six tables of the earlier "
+            "edition, then convert again into a store that does not exist yet.";
+    throw CDBException(e.m_nRetCode, CString(text.c_str()));
   }
   if (Stopped()) {
     app->SetExitStatus(1);

@@ -612,6 +612,7 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunWithTheDriversText) {
   missingDatabase.missingDatabase = true;
   RunSetup missingTable;
   missingTable.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") + "DROP TABLE PPCoreVHTable;";
+  // Ann is in the store with what was stored before the failure; Bob is not.
   struct Case {
     const char* name;
     RunSetup setup;
@@ -619,17 +620,22 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunWithTheDriversText) {
     std::size_t personsStored;   // in the directory afterwards
     bool progress;
   } const cases[] = {
-      {"missing database", missingDatabase, "", 0, false},
-      {"missing child table", missingTable, "no such table", 1, true},
+      {"missing database", missingDatabase,
+       "failed, so no person was converted.\nCheck that the data source is defined", 0, false},
+      {"missing child table", missingTable,
+       "no such table: PPCoreVHTable", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = Convert(c.setup);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
-    // Beneath it the error's own text, then the button.
+    // Beneath it the error's own text, then the button; no close is waited for.
     EXPECT_GT(o.err.size(), std::strlen(kInternalError) + std::strlen("[OK]\n")) << o.err;
+    EXPECT_TRUE(o.err.ends_with(".\n[OK]\n")) << o.err;
     EXPECT_NE(o.err.find(c.driverText), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Reading the data source \"MS Access 2.0 Databases\" failed"),
+              std::string::npos) << o.err;
     EXPECT_EQ(o.out, c.progress ? kProgress : "");
     Store st(o.store);
     EXPECT_EQ(st.Names().size(), c.personsStored);
