@@ -1,6 +1,7 @@
 // The run inside the program's own framework objects, in a child process of
 // its own: a New after a failed run converts again in the same view and
-// gives the new run's exit status.
+// gives the new run's exit status; the store is closed before the close
+// request the run posted is handled.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -54,8 +55,10 @@ class RunApp : public CWinApp {
   app.OnFileNew();
   if (app.GetExitStatus() != 0 || shown.boxes.size() != 1) _exit(13);
   {
+    // The close request is posted but not handled yet, and the run has
+    // already let go of the store: another QORProfile may open it.
     QORProfile store(config.file("profiles.qor").c_str());
-    if (store.GetNumNames() != 1) _exit(14);
+    if (store.GetStatus().Failed() || store.GetNumNames() != 1) _exit(14);
   }
   // The process ends without unwinding: remove the folders now.
   std::filesystem::remove_all(config.path());
