@@ -122,10 +122,67 @@ class WaitDialog {
 };
 
 // Raised when the store has failed: the framework's catch-all shows the
-// text and the run ends with status 1.
+// text and the run ends with status 1. `where` is "" before the first person.
 [[noreturn]] void ThrowStoreFailure(const QORProfile& profile, const std::string& where) {
-  throw std::runtime_error(profile.GetStatus().message + "\nThe conversion stopped " + where +
-                           "; the persons converted before are in the store.");
+  std::string text = profile.GetStatus().message;
+  if (where.empty()) {
+    text += "\nNo person was converted. Make sure the folder named by user_dir in morlex.ini "
+            "exists and can be written, and that no other program has the store open.";
+  } else {
+    text += "\nThe conversion stopped " + where +
+            "; the persons converted before are in the store.";
+  }
+  throw std::runtime_error(text);
+}
+
+std::string UserDirMissingText() {
+  return std::string("The folder of your Calvendra data is not known: the file ") +
+         IniFilePath(kUserIni) + " gives no value for the key \"" + kUserKey +
+         "\" in the section \"" + kUserSection + "\".\nAdd the line " + kUserKey +
+         "=<folder> under [" + kUserSection +
+         "] in that file, then start the conversion again. Nothing was converted.";
+}
+
+std::string UnknownEncodingText(const std::string& encoding) {
+  return std::string("The setting ") + kEncodingKey + " in the section \"" + kEncodingSection +
+         "\" of " + IniFilePath(kOwnIni) + " names \"" + encoding +
+         "\", an encoding this system does not know.\nName the encoding in which the ODBC "
+         "driver delivers text (for instance UTF-8 or WINDOWS-1252), or remove the setting to "
+         "use UTF-8. Nothing was converted.";
+}
+
+// The closing message of a run that left persons or records out.
+std::string LeftOutText(const std::vector<std::string>& leftOut,
+                        const std::vector<std::string>& listFull) {
+  std::string text = "The conversion is complete, but not everything was stored.";
+  if (!leftOut.empty()) {
+    text += "\nThe profile store holds at most 24 persons and had no room for these; "
+            "nothing of them was stored:";
+    for (const std::string& line : leftOut) text += "\n" + line;
+  }
+  if (!listFull.empty()) {
+    text += "\nA list of these persons was full, so some of their records were not stored:";
+    for (const std::string& line : listFull) text += "\n" + line;
+  }
+  text += "\nMake room in the profile store (delete what is no longer needed in Calvendra), "
+          "then enter the missing data there.";
+  return text;
+}
+
+// A database error with where the run stopped and what to do beneath the
+// driver's text.
+[[noreturn]] void ThrowSourceFailure(const CDBException& e, std::optional<std::int16_t> atPerson) {
+  std::string text = e.what();
+  text += "\nReading the data source \"MS Access 2.0 Databases\" failed";
+  if (atPerson) {
+    text += " at person " + std::to_string(*atPerson) +
+            ", so the conversion stopped there; the persons converted before are in the store.";
+  } else {
+    text += ", so no person was converted.";
+  }
+  text += "\nCheck that the data source is defined and holds the six tables of the earlier "
+          "edition, then convert again into a store that does not exist yet.";
+  throw CDBException(e.m_nRetCode, CString(text.c_str()));
 }
 
 std::string PersonLabel(std::int16_t key, const CString& first, const CString& last) {
@@ -185,26 +242,14 @@ void CTelvaneView::OnInitialUpdate() {
   std::string curIDStr = ReadPrivateProfileString(kUserSection, kUserKey, " ", kUserIni);
   if (IsBlank(curIDStr)) {
     app->SetExitStatus(1);
-    const std::string text =
-        std::string("The folder of your Calvendra data is not known: the file ") +
-        IniFilePath(kUserIni) + " has no value for the key \"" + kUserKey +
-        "\" in the section \"" + kUserSection + "\".\nAdd the line " + kUserKey +
-        "=<folder> under [" + kUserSection +
-        "] in that file, then start the conversion again. Nothing was converted.";
-    MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONSTOP);
+    MessageBox(UserDirMissingText().c_str(), nullptr, MB_OK | MB_ICONSTOP);
     return;
   }
   const std::string encoding =
       ReadPrivateProfileString(kEncodingSection, kEncodingKey, kDefaultEncoding, kOwnIni);
   if (!telvane::db::SetSourceTextEncoding(encoding)) {
     app->SetExitStatus(1);
-    const std::string text =
-        std::string("The setting ") + kEncodingKey + " in the section \"" + kEncodingSection +
-        "\" of " + IniFilePath(kOwnIni) + " names \"" + encoding +
-        "\", an encoding this system does not know.\nName the encoding in which the ODBC "
-        "driver delivers text (for instance UTF-8 or WINDOWS-1252), or remove the setting to "
-        "use UTF-8. Nothing was converted.";
-    MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONSTOP);
+    MessageBox(UnknownEncodingText(encoding).c_str(), nullptr, MB_OK | MB_ICONSTOP);
     return;
   }
   // Taken unchanged: the store treats a backslash as a folder separator.
@@ -215,7 +260,7 @@ void CTelvaneView::OnInitialUpdate() {
   std::optional<std::int16_t> atPerson;  // the person being converted
   try {
     QORProfile Profile(curIDStr.c_str());
-    if (Profile.GetStatus().Failed()) ThrowStoreFailure(Profile, "before the first person");
+    if (Profile.GetStatus().Failed()) ThrowStoreFailure(Profile, "");
 
     CSize sizeTotal(100, 100);
     SetScrollSizes(MM_TEXT, sizeTotal);
@@ -289,21 +334,8 @@ void CTelvaneView::OnInitialUpdate() {
         if (nStrCount > 0) MessageBox(szMessage, nullptr, MB_OK);
 
         if (!leftOut.empty() || !listFull.empty()) {
-          std::string text = "The conversion is complete, but not everything was stored.";
-          if (!leftOut.empty()) {
-            text += "\nThe profile store holds at most 24 persons and had no room for these; "
-                    "nothing of them was stored:";
-            for (const std::string& line : leftOut) text += "\n" + line;
-          }
-          if (!listFull.empty()) {
-            text += "\nA list of these persons was full, so some of their records were not "
-                    "stored:";
-            for (const std::string& line : listFull) text += "\n" + line;
-          }
-          text += "\nMake room in the profile store (delete what is no longer needed in "
-                  "Calvendra), then enter the missing data there.";
           app->SetExitStatus(2);
-          MessageBox(text.c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
+          MessageBox(LeftOutText(leftOut, listFull).c_str(), nullptr, MB_OK | MB_ICONEXCLAMATION);
         }
         m_pPISet->Close();
       }
@@ -311,19 +343,7 @@ void CTelvaneView::OnInitialUpdate() {
     if (!Stopped()) PostMessage(WM_CLOSE, 0, 0);
     // Leaving the block closes the store before the close request is handled.
   } catch (const CDBException& e) {
-    // The driver's text, then where the run stopped and what to do; the
-    // framework's catch-all shows both.
-    std::string text = e.what();
-    text += "\nReading the data source \"MS Access 2.0 Databases\" failed";
-    if (atPerson) {
-      text += " at person " + std::to_string(*atPerson) +
-              ", so the conversion stopped there; the persons converted before are in the store.";
-    } else {
-      text += ", so no person was converted.";
-    }
-    text += "\nCheck that the data source is defined and holds the six tables of the earlier "
-            "edition, then convert again into a store that does not exist yet.";
-    throw CDBException(e.m_nRetCode, CString(text.c_str()));
+    ThrowSourceFailure(e, atPerson);
   }
   if (Stopped()) {
     app->SetExitStatus(1);

@@ -660,6 +660,7 @@ TEST(RunFailures, AStoreThatCannotBeUsedStopsTheRunWithItsReason) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
     EXPECT_NE(o.err.find("not-there"), std::string::npos) << o.err;  // the store names its file
+    EXPECT_NE(o.err.find("\nNo person was converted."), std::string::npos) << o.err;
     EXPECT_EQ(o.out, "");
   }
   {
