@@ -9,12 +9,14 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <sstream>
 #include <string>
 #include <system_error>
 
 #include "fuzz/store_input.h"
 #include "fuzz/targets.h"
 #include "store/ppstore.h"
+#include "tools/qordump.h"
 
 namespace telvane::fuzz {
 namespace {
@@ -192,6 +194,48 @@ void Require(bool condition, const char* what) {
   std::abort();
 }
 
+// The inspector over the same file: its check, its dumps and its block list
+// must get through any file; and what it finds sound the store reads in full.
+void Inspect(const std::string& path) {
+  namespace qd = telvane::qordump;
+  qd::StoreImage image;
+  std::string why;
+  if (qd::LoadStore(path, image, why) != qd::LoadResult::kLoaded) {
+    Require(!why.empty(), "qordump: a failed load without a reason");
+    return;
+  }
+  const std::vector<std::string> problems = qd::FindProblems(image);
+  std::ostringstream out, err;
+  for (const bool json : {false, true}) {
+    qd::DumpOptions options;
+    options.json = json;
+    Require(qd::DumpImage(image, options, out, err) == qd::kOk, "qordump: the dump failed");
+    qd::ListImageBlocks(image, options, out, err);
+    options.person = 1;
+    qd::DumpImage(image, options, out, err);
+  }
+  if (!problems.empty()) return;
+
+  QORProfile profile(path.c_str());
+  Require(!profile.GetStatus().Failed(), "a sound store does not open");
+  for (int i = 0; i < profile.GetNumNames(); ++i) {
+    const std::uint32_t id = profile.GetID(static_cast<std::int16_t>(i));
+    QORProfPersonalInfo person;
+    Require(person.Load(id, 0, &profile) == True, "a sound store lacks a personal record");
+    auto all = [&](auto record, std::int16_t count) {
+      for (int index = 0; index < count; ++index) {
+        Require(record.Load(id, static_cast<std::uint16_t>(index), &profile) == True,
+                "a sound store lacks a counted record");
+      }
+    };
+    all(QORProfPhoneNumbers{}, profile.GetNumPhoneNumbers(id));
+    all(QORProfConditionHistory{}, profile.GetNumConditions(id));
+    all(QORProfMedication{}, profile.GetNumMedication(id));
+    all(QORProfDrugAllergy{}, profile.GetNumDrugAllergies(id));
+    all(QORProfVaccination{}, profile.GetNumVaccinations(id));
+  }
+}
+
 int FuzzStore(const std::uint8_t* data, std::size_t size) {
   // Only this process touches the work folder: every connection keeps its
   // file lock and page cache between statements instead of taking and checking
@@ -205,6 +249,7 @@ int FuzzStore(const std::uint8_t* data, std::size_t size) {
   std::string why;
   Require(WriteStoreFile(path, input, why), "cannot write the store file");
 
+  Inspect(path);
   QORProfile profile(path.c_str());
   const QORProfStatus& status = profile.GetStatus();
   Require(status.code == eProfOK || !status.message.empty(), "a failure without a text");
