@@ -136,7 +136,16 @@ class TResourceFile::Database {
     // Judged after SQLite's first read, which rolls back the hot journal that a
     // creation cut short leaves behind: such a file is empty again only then.
     std::int64_t pages = -1;
-    const bool empty = QueryInt("PRAGMA page_count", pages) && pages == 0;
+    const bool counted = QueryInt("PRAGMA page_count", pages);
+    if (!counted && sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK) {
+      // A read-only opener cannot undo the change; reading past it would show
+      // a half-written state.
+      why = "holds a change that a program cut short left unfinished (its journal " + path +
+            "-journal is still there); the next program that opens the file for writing (the "
+            "converter or Calvendra) undoes it. Keep the journal next to the file";
+      return rs_notOpened;
+    }
+    const bool empty = counted && pages == 0;
     if (empty) {
       // A new file, or one left empty by a creation that was cut short: it
       // holds nothing, so it gets the schema.

@@ -46,7 +46,10 @@ LoadResult LoadStore(const std::string& path, StoreImage& image, std::string& wh
   TResourceFile file(path.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly, nullptr);
   if (file.IsOpen() == False) {
     why = file.GetStatusText();
-    return LoadResult::kNotAStore;
+    // Beside a journal that a write cut short left, the file cannot be read
+    // until a writer has undone that write; it is not "no store".
+    const bool journal = access((path + "-journal").c_str(), F_OK) == 0;
+    return journal ? LoadResult::kUnreadable : LoadResult::kNotAStore;
   }
   std::vector<TResourceBlockInfo> listing;
   if (file.ENUMRESOURCEBLOCKS(listing) == False) {

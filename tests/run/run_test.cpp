@@ -101,17 +101,19 @@ class ConverterRun {
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
       if (entry.rfind("XDG_CONFIG_HOME=", 0) == 0 || entry.rfind("ODBCINI=", 0) == 0 ||
-          entry.rfind("TELVANE_UI=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0)
+          entry.rfind("TELVANE_UI=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
+          entry.rfind("LSAN_OPTIONS=", 0) == 0)
         continue;
       env.push_back(entry);
     }
-    // In a sanitizer build the driver manager unloads the SQLite driver when
-    // the last connection closes, and what the driver still held then shows
-    // as leaks of an unknown module; the program's own leaks are looked for
-    // by the in-process tests.
+    // In a sanitizer build what the SQLite ODBC driver keeps until it is
+    // unloaded shows as leaked; the suppression file names the driver alone,
+    // which full unwinding puts into every such allocation's stack.
     const char* asan = std::getenv("ASAN_OPTIONS");
     env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan ? std::string(asan) + ":" : "") +
-                  "detect_leaks=0");
+                  "fast_unwind_on_malloc=0");
+    env.push_back(std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") +
+                  TELVANE_LSAN_SUPPRESSIONS);
     env.push_back("XDG_CONFIG_HOME=" + dir_.file("config"));
     env.push_back("ODBCINI=" + dir_.file("odbc.ini"));
     env.push_back("TELVANE_UI=terminal");
