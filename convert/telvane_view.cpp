@@ -314,6 +314,11 @@ void CTelvaneView::OnInitialUpdate() {
                                  " (" + Profile.GetStatus().message + ")");
               Profile.ClearListFull();
             }
+            // The directory reaches the file after every person: a run cut
+            // short (killed, power lost) keeps every person it completed.
+            if (!Profile.WriteNames()) {
+              ThrowStoreFailure(Profile, "at person " + std::to_string(nPerson));
+            }
           }
           AfxProgressStep(++converted);
           if (Stopped()) break;

@@ -9,6 +9,8 @@
  *   full:N      call N and every later write or truncation fails with ENOSPC
  *               (the disk is full from then on); syncs fail with ENOSPC too
  *   eio:N       call N alone fails with EIO
+ *   stop:N      the process stops itself with SIGSTOP before call N runs
+ *               (it goes on at SIGCONT), holding whatever it holds
  *   readonly    every open for writing, creation, removal and rename fails
  *               with EROFS, as on a file system mounted read-only
  * With TELVANE_FAULT_COUNT set to a file name, the number of calls seen is
@@ -26,7 +28,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum mode { kNone, kKill, kFull, kEio, kReadOnly };
+enum mode { kNone, kKill, kStop, kFull, kEio, kReadOnly };
 
 static enum mode g_mode = kNone;
 static long g_at = 0;
@@ -54,6 +56,9 @@ static void setup(void) {
   if (fault != NULL) {
     if (strncmp(fault, "kill:", 5) == 0) {
       g_mode = kKill;
+      g_at = atol(fault + 5);
+    } else if (strncmp(fault, "stop:", 5) == 0) {
+      g_mode = kStop;
       g_at = atol(fault + 5);
     } else if (strncmp(fault, "full:", 5) == 0) {
       g_mode = kFull;
@@ -86,6 +91,9 @@ static int fault(int is_change) {
   switch (g_mode) {
     case kKill:
       if (g_calls == g_at) kill(getpid(), SIGKILL);
+      return 0;
+    case kStop:
+      if (g_calls == g_at) kill(getpid(), SIGSTOP);
       return 0;
     case kFull:
       return is_change && g_calls >= g_at ? ENOSPC : 0;

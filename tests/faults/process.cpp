@@ -20,7 +20,7 @@ std::string RunResult::Describe() const {
   return what + "\n--- stdout:\n" + out + "--- stderr:\n" + err;
 }
 
-RunResult Run(const RunOptions& options) {
+Child Start(const RunOptions& options) {
   int outPipe[2], errPipe[2];
   if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
     throw std::runtime_error("pipe failed");
@@ -51,10 +51,16 @@ RunResult Run(const RunOptions& options) {
   }
   close(outPipe[1]);
   close(errPipe[1]);
+  return Child{pid, outPipe[0], errPipe[0]};
+}
 
+RunResult Run(const RunOptions& options) { return Finish(Start(options), options.timeoutSeconds); }
+
+RunResult Finish(Child child, int timeoutSeconds) {
+  const pid_t pid = child.pid;
   RunResult result;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  pollfd fds[2] = {{child.outFd, POLLIN, 0}, {child.errFd, POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open = 2;
   while (open > 0) {

@@ -30,4 +30,13 @@ struct RunResult {
 
 RunResult Run(const RunOptions& options);
 
+// Starts the program and returns at once; Finish collects it. Between the two
+// the caller may signal the child (its pid).
+struct Child {
+  int pid = -1;
+  int outFd = -1, errFd = -1;
+};
+Child Start(const RunOptions& options);
+RunResult Finish(Child child, int timeoutSeconds = 120);
+
 }  // namespace telvane::test
