@@ -170,13 +170,18 @@ std::string LeftOutText(const std::vector<std::string>& leftOut,
 }
 
 // A database error with where the run stopped and what to do beneath the
-// driver's text.
-[[noreturn]] void ThrowSourceFailure(const CDBException& e, std::optional<std::int16_t> atPerson) {
+// driver's text. `atPerson` is the person being converted, `lastPerson` the
+// last one whose conversion was complete (the next row failed to arrive).
+[[noreturn]] void ThrowSourceFailure(const CDBException& e, std::optional<std::int16_t> atPerson,
+                                     std::optional<std::int16_t> lastPerson) {
   std::string text = e.what();
   text += "\nReading the data source \"MS Access 2.0 Databases\" failed";
   if (atPerson) {
     text += " at person " + std::to_string(*atPerson) +
             ", so the conversion stopped there; the persons converted before are in the store.";
+  } else if (lastPerson) {
+    text += " after person " + std::to_string(*lastPerson) +
+            ", so the conversion stopped there; the persons converted up to it are in the store.";
   } else {
     text += ", so no person was converted.";
   }
@@ -257,7 +262,8 @@ void CTelvaneView::OnInitialUpdate() {
 
   std::vector<std::string> leftOut;   // persons the directory had no room for
   std::vector<std::string> listFull;  // records a full list did not take
-  std::optional<std::int16_t> atPerson;  // the person being converted
+  std::optional<std::int16_t> atPerson;    // the person being converted
+  std::optional<std::int16_t> lastPerson;  // the last person converted
   try {
     QORProfile Profile(curIDStr.c_str());
     if (Profile.GetStatus().Failed()) ThrowStoreFailure(Profile, "");
@@ -317,6 +323,7 @@ void CTelvaneView::OnInitialUpdate() {
           }
           AfxProgressStep(++converted);
           if (Stopped()) break;
+          lastPerson = nPerson;
           atPerson.reset();
           m_pPISet->MoveNext();
         }
@@ -343,7 +350,7 @@ void CTelvaneView::OnInitialUpdate() {
     if (!Stopped()) PostMessage(WM_CLOSE, 0, 0);
     // Leaving the block closes the store before the close request is handled.
   } catch (const CDBException& e) {
-    ThrowSourceFailure(e, atPerson);
+    ThrowSourceFailure(e, atPerson, lastPerson);
   }
   if (Stopped()) {
     app->SetExitStatus(1);
