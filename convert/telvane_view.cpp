@@ -58,6 +58,12 @@ std::string ToUtf8(const std::string& ansi) {
   return out;
 }
 
+// Counts a comment too long for the new edition to show. The counter stops at
+// its largest value: wrapping to a negative count would withhold the notice.
+void CountLongComment(const CString& comment, std::int16_t* nStrCount) {
+  if (comment.GetLength() > kLongComment && *nStrCount < INT16_MAX) ++*nStrCount;
+}
+
 // The numeric date of a date member; 0 for a NULL column or a year of 0.
 std::uint32_t NumericDate(CRecordset* set, TIMESTAMP_STRUCT& value) {
   if (set->IsFieldNull(&value) || IsPseudoNullDate(value) || value.year == 0) return 0;
@@ -456,7 +462,7 @@ void CTelvaneView::UpdateCondition(QORProfile* Profile, std::int16_t nPerson, st
     Condition.SetStartDate(NumericDate(s, s->m_PPCHStartDate));
     Condition.SetDiagnosedDate(NumericDate(s, s->m_PPCHDiagDate));
     Condition.SetEndDate(NumericDate(s, s->m_PPCHEndDate));
-    if (s->m_PPCHComment.GetLength() > kLongComment) ++*nStrCount;
+    CountLongComment(s->m_PPCHComment, nStrCount);
     Condition.SetComment(s->m_PPCHComment);
     Condition.Store(id, Profile);
     s->MoveNext();
@@ -473,7 +479,7 @@ void CTelvaneView::UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson,
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
     DrugAllergy.SetDrugName(s->m_PPDADrugName);
-    if (s->m_PPDAComment.GetLength() > kLongComment) ++*nStrCount;
+    CountLongComment(s->m_PPDAComment, nStrCount);
     DrugAllergy.SetComment(s->m_PPDAComment);
     DrugAllergy.Store(id, Profile);
     s->MoveNext();
@@ -492,7 +498,7 @@ void CTelvaneView::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson,
     Medication.SetDrugName(s->m_PPMHDrugName);
     Medication.SetStartDate(NumericDate(s, s->m_PPMHStartedTaking));
     Medication.SetEndDate(NumericDate(s, s->m_PPMHStoppedTaking));
-    if (s->m_PPMHComment.GetLength() > kLongComment) ++*nStrCount;
+    CountLongComment(s->m_PPMHComment, nStrCount);
     Medication.SetComment(s->m_PPMHComment);
     Medication.Store(id, Profile);
     s->MoveNext();
