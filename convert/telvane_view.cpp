@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <iconv.h>
+#include <unistd.h>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -142,10 +143,17 @@ class WaitDialog {
 }
 
 std::string UserDirMissingText() {
-  return std::string("The folder of your Calvendra data is not known: the file ") +
-         IniFilePath(kUserIni) + " gives no value for the key \"" + kUserKey +
-         "\" in the section \"" + kUserSection + "\".\nAdd the line " + kUserKey +
-         "=<folder> under [" + kUserSection +
+  const std::string file = IniFilePath(kUserIni);
+  if (access(file.c_str(), F_OK) != 0) {
+    return std::string("The folder of your Calvendra data is not known: the file ") + file +
+           " does not exist; it names the folder with the key \"" + kUserKey +
+           "\" in the section \"" + kUserSection + "\".\nMake that file with the line [" +
+           kUserSection + "] followed by the line " + kUserKey +
+           "=<folder>, then start the conversion again. Nothing was converted.";
+  }
+  return std::string("The folder of your Calvendra data is not known: the file ") + file +
+         " gives no value for the key \"" + kUserKey + "\" in the section \"" + kUserSection +
+         "\".\nAdd the line " + kUserKey + "=<folder> under [" + kUserSection +
          "] in that file, then start the conversion again. Nothing was converted.";
 }
 

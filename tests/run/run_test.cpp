@@ -589,7 +589,7 @@ TEST(RunFailures, ConfigurationProblemsStopBeforeAnyStoreIsOpened) {
     std::string telvaneIni;
     std::vector<std::string> mentions;
   } const cases[] = {
-      {"no morlex.ini", "", "", {"morlex.ini", "\"Calvendra\"", "\"user_dir\""}},
+      {"no morlex.ini", "", "", {"morlex.ini does not exist", "\"Calvendra\"", "\"user_dir\""}},
       {"no section", "[Other]\nuser_dir={data}\n", "", {"morlex.ini", "\"Calvendra\"", "\"user_dir\""}},
       {"no key", "[Calvendra]\nuserdir={data}\n", "", {"morlex.ini", "\"user_dir\""}},
       {"blank value", "[Calvendra]\nuser_dir=   \n", "", {"morlex.ini", "\"user_dir\""}},
