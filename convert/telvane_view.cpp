@@ -373,22 +373,22 @@ void CTelvaneView::OnInitialUpdate() {
 }
 
 void CTelvaneView::UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) {
-  QORProfPersonalInfo PersonInfo;
+  QORProfPersonalInfo PersonalInfo;
   CAccPISet* s = m_pPISet;
-  PersonInfo.SetFirstName(s->m_PPPIFirstName);
-  PersonInfo.SetLastName(s->m_PPPILastName);
-  PersonInfo.SetStreetAddr(s->m_PPPIStreet);
-  PersonInfo.SetCity(s->m_PPPICity);
-  PersonInfo.SetState(s->m_PPPIState);
-  PersonInfo.SetZipCode(s->m_PPPIZip);
-  PersonInfo.SetOtherPhone(s->m_PPPIHomePhone);
-  PersonInfo.SetWorkPhone(s->m_PPPIWorkPhone);
-  PersonInfo.SetSSN(s->m_PPPISocSec);
-  PersonInfo.SetGender(s->m_PPPIFemale == 1 ? "F" : "M");
-  PersonInfo.SetMedicareID(s->m_PPPIMedicareID);
+  PersonalInfo.SetFirstName(s->m_PPPIFirstName);
+  PersonalInfo.SetLastName(s->m_PPPILastName);
+  PersonalInfo.SetStreetAddr(s->m_PPPIStreet);
+  PersonalInfo.SetCity(s->m_PPPICity);
+  PersonalInfo.SetState(s->m_PPPIState);
+  PersonalInfo.SetZipCode(s->m_PPPIZip);
+  PersonalInfo.SetOtherPhone(s->m_PPPIHomePhone);
+  PersonalInfo.SetWorkPhone(s->m_PPPIWorkPhone);
+  PersonalInfo.SetSSN(s->m_PPPISocSec);
+  PersonalInfo.SetGender(s->m_PPPIFemale == 1 ? "F" : "M");
+  PersonalInfo.SetMedicareID(s->m_PPPIMedicareID);
   TIMESTAMP_STRUCT& birth = s->m_PPPIDateOfBirth;
   if (s->IsFieldNull(&birth) || IsPseudoNullDate(birth) || birth.year == 0) {
-    PersonInfo.SetBirthdate(" ", " ", " ");
+    PersonalInfo.SetBirthdate(" ", " ", " ");
   } else {
     char szMonth[12];
     char szDay[12];
@@ -397,13 +397,13 @@ void CTelvaneView::UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) {
     std::snprintf(szDay, sizeof szDay, "%02d", static_cast<int>(birth.day));
     const auto year = static_cast<std::int16_t>(birth.year - 1900);
     std::snprintf(szYear, sizeof szYear, "%02d", static_cast<int>(year));
-    PersonInfo.SetBirthdate(szMonth, szDay, szYear);
+    PersonalInfo.SetBirthdate(szMonth, szDay, szYear);
   }
-  PersonInfo.SetPregnant(s->m_PPPIPregnant == 1 ? "Y" : "N");
-  PersonInfo.SetBreastfeeding(s->m_PPPIBreastFeeding == 1 ? "Y" : "N");
+  PersonalInfo.SetPregnant(s->m_PPPIPregnant == 1 ? "Y" : "N");
+  PersonalInfo.SetBreastfeeding(s->m_PPPIBreastFeeding == 1 ? "Y" : "N");
 
-  *id = Profile->AddPerson(&PersonInfo);
-  if (*id != 0) PersonInfo.Store(*id, Profile);
+  *id = Profile->AddPerson(&PersonalInfo);
+  if (*id != 0) PersonalInfo.Store(*id, Profile);
 }
 
 void CTelvaneView::UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) {
