@@ -31,6 +31,51 @@ std::string Normalise(std::string path) {
   return path;
 }
 
+std::string OtherApplication(std::int64_t appId) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(appId) & 0xFFFFFFFFull);
+  return std::string("is not a profile store (application_id 0x") + hex + ")" + kMoveAside;
+}
+
+std::string UnknownVersion(std::int64_t version) {
+  return "is a profile store of an unknown version (user_version " + std::to_string(version) +
+         "); use the edition that made it";
+}
+
+std::int32_t BigEndian32(const unsigned char* p) {
+  return static_cast<std::int32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                   std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
+}
+
+// Reads the file's own header bytes (through `fd` when it is open) and says
+// whether they are those of a profile store. SQLite must not open another
+// program's file even to read it: that would roll back a hot journal or
+// checkpoint a WAL left beside it, changing the file.
+bool HeaderIsOurs(const std::string& path, int fd, std::string& why) {
+  unsigned char header[100] = {};
+  const int own = fd >= 0 ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && own < 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  const ssize_t got = pread(fd >= 0 ? fd : own, header, sizeof header, 0);
+  if (own >= 0) close(own);
+  if (got != static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header, "SQLite format 3", 16) != 0) {
+    why = std::string("is not a profile store (file is not a database)") + kMoveAside;
+    return false;
+  }
+  if (BigEndian32(header + 68) != kApplicationId) {
+    why = OtherApplication(BigEndian32(header + 68));
+    return false;
+  }
+  if (BigEndian32(header + 60) != kUserVersion) {
+    why = UnknownVersion(BigEndian32(header + 60));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TMemBlock
@@ -118,6 +163,12 @@ class TResourceFile::Database {
                   : std::string("cannot be locked: ") + std::strerror(errno);
         return errno == EWOULDBLOCK ? rs_inUse : rs_notOpened;
       }
+    }
+
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && existing.st_size > 0 &&
+        !HeaderIsOurs(path, lockFd_, why)) {
+      return rs_notOpened;
     }
 
     const int flags = readOnly ? SQLITE_OPEN_READONLY
@@ -241,15 +292,12 @@ class TResourceFile::Database {
       return false;
     }
     if (appId != kApplicationId) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(appId) & 0xFFFFFFFFull);
-      why = std::string("is not a profile store (application_id 0x") + hex + ")" + kMoveAside;
+      why = OtherApplication(appId);
       return false;
     }
     std::int64_t version = 0;
     if (!QueryInt("PRAGMA user_version", version) || version != kUserVersion) {
-      why = "is a profile store of an unknown version (user_version " + std::to_string(version) +
-            "); use the edition that made it";
+      why = UnknownVersion(version);
       return false;
     }
     std::int64_t tables = 0;
