@@ -21,13 +21,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Sanitized programs are several times slower: there every fourth point of
-// the sweeps is tried (the normal build tries them all).
+// A sanitized converter with full leak stacks takes about a second a run:
+// there every 32nd point of the sweeps is tried, spread over the whole run
+// (the normal build tries them all).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr long kStride = 4;
+constexpr long kStride = 32;
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-constexpr long kStride = 4;
+constexpr long kStride = 32;
 #else
 constexpr long kStride = 1;
 #endif

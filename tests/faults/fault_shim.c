@@ -36,9 +36,11 @@ static long g_calls = 0;
 static const char* g_file = "profiles.qor";
 static int g_ready = 0;
 
+static char g_count_file[4096];
+
 static void finish(void) {
-  const char* out = getenv("TELVANE_FAULT_COUNT");
-  if (out == NULL) return;
+  const char* out = g_count_file;
+  if (*out == '\0') return;
   FILE* f = fopen(out, "w");
   if (f == NULL) return;
   fprintf(f, "%ld\n", g_calls);
@@ -70,6 +72,13 @@ static void setup(void) {
       g_mode = kReadOnly;
     }
   }
+  const char* count = getenv("TELVANE_FAULT_COUNT");
+  if (count != NULL) snprintf(g_count_file, sizeof g_count_file, "%s", count);
+  /* Only the program under test: programs it starts (the sanitizers'
+   * symbolizer, for one) neither get faults nor overwrite the count. */
+  unsetenv("LD_PRELOAD");
+  unsetenv("TELVANE_FAULT");
+  unsetenv("TELVANE_FAULT_COUNT");
   atexit(finish);
 }
 
