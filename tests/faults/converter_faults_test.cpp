@@ -24,17 +24,7 @@ namespace fs = std::filesystem;
 // A sanitized converter with full leak stacks takes about a second a run:
 // there every 32nd point of the sweeps is tried, spread over the whole run
 // (the normal build tries them all).
-#if defined(__SANITIZE_ADDRESS__)
-constexpr long kStride = 32;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr long kStride = 32;
-#else
-constexpr long kStride = 1;
-#endif
-#else
-constexpr long kStride = 1;
-#endif
+constexpr long kStride = kSanitized ? 32 : 1;
 
 std::string DemoSql() {
   std::ifstream in(FAULT_DEMO_SQL);

@@ -10,6 +10,20 @@
 
 namespace telvane::test {
 
+// True in a build with AddressSanitizer, whose programs run several times
+// slower: the fault sweeps try fewer points there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 struct RunOptions {
   std::vector<std::string> args;  // args[0] is the program's path
   std::vector<std::pair<std::string, std::string>> env;  // set on top of ours

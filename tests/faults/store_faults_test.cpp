@@ -6,6 +6,7 @@
 
 #include <fstream>
 #include <ostream>
+#include <sstream>
 #include <string>
 
 #include "tests/faults/process.h"
@@ -34,6 +35,30 @@ long CountPoints() {
   return points;
 }
 
+// qordump --check finds the store sound, or at most the one step in flight:
+// the unlisted blocks of a person being added, or a count one above its list.
+void ExpectCheckShowsOnlyTheStepInFlight(const std::string& file) {
+  RunOptions options;
+  options.args = {FAULT_QORDUMP, "--check", file};
+  const RunResult check = Run(options);
+  ASSERT_TRUE(check.exited) << check.Describe();
+  if (check.exitCode == 0) {
+    EXPECT_EQ(check.out, "sound\n");
+    return;
+  }
+  ASSERT_EQ(check.exitCode, 1) << check.Describe();
+  int problems = 0;
+  std::istringstream lines(check.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("no directory: ", 0) == 0) continue;  // nothing written yet
+    ++problems;
+    EXPECT_TRUE(line.rfind("blocks under identifier ", 0) == 0 ||
+                line.find(", but \"") != std::string::npos)
+        << line;
+  }
+  EXPECT_LE(problems, 1) << check.out;
+}
+
 struct FaultCase {
   const char* name;
   const char* fault;       // TELVANE_FAULT before the point number
@@ -48,7 +73,10 @@ TEST_P(StoreFaultTest, EveryPointLeavesASoundStoreWithEveryReportedStep) {
   const long points = CountPoints();
   ASSERT_GT(points, 50) << "the shim saw too few calls to the store file";
   int stopped = 0;
-  for (long n = 1; n <= points; ++n) {
+  // Under the sanitizers every fourth point (the normal build tries them all).
+  const long stride = kSanitized ? 4 : 1;
+  long tried = 0;
+  for (long n = 1; n <= points; n += stride, ++tried) {
     SCOPED_TRACE(std::string(GetParam().fault) + std::to_string(n));
     TempDir dir;
     const std::string file = dir.file("profiles.qor");
@@ -63,18 +91,20 @@ TEST_P(StoreFaultTest, EveryPointLeavesASoundStoreWithEveryReportedStep) {
     }
     ExpectStoreMatches(file, ParseReport(run.out));
     if (HasFatalFailure()) return;
+    ExpectCheckShowsOnlyTheStepInFlight(file);
     // The file goes on working: a run without faults completes on it.
-    if (n % 16 == 0) {
+    if (tried % 16 == 0) {
       const RunResult again = RunWriter(file, "");
       EXPECT_TRUE(again.exited && again.exitCode == 0) << again.Describe();
     }
   }
   // Most points are writes: there the fault must have stopped the run.
   if (std::string(GetParam().fault) != "kill:") {
-    EXPECT_GT(stopped, points / 2);
+    EXPECT_GT(stopped, tried / 2);
   }
   RecordProperty("points", static_cast<int>(points));
-  std::printf("%s: %ld points, %d runs stopped by the fault\n", GetParam().name, points, stopped);
+  std::printf("%s: %ld of %ld points, %d runs stopped by the fault\n", GetParam().name, tried, points,
+              stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
