@@ -21,6 +21,8 @@ constexpr std::int64_t kApplicationId = 0x514F5250;  // "QORP"
 constexpr std::int64_t kUserVersion = 1;
 // How long a write waits for a reader (another program) to finish its read.
 constexpr int kBusyTimeoutMs = 10000;
+// How long closing waits for readers to let the write-ahead log be folded in.
+constexpr int kLeaveLogWaitMs = 250;
 // What a person can do about a file that is not (or no longer) a profile store.
 constexpr const char* kMoveAside = "; move it away and run again to start a new one";
 // What a person can do about a failed write.
@@ -91,6 +93,7 @@ class TResourceFile::Database {
     // descriptor while SQLite still had the file open could drop the POSIX
     // locks SQLite holds on it.
     for (sqlite3_stmt* s : {exists_, get_, put_, remove_, list_}) sqlite3_finalize(s);
+    if (db_ != nullptr && writable_) LeaveLog();
     if (db_ != nullptr) sqlite3_close_v2(db_);
     if (lockFd_ >= 0) close(lockFd_);
   }
@@ -198,18 +201,41 @@ class TResourceFile::Database {
 
   std::string Error() const { return sqlite3_errmsg(db_); }
 
+  // Folds the write-ahead log into the file and removes it. That needs the
+  // file to itself: a reader in the middle of a read is waited for a little.
+  // While another connection keeps the file open the log stays for it, and
+  // the last writer to close folds it in (SQLite does so on the last close).
+  void LeaveLog() {
+    for (int waited = 0; waited < kLeaveLogWaitMs; waited += 10) {
+      if (sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) ==
+              SQLITE_OK &&
+          QueryText("PRAGMA journal_mode") == "delete") {
+        return;
+      }
+      usleep(10 * 1000);
+    }
+  }
+
  private:
-  // Rollback journal in DELETE mode with synchronous FULL. Each block call is
-  // one autocommit transaction: when it returns the change is in the database
-  // file itself, where any other reader sees it. The journal exists only while
-  // a transaction runs and is deleted at its commit, so nothing is left beside
-  // the file after close (WAL would keep committed data in a side file until a
-  // checkpoint, and TRUNCATE or PERSIST leave a journal file behind). A crash
-  // during a commit leaves a hot journal that the next opener rolls back.
-  // FULL syncs the journal before the database is overwritten, so even a power
-  // loss cannot tear a completed call.
+  // Write-ahead log with synchronous FULL while the file is open. Each block
+  // call is one autocommit transaction, and FULL syncs the log at every
+  // commit: when the call returns the change is on the disk, every other
+  // reader of the file sees it, and neither a killed process nor a power
+  // loss can take a completed call back or tear it. A crash leaves the log
+  // beside the file; the next opener (any SQLite reader) finds the completed
+  // calls in it and folds them in. One sync per call is the least that keeps
+  // every call durable; the rollback journal (DELETE mode) needed four per
+  // call (the journal twice, its folder, the file) and made every write
+  // create and delete the journal, which made the conversion of full lists
+  // several times slower. LeaveLog(), at close, folds the log back into the
+  // file and returns it to DELETE mode, so that a closed file is complete on
+  // its own with nothing beside it.
   bool Configure(std::string& why) {
-    return Exec("PRAGMA journal_mode = DELETE", why) && Exec("PRAGMA synchronous = FULL", why);
+    if (!Exec("PRAGMA journal_mode = WAL", why) || !Exec("PRAGMA synchronous = FULL", why)) {
+      return false;
+    }
+    writable_ = true;
+    return true;
   }
 
   bool CreateSchema(std::string& why) {
@@ -296,6 +322,18 @@ class TResourceFile::Database {
     return ok;
   }
 
+  std::string QueryText(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      value = text ? text : "";
+    }
+    sqlite3_finalize(stmt);
+    return value;
+  }
+
   static void Bind(sqlite3_stmt* stmt, const char* name, std::uint32_t id) {
     sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
     sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(id));
@@ -310,6 +348,7 @@ class TResourceFile::Database {
   }
 
   sqlite3* db_ = nullptr;
+  bool writable_ = false;  // opened for writing and set up: the log is ours to fold in
   int lockFd_ = -1;
   sqlite3_stmt* exists_ = nullptr;
   sqlite3_stmt* get_ = nullptr;

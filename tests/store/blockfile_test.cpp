@@ -67,7 +67,14 @@ TEST_F(BlockFileTest, BlocksReadBackAcrossRunsEmptyBlocksIncluded) {
 }
 
 TEST_F(BlockFileTest, NewFileHasTheFixedFormatAndNothingBesideIt) {
-  { TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, 0, nullptr); }
+  {
+    TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, 0, nullptr);
+    // While open, writes go through a log beside the file; every one is
+    // visible to other readers at once and in the file alone after close.
+    file.SETRESOURCEBLOCK(MakeBlock({1, 2}), "ItmCount", 1);
+    EXPECT_EQ(ReadBlob(path_, "ItmCount", 1), (Bytes{1, 2}));
+  }
+  EXPECT_EQ(ReadBlob(path_, "ItmCount", 1), (Bytes{1, 2}));
   EXPECT_EQ(Sql(path_, "PRAGMA application_id"), "1364152912");  // 0x514F5250
   EXPECT_EQ(Sql(path_, "PRAGMA user_version"), "1");
   EXPECT_EQ(Sql(path_, "SELECT sql FROM sqlite_schema WHERE name = 'block'"),
