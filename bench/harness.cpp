@@ -173,6 +173,43 @@ std::string Machine(const char* key) {
   return "";
 }
 
+// The file system the figures were taken on: "<device> <type>" of the mount
+// that holds `dir`.
+std::string Disk(const fs::path& dir) {
+  const std::string path = fs::weakly_canonical(dir).string();
+  std::ifstream in("/proc/mounts");
+  std::string device, mount, type, rest, best, bestMount;
+  while (in >> device >> mount >> type && std::getline(in, rest)) {
+    const bool under = path == mount || mount == "/" ||
+                       (path.rfind(mount, 0) == 0 && path[mount.size()] == '/');
+    if (under && mount.size() >= bestMount.size()) {
+      bestMount = mount;
+      best = device + " " + type;
+    }
+  }
+  return best;
+}
+
+// The median time of a 4 KiB write followed by fdatasync in `dir`: what one
+// durable commit costs at least on this disk.
+double SyncMs(const fs::path& dir) {
+  const fs::path probe = dir / "sync.probe";
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return 0;
+  std::vector<double> times;
+  const std::vector<char> page(4096, 'x');
+  for (int i = 0; i < 50; ++i) {
+    const auto start = std::chrono::steady_clock::now();
+    if (pwrite(fd, page.data(), page.size(), static_cast<off_t>(i) * 4096) < 0 || fdatasync(fd) != 0)
+      break;
+    times.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+  }
+  close(fd);
+  fs::remove(probe);
+  return Median(times);
+}
+
 struct SourceFigures {
   SourceShape shape;
   std::int64_t rows = 0;
@@ -352,6 +389,9 @@ int main(int argc, char** argv) {
       all.push_back(Measure(s, opt));
       sources.push_back(ToJson(all.back()));
     }
+    const std::string disk = Disk(opt.out);
+    const double syncMs = SyncMs(opt.out);
+    std::printf("disk %s, 4 KiB write + fdatasync %.2f ms\n", disk.c_str(), syncMs);
     PrintTable(all, opt.runs);
     std::string command = "telvane_bench";
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
@@ -359,7 +399,11 @@ int main(int argc, char** argv) {
         {"program", opt.replay ? "telvane_store_replay" : "telvane"},
         {"command", command},
         {"runs", opt.runs},
-        {"machine", {{"nproc", static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))}, {"cpu", Machine("cpu")}}},
+        {"machine",
+         {{"nproc", static_cast<int>(sysconf(_SC_NPROCESSORS_ONLN))},
+          {"cpu", Machine("cpu")},
+          {"disk", disk},
+          {"sync_ms", syncMs}}},
         {"sources", sources},
     };
     const fs::path jsonPath = opt.out / "results.json";
