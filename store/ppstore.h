@@ -54,6 +54,14 @@ using medicationLoadType = std::array<std::uint8_t, 520>;
 using drugAllergyLoadType = std::array<std::uint8_t, 512>;
 using vaccinationLoadType = std::array<std::uint8_t, 392>;
 
+// Decoding of the stored directory and item counts, and the directory's order
+// of two entries (negative, 0 or positive), for readers that open the file
+// with a read-only container instead of a QORProfile.
+void NamesFromImage(const std::uint8_t (&image)[kNamesBlockSize],
+                    QORProfNames (&names)[kNumDirectoryEntries]);
+void CountsFromImage(const std::uint8_t (&image)[kItemCountsSize], NumOfItemsType& counts);
+int CompareNames(const QORProfNames& a, const QORProfNames& b);
+
 // The short form of a comment: the text itself when it has at most 255
 // characters, otherwise its first 252 characters and "...". outComment must
 // have room for 256 bytes.

@@ -62,15 +62,6 @@ void NamesToImage(const QORProfNames* names, std::uint8_t* image) {
   }
 }
 
-void NamesFromImage(const std::uint8_t* image, QORProfNames* names) {
-  for (int i = 0; i < kNumDirectoryEntries; ++i) {
-    const std::uint8_t* entry = image + i * kNamesEntrySize;
-    GetText(names[i].FirstName, entry, 0);
-    GetText(names[i].LastName, entry, 26);
-    names[i].PersonID = GetU32(entry, 52);
-  }
-}
-
 void CountsToImage(const NumOfItemsType& counts, std::uint8_t* image) {
   telvane::store::PutI16(image, 0, counts.NumConditions);
   telvane::store::PutI16(image, 2, counts.NumDrugAllergies);
@@ -79,7 +70,19 @@ void CountsToImage(const NumOfItemsType& counts, std::uint8_t* image) {
   telvane::store::PutI16(image, 8, counts.NumVaccinations);
 }
 
-void CountsFromImage(const std::uint8_t* image, NumOfItemsType& counts) {
+}  // namespace
+
+void NamesFromImage(const std::uint8_t (&image)[kNamesBlockSize],
+                    QORProfNames (&names)[kNumDirectoryEntries]) {
+  for (int i = 0; i < kNumDirectoryEntries; ++i) {
+    const std::uint8_t* entry = image + i * kNamesEntrySize;
+    GetText(names[i].FirstName, entry, 0);
+    GetText(names[i].LastName, entry, 26);
+    names[i].PersonID = GetU32(entry, 52);
+  }
+}
+
+void CountsFromImage(const std::uint8_t (&image)[kItemCountsSize], NumOfItemsType& counts) {
   counts.NumConditions = telvane::store::GetI16(image, 0);
   counts.NumDrugAllergies = telvane::store::GetI16(image, 2);
   counts.NumMedication = telvane::store::GetI16(image, 4);
@@ -87,7 +90,10 @@ void CountsFromImage(const std::uint8_t* image, NumOfItemsType& counts) {
   counts.NumVaccinations = telvane::store::GetI16(image, 8);
 }
 
-}  // namespace
+int CompareNames(const QORProfNames& a, const QORProfNames& b) {
+  return CompareNameKeys(NameKey(a.LastName, sizeof a.LastName, a.FirstName, sizeof a.FirstName),
+                         NameKey(b.LastName, sizeof b.LastName, b.FirstName, sizeof b.FirstName));
+}
 
 QORProfile::QORProfile(const char* dbFileName) {
   {

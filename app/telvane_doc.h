@@ -1,0 +1,31 @@
+// The one document: it exists to own the six source recordsets for the
+// length of the run. The view opens, filters and closes them through
+// pointers; the document never does, and it reads and writes no file.
+#pragma once
+
+#include "platform/framework.h"
+#include "source/acc_sets.h"
+
+class CTelvaneDoc : public CDocument {
+  DECLARE_DYNCREATE(CTelvaneDoc)
+ public:
+  CTelvaneDoc();
+  ~CTelvaneDoc() override;
+
+  void Serialize(CArchive& ar) override;
+#ifndef NDEBUG
+  void AssertValid() const override;
+  void Dump(CDumpContext& dc) const override;
+#endif
+  BOOL OnNewDocument() override;
+
+  // In this order; each makes its own connection when opened.
+  CAccPISet m_accPISet;
+  CAccPHSet m_accPHSet;
+  CAccCHSet m_accCHSet;
+  CAccDASet m_accDASet;
+  CAccMHSet m_accMHSet;
+  CAccVHSet m_accVHSet;
+
+  DECLARE_MESSAGE_MAP()
+};

@@ -1,0 +1,696 @@
+// The converter end to end: build/telvane runs as a child process per case
+// (terminal presentation, standard input not a terminal) against a source
+// made from SQL, with its configuration in a folder of the test's own; the
+// store it leaves is read back through the store's classes and with SQLite.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "store/ppstore.h"
+#include "tests/support/odbc_source.h"
+#include "tests/support/source_schema.h"
+#include "tests/support/temp_dir.h"
+
+extern char** environ;
+
+namespace telvane::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char kNotice[] =
+    "Your profile contains some comments that are too long to display\n"
+    "in the new Calvendra.  To view your comments, choose\n"
+    "\"Print\" in the Personal Profile section.";
+constexpr const char kProgress[] =
+    "Personal Profile Conversion\n"
+    "Please wait, conversion of personal profile in progress...\n";
+constexpr const char kInternalError[] = "Personal Profile Conversion\nInternal application error.\n";
+
+// What a case sets up. In morlex and telvaneIni "{data}" stands for the
+// case's data folder.
+struct RunSetup {
+  std::string rows;  // SQL run after the six tables are made
+  std::string morlex = "[Calvendra]\nuser_dir={data}\n";
+  std::string telvaneIni;      // empty: no telvane.ini
+  bool missingDatabase = false;  // the DSN names a database file that is not there
+  std::string dataFolder = "data";  // inside the case's folder; made unless empty
+};
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+  std::string store;  // where the store is expected
+  std::shared_ptr<const void> folder;  // keeps the case's folder while the outcome is read
+};
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteText(const std::string& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    text.replace(at, from.size(), to);
+  return text;
+}
+
+// One run of the converter in a folder of its own.
+class ConverterRun {
+ public:
+  explicit ConverterRun(const RunSetup& setup) {
+    const std::string db = dir_.file("source.db");
+    BuildSqliteDatabase(db, std::string(kSourceSchemaSql) + setup.rows);
+    WriteDsnFile(dir_.file("odbc.ini"), kSourceDsn,
+                 setup.missingDatabase ? dir_.file("missing.db") : db);
+    fs::create_directories(dir_.path() / "config");
+    data_ = dir_.file(setup.dataFolder);
+    if (!setup.dataFolder.empty()) fs::create_directories(data_);
+    if (!setup.morlex.empty())
+      WriteText(dir_.file("config/morlex.ini"), Replace(setup.morlex, "{data}", data_));
+    if (!setup.telvaneIni.empty()) WriteText(dir_.file("config/telvane.ini"), setup.telvaneIni);
+  }
+
+  const TempDir& dir() const { return dir_; }
+  std::string StorePath() const { return data_ + "/profiles.qor"; }
+
+  Outcome Start() const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("XDG_CONFIG_HOME=", 0) == 0 || entry.rfind("ODBCINI=", 0) == 0 ||
+          entry.rfind("TELVANE_UI=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0)
+        continue;
+      env.push_back(entry);
+    }
+    // In a sanitizer build the driver manager unloads the SQLite driver when
+    // the last connection closes, and what the driver still held then shows
+    // as leaks of an unknown module; the program's own leaks are looked for
+    // by the in-process tests.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan ? std::string(asan) + ":" : "") +
+                  "detect_leaks=0");
+    env.push_back("XDG_CONFIG_HOME=" + dir_.file("config"));
+    env.push_back("ODBCINI=" + dir_.file("odbc.ini"));
+    env.push_back("TELVANE_UI=terminal");
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string out = dir_.file("stdout.txt");
+    const std::string err = dir_.file("stderr.txt");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::string exe = TELVANE_EXE;
+    std::string arg = "--ignored-argument";
+    char* argv[] = {exe.data(), arg.data(), nullptr};
+    pid_t pid = 0;
+    Outcome o;
+    o.store = StorePath();
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(rc);
+      return o;
+    }
+    int wstatus = 0;
+    waitpid(pid, &wstatus, 0);
+    o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    o.out = ReadText(out);
+    o.err = ReadText(err);
+    return o;
+  }
+
+ private:
+  TempDir dir_;
+  std::string data_;
+};
+
+Outcome Convert(const RunSetup& setup) {
+  auto run = std::make_shared<ConverterRun>(setup);
+  Outcome o = run->Start();
+  o.folder = run;
+  return o;
+}
+
+// The store a run left, read through the store's classes.
+class Store {
+ public:
+  explicit Store(const std::string& path) : profile_(path.c_str()) {
+    EXPECT_FALSE(profile_.GetStatus().Failed()) << profile_.GetStatus().message;
+  }
+  QORProfile& profile() { return profile_; }
+
+  // The persons in directory order, as "first last".
+  std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (int i = 0; i < kNumDirectoryEntries; ++i) {
+      const QORProfNames& n = profile_.GetAllNames()[i];
+      if (n.PersonID != 0) names.push_back(std::string(n.FirstName) + " " + n.LastName);
+    }
+    return names;
+  }
+  std::uint32_t Id(const char* first, const char* last) {
+    const std::uint32_t id = profile_.GetID(first, last);
+    EXPECT_NE(id, 0xFFFFFFFFu) << first << " " << last << " is not in the directory";
+    return id;
+  }
+  QORProfPersonalInfo Person(std::uint32_t id) {
+    QORProfPersonalInfo p;
+    EXPECT_EQ(p.Load(id, 0, &profile_), True);
+    return p;
+  }
+  template <class Record>
+  std::vector<Record> List(std::uint32_t id) {
+    std::vector<Record> list;
+    Record r;
+    for (std::uint16_t i = 0; r.Load(id, i, &profile_) == True; ++i) list.push_back(r);
+    return list;
+  }
+
+ private:
+  QORProfile profile_;
+};
+
+// Blocks of the store file, counted with SQLite (condition: SQL after WHERE).
+int CountBlocks(const std::string& file, const std::string& condition) {
+  sqlite3* db = nullptr;
+  int count = -1;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* stmt = nullptr;
+    const std::string sql = "SELECT count(*) FROM block WHERE " + condition;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+      count = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+int Occurrences(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+std::string Person(int key, const char* first, const char* last, const std::string& more = "") {
+  return "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName" +
+         (more.empty() ? std::string(") VALUES (") : ", " + more.substr(0, more.find('|')) + ") VALUES (") +
+         std::to_string(key) + ", '" + first + "', '" + last + "'" +
+         (more.empty() ? std::string() : ", " + more.substr(more.find('|') + 1)) + ");\n";
+}
+
+// ---------------------------------------------------------------------------
+// The person record.
+
+TEST(RunPersons, PersonRowIsMappedOntoThePersonalRecord) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee",
+                  "PPPIFemale, PPPIPregnant, PPPIBreastFeeding, PPPIDateOfBirth, PPPIStreet, "
+                  "PPPICity, PPPIState, PPPIZip, PPPIHomePhone, PPPIWorkPhone, PPPISocSec, "
+                  "PPPIMedicareID, PPPIAge|1, 1, 0, '1948-03-07', '1 Elm St', 'Dover', 'DE', "
+                  "'19901', '555-0100', '555-0200', '123-45-6789', 'MC1', 77") +
+           Person(2, "Bob", "Lee", "PPPIDateOfBirth|'2001-05-14'") +
+           Person(3, "Cy", "Lee", "PPPIDateOfBirth|'1905-01-02'") +
+           Person(4, "Di", "Lee", "PPPIFemale, PPPIDateOfBirth|0, '0000-06-01'") + Person(5, "Ed", "Lee");
+  const Outcome o = Convert(s);
+  ASSERT_EQ(o.status, 0) << o.err;
+  Store st(o.store);
+  QORProfPersonalInfo ann = st.Person(st.Id("Ann", "Lee"));
+  EXPECT_STREQ(ann.m_Gender, "F");
+  EXPECT_EQ(ann.m_Pregnant, 1);
+  EXPECT_EQ(ann.m_Breastfeeding, 0);
+  EXPECT_STREQ(ann.m_BirthdateMonth, "03");
+  EXPECT_STREQ(ann.m_BirthdateDay, "07");
+  EXPECT_STREQ(ann.m_BirthdateYear, "48");
+  EXPECT_STREQ(ann.m_StreetAddr, "1 Elm St");
+  EXPECT_STREQ(ann.m_City, "Dover");
+  EXPECT_STREQ(ann.m_State, "DE");
+  EXPECT_STREQ(ann.m_ZipCode, "19901");
+  EXPECT_STREQ(ann.m_OtherPhone, "555-0100");  // the home telephone
+  EXPECT_STREQ(ann.m_WorkPhone, "555-0200");
+  EXPECT_STREQ(ann.m_SSN, "123-45-6789");
+  EXPECT_STREQ(ann.m_MedicareID, "MC1");
+
+  struct {
+    const char* first;
+    const char* month;
+    const char* day;
+    const char* year;
+  } const births[] = {
+      {"Bob", "05", "14", "101"},  // after 1999: no wrap-around
+      {"Cy", "01", "02", "05"},
+      {"Di", " ", " ", " "},  // year 0
+      {"Ed", " ", " ", " "},  // NULL
+  };
+  for (const auto& b : births) {
+    SCOPED_TRACE(b.first);
+    QORProfPersonalInfo p = st.Person(st.Id(b.first, "Lee"));
+    EXPECT_STREQ(p.m_BirthdateMonth, b.month);
+    EXPECT_STREQ(p.m_BirthdateDay, b.day);
+    EXPECT_STREQ(p.m_BirthdateYear, b.year);
+  }
+  // NULL flags: male, not pregnant, not breastfeeding; NULL texts empty.
+  QORProfPersonalInfo ed = st.Person(st.Id("Ed", "Lee"));
+  EXPECT_STREQ(ed.m_Gender, "M");
+  EXPECT_EQ(ed.m_Pregnant, 0);
+  EXPECT_EQ(ed.m_Breastfeeding, 0);
+  EXPECT_STREQ(ed.m_City, "");
+  EXPECT_STREQ(st.Person(st.Id("Di", "Lee")).m_Gender, "M");  // female flag 0
+}
+
+TEST(RunPersons, PersonsAreConvertedInAscendingKeyOrderWithTheirOwnRows) {
+  RunSetup s;
+  s.rows = Person(12, "Twelve", "A") + Person(-3, "MinusThree", "B") + Person(7, "Seven", "C") +
+           "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (7, 'for seven'), "
+           "(-3, 'for minus three'), (12, 'for twelve'), (-3, 'also minus three'), (99, 'nobody');\n";
+  const Outcome o = Convert(s);
+  ASSERT_EQ(o.status, 0) << o.err;
+  Store st(o.store);
+  // Identifiers are handed out in the order the persons are converted.
+  EXPECT_EQ(st.Id("MinusThree", "B"), 1u);
+  EXPECT_EQ(st.Id("Seven", "C"), 2u);
+  EXPECT_EQ(st.Id("Twelve", "A"), 3u);
+  auto names = [&](std::uint32_t id) {
+    std::vector<std::string> v;
+    for (const auto& r : st.List<QORProfDrugAllergy>(id)) v.push_back(r.m_DrugName);
+    return v;
+  };
+  EXPECT_EQ(names(1), (std::vector<std::string>{"also minus three", "for minus three"}));
+  EXPECT_EQ(names(2), std::vector<std::string>{"for seven"});
+  EXPECT_EQ(names(3), std::vector<std::string>{"for twelve"});
+  // A person without rows in a table gets nothing of that kind.
+  EXPECT_EQ(st.profile().GetNumConditions(1), 0);
+  EXPECT_EQ(CountBlocks(o.store, "name = 'CondHist'"), 0);
+}
+
+// ---------------------------------------------------------------------------
+// Contacts.
+
+TEST(RunContacts, EachKindPlacesItsColumnsAndEveryRowStartsAfresh) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") +
+           "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName, PPPHClinic, PPPHOccupation, "
+           "PPPHPolicyNum, PPPHWorkPhone, PPPHHomePhone, PPPHStreet, PPPHCity, PPPHState, PPPHZip) VALUES "
+           "(1, 'Medical Practitioner', 'Doc', 'Lakeside Clinic', 'Cardiology', 'every 6 months', "
+           "'w1', 'h1', 's1', 'c1', 'IL', 'z1'),"
+           "(1, 'Emergency Contact', 'Ruth', 'Daughter', 'after 6 pm', 'has a key', 'w2', NULL, "
+           "NULL, NULL, NULL, NULL),"
+           "(1, 'Insurance Info', 'Prairie Mutual', 'Ann Lee', 'Plan F', 'PM-1', NULL, NULL, NULL, "
+           "NULL, NULL, NULL),"
+           "(1, 'emergency contact', 'Odd', 'Odd Clinic', 'Odd Practice', 'odd note', NULL, NULL, "
+           "NULL, NULL, NULL, NULL);\n";
+  const Outcome o = Convert(s);
+  ASSERT_EQ(o.status, 0) << o.err;
+  Store st(o.store);
+  const std::uint32_t id = st.Id("Ann", "Lee");
+  const auto list = st.List<QORProfPhoneNumbers>(id);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(st.profile().GetNumPhoneNumbers(id), 4);
+  auto find = [&](const char* first) {
+    for (const auto& r : list)
+      if (std::strcmp(r.m_FirstName, first) == 0) return r;
+    ADD_FAILURE() << "no contact " << first;
+    return QORProfPhoneNumbers();
+  };
+  const QORProfPhoneNumbers doc = find("Doc");
+  EXPECT_EQ(doc.m_Type, eMedicalPractioner);
+  EXPECT_STREQ(doc.m_ClinicName, "Lakeside Clinic");
+  EXPECT_STREQ(doc.m_PracticeType, "Cardiology");
+  EXPECT_STREQ(doc.m_Comment1, "every 6 months");
+  EXPECT_STREQ(doc.m_WorkPhone, "w1");
+  EXPECT_STREQ(doc.m_OtherPhone, "h1");
+  EXPECT_STREQ(doc.m_StreetAddr, "s1");
+  EXPECT_STREQ(doc.m_City, "c1");
+  EXPECT_STREQ(doc.m_State, "IL");
+  EXPECT_STREQ(doc.m_ZipCode, "z1");
+  EXPECT_STREQ(doc.m_LastName, " ");  // never set for a contact
+
+  const QORProfPhoneNumbers ruth = find("Ruth");
+  const QORProfPhoneNumbers fresh;
+  EXPECT_EQ(ruth.m_Type, eEmergencyContact);
+  EXPECT_STREQ(ruth.m_Relationship, "Daughter");
+  EXPECT_STREQ(ruth.m_Comment1, "after 6 pm");
+  EXPECT_STREQ(ruth.m_Comment2, "has a key");
+  // Nothing of the practitioner row before it.
+  EXPECT_STREQ(ruth.m_ClinicName, fresh.m_ClinicName);
+  EXPECT_STREQ(ruth.m_PracticeType, fresh.m_PracticeType);
+  EXPECT_STREQ(ruth.m_OtherPhone, "");
+
+  const QORProfPhoneNumbers ins = find("Ann Lee");
+  EXPECT_EQ(ins.m_Type, eInsuranceInfo);
+  EXPECT_STREQ(ins.m_InsuranceCo, "Prairie Mutual");
+  EXPECT_STREQ(ins.m_InsuranceType, "Plan F");
+  EXPECT_STREQ(ins.m_PolicyNumber, "PM-1");
+  EXPECT_STREQ(ins.m_Comment1, fresh.m_Comment1);
+  EXPECT_STREQ(ins.m_Relationship, fresh.m_Relationship);
+
+  // A type text that matches no title (here only in case) is kept as a
+  // practitioner, with the practitioner's placement.
+  const QORProfPhoneNumbers odd = find("Odd");
+  EXPECT_EQ(odd.m_Type, eMedicalPractioner);
+  EXPECT_STREQ(odd.m_ClinicName, "Odd Clinic");
+  EXPECT_STREQ(odd.m_PracticeType, "Odd Practice");
+  EXPECT_STREQ(odd.m_Comment1, "odd note");
+  EXPECT_STREQ(odd.m_Relationship, fresh.m_Relationship);
+}
+
+// ---------------------------------------------------------------------------
+// Health history.
+
+TEST(RunHistory, DatesNamesAndCommentsReachEachList) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") +
+           "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHComment, PPCHStartDate, "
+           "PPCHDiagDate, PPCHEndDate) VALUES (1, 'Asthma', 'mild', '1995-01-15', '2000-01-01', NULL),"
+           "(1, 'Gout', NULL, '1900-01-01', '0000-01-01', '1999-12-31');\n"
+           "INSERT INTO PPCoreDATable VALUES (1, 1, 'PCN', 'Penicillin', 'hives');\n"
+           "INSERT INTO PPCoreMHTable VALUES (1, 1, 'ATN', 1, 'mornings', 'Atenolol', '1988-04-12', NULL);\n"
+           "INSERT INTO PPCoreVHTable VALUES (1, 1, 'Influenza', '1995-10-20', '2005-10-20');\n";
+  const Outcome o = Convert(s);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out.find(kNotice), std::string::npos);
+  Store st(o.store);
+  const std::uint32_t id = st.Id("Ann", "Lee");
+  const auto conditions = st.List<QORProfConditionHistory>(id);
+  ASSERT_EQ(conditions.size(), 2u);
+  EXPECT_STREQ(conditions[0].m_Condition, "Asthma");
+  EXPECT_EQ(conditions[0].m_StartDate, 39567u);
+  EXPECT_EQ(conditions[0].m_DiagnosedDate, 41633u);
+  EXPECT_EQ(conditions[0].m_EndDate, 0u);  // NULL
+  EXPECT_STREQ(conditions[0].m_Comment, "mild");
+  EXPECT_STREQ(conditions[1].m_Condition, "Gout");
+  EXPECT_EQ(conditions[1].m_StartDate, 33u);
+  EXPECT_EQ(conditions[1].m_DiagnosedDate, 0u);  // year 0
+  EXPECT_EQ(conditions[1].m_EndDate, 41599u);
+  EXPECT_STREQ(conditions[1].m_Comment, "");
+
+  const auto allergies = st.List<QORProfDrugAllergy>(id);
+  ASSERT_EQ(allergies.size(), 1u);
+  EXPECT_STREQ(allergies[0].m_DrugName, "Penicillin");
+  EXPECT_STREQ(allergies[0].m_Comment, "hives");
+
+  const auto medications = st.List<QORProfMedication>(id);
+  ASSERT_EQ(medications.size(), 1u);
+  EXPECT_STREQ(medications[0].m_DrugName, "Atenolol");
+  EXPECT_EQ(medications[0].m_StartDate, 88u * 416 + 4 * 32 + 12);
+  EXPECT_EQ(medications[0].m_EndDate, 0u);
+  EXPECT_STREQ(medications[0].m_Comment, "mornings");
+
+  const auto vaccinations = st.List<QORProfVaccination>(id);
+  ASSERT_EQ(vaccinations.size(), 1u);
+  EXPECT_STREQ(vaccinations[0].m_Vaccination, "Influenza");
+  EXPECT_EQ(vaccinations[0].m_Date, 95u * 416 + 10 * 32 + 20);
+  EXPECT_EQ(vaccinations[0].m_RenewalDate, 105u * 416 + 10 * 32 + 20);
+}
+
+// The long-comment notice: which comments count, and that it shows once,
+// after the progress window.
+TEST(RunNotice, LongCommentsOfThreeTablesShowTheNoticeOnce) {
+  const std::string c127(127, 'x');
+  const std::string c128(128, 'x');
+  std::string e127;  // 127 characters in Windows-1252, 254 bytes of UTF-8
+  for (int i = 0; i < 127; ++i) e127 += "\xC3\xA9";
+  const std::string e128 = e127 + "\xC3\xA9";
+  struct Case {
+    const char* name;
+    std::string rows;
+    bool notice;
+  } const cases[] = {
+      {"127 characters", "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c127 + "');", false},
+      {"128 characters", "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c128 + "');", true},
+      {"127 accented characters",
+       "INSERT INTO PPCoreMHTable (PPNum, PPMHComment) VALUES (1, '" + e127 + "');", false},
+      {"128 accented characters",
+       "INSERT INTO PPCoreMHTable (PPNum, PPMHComment) VALUES (1, '" + e128 + "');", true},
+      {"drug allergy", "INSERT INTO PPCoreDATable (PPNum, PPDAComment) VALUES (1, '" + c128 + "');", true},
+      {"several persons and tables",
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c128 + "'), (2, '" + c128 +
+           "');INSERT INTO PPCoreDATable (PPNum, PPDAComment) VALUES (2, '" + c128 + "');",
+       true},
+      {"contacts and vaccinations never count",
+       "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHPolicyNum, PPPHOccupation) VALUES (1, "
+       "'Emergency Contact', '" + c128 + "', '" + c128 + "');INSERT INTO PPCoreVHTable (PPNum, PPVHType) "
+       "VALUES (1, '" + c128 + "');",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") + c.rows;
+    const Outcome o = Convert(s);
+    EXPECT_EQ(o.status, 0) << o.err;
+    const std::string expected = std::string(kProgress) + (c.notice ? std::string("Personal Profile Conversion\n") + kNotice + "\n[OK]\n" : "");
+    EXPECT_EQ(o.out, expected);
+    EXPECT_EQ(o.err, "");
+  }
+}
+
+TEST(RunNotice, AnEmptyPersonTableOpensAndClosesTheStoreAndShowsNothing) {
+  const Outcome o = Convert(RunSetup{});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "");  // neither progress window nor notice
+  EXPECT_EQ(o.err, "");
+  Store st(o.store);
+  EXPECT_TRUE(st.Names().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Texts and the store path.
+
+TEST(RunTexts, SourceTextIsStoredInWindows1252) {
+  struct Case {
+    const char* name;
+    std::string telvaneIni;
+    std::string first;  // as SQL text
+  } const cases[] = {
+      {"UTF-8 by default", "", "'Jos\xC3\xA9'"},
+      {"named encoding", "[Source]\nEncoding=WINDOWS-1252\n", "CAST(X'4A6F73E9' AS TEXT)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.telvaneIni = c.telvaneIni;
+    s.rows = "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, " + c.first +
+             ", 'N\xC3\xBA\xC3\xB1" "ez');";
+    if (!c.telvaneIni.empty())
+      s.rows = "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, " +
+               c.first + ", CAST(X'4EFAF1657A' AS TEXT));";
+    const Outcome o = Convert(s);
+    ASSERT_EQ(o.status, 0) << o.err;
+    Store st(o.store);
+    EXPECT_EQ(st.Names(), std::vector<std::string>{"Jos\xE9 N\xFA\xF1" "ez"});
+  }
+}
+
+TEST(RunTexts, TheStorePathIsTheUserDirectoryAndProfilesQor) {
+  struct Case {
+    const char* name;
+    std::string folder;   // the data folder, inside the case's folder
+    std::string suffix;   // after it in user_dir
+  } const cases[] = {
+      {"plain", "data", ""},
+      {"ending in a backslash", "data", "\\"},
+      {"longer than 250 characters", std::string("d/") + std::string(120, 'a') + "/" + std::string(120, 'b'), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.dataFolder = c.folder;
+    s.morlex = "[calvendra]\nUSER_DIR={data}" + c.suffix + "\n";
+    s.rows = Person(1, "Ann", "Lee");
+    ConverterRun run(s);
+    const Outcome o = run.Start();
+    ASSERT_EQ(o.status, 0) << o.err;
+    ASSERT_TRUE(fs::exists(run.StorePath()));
+    EXPECT_EQ(Store(run.StorePath()).Names(), std::vector<std::string>{"Ann Lee"});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Persons and records left out: status 2 and one closing message.
+
+TEST(RunLeftOut, PersonsBeyondTheDirectoryAreLeftOutAndListed) {
+  RunSetup s;
+  s.rows =
+      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) "
+      "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 26) "
+      "SELECT k, 'P' || k, 'Zed' FROM n;"
+      "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (25, 'lost'), (26, 'lost'), (3, 'kept');";
+  const Outcome o = Convert(s);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("had no room for these; nothing of them was stored:\n"
+                       "  person 25: P25 Zed\n  person 26: P26 Zed\n"),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(Occurrences(o.err, "Personal Profile Conversion\n"), 1);  // one message
+  Store st(o.store);
+  EXPECT_EQ(st.Names().size(), 24u);
+  EXPECT_EQ(st.profile().GetID("P25", "Zed"), 0xFFFFFFFFu);
+  EXPECT_EQ(CountBlocks(o.store, "id = 0"), 0);
+  EXPECT_EQ(CountBlocks(o.store, "name = 'CondHist'"), 1);
+}
+
+TEST(RunLeftOut, AFullListIsReportedAndTheRunGoesOn) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") +
+           "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) "
+           "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 47) "
+           "SELECT 1, 'Insurance Info', 'Co' || k FROM n;"
+           "INSERT INTO PPCoreVHTable (PPNum, PPVHType) VALUES (1, 'after'), (2, 'next person');";
+  const Outcome o = Convert(s);
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("A list of these persons was full, so some of their records were not stored:\n"
+                       "  person 1: Ann Lee ("),
+            std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("person 2:"), std::string::npos) << o.err;
+  Store st(o.store);
+  const std::uint32_t ann = st.Id("Ann", "Lee");
+  EXPECT_EQ(st.profile().GetNumPhoneNumbers(ann), 46);
+  EXPECT_EQ(st.profile().GetNumVaccinations(ann), 1);
+  EXPECT_EQ(st.profile().GetNumVaccinations(st.Id("Bob", "Lee")), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Runs that stop: status 1, a message naming the cause, the store as the run
+// left it.
+
+TEST(RunFailures, ConfigurationProblemsStopBeforeAnyStoreIsOpened) {
+  struct Case {
+    const char* name;
+    std::string morlex;
+    std::string telvaneIni;
+    std::vector<std::string> mentions;
+  } const cases[] = {
+      {"no morlex.ini", "", "", {"morlex.ini", "\"Calvendra\"", "\"user_dir\""}},
+      {"no section", "[Other]\nuser_dir={data}\n", "", {"morlex.ini", "\"Calvendra\"", "\"user_dir\""}},
+      {"no key", "[Calvendra]\nuserdir={data}\n", "", {"morlex.ini", "\"user_dir\""}},
+      {"blank value", "[Calvendra]\nuser_dir=   \n", "", {"morlex.ini", "\"user_dir\""}},
+      {"unknown encoding", "[Calvendra]\nuser_dir={data}\n", "[Source]\nEncoding=NO-SUCH-CODE\n",
+       {"telvane.ini", "Encoding", "\"Source\"", "\"NO-SUCH-CODE\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.morlex = c.morlex;
+    s.telvaneIni = c.telvaneIni;
+    s.rows = Person(1, "Ann", "Lee");
+    ConverterRun run(s);
+    const Outcome o = run.Start();
+    EXPECT_EQ(o.status, 1);
+    for (const std::string& m : c.mentions) EXPECT_NE(o.err.find(m), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+    // No store anywhere: not in the data folder, not at " \profiles.qor".
+    EXPECT_FALSE(fs::exists(run.StorePath()));
+    for (const auto& e : fs::recursive_directory_iterator(run.dir().path()))
+      EXPECT_EQ(e.path().filename().string().find("profiles.qor"), std::string::npos) << e.path();
+  }
+}
+
+TEST(RunFailures, ADatabaseErrorStopsTheRunWithTheDriversText) {
+  RunSetup missingDatabase;
+  missingDatabase.rows = Person(1, "Ann", "Lee");
+  missingDatabase.missingDatabase = true;
+  RunSetup missingTable;
+  missingTable.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") + "DROP TABLE PPCoreVHTable;";
+  // Ann is in the store with what was stored before the failure; Bob is not.
+  struct Case {
+    const char* name;
+    RunSetup setup;
+    const char* driverText;      // part of the driver's message
+    std::size_t personsStored;   // in the directory afterwards
+    bool progress;
+  } const cases[] = {
+      {"missing database", missingDatabase,
+       "failed, so no person was converted.\nCheck that the data source is defined", 0, false},
+      {"missing child table", missingTable,
+       "no such table: PPCoreVHTable", 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = Convert(c.setup);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
+    // Beneath it the error's own text, then the button; no close is waited for.
+    EXPECT_GT(o.err.size(), std::strlen(kInternalError) + std::strlen("[OK]\n")) << o.err;
+    EXPECT_TRUE(o.err.ends_with(".\n[OK]\n")) << o.err;
+    EXPECT_NE(o.err.find(c.driverText), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Reading the data source \"MS Access 2.0 Databases\" failed"),
+              std::string::npos) << o.err;
+    EXPECT_EQ(o.out, c.progress ? kProgress : "");
+    Store st(o.store);
+    EXPECT_EQ(st.Names().size(), c.personsStored);
+  }
+}
+
+TEST(RunFailures, AStoreThatCannotBeUsedStopsTheRunWithItsReason) {
+  {
+    SCOPED_TRACE("no such folder");
+    RunSetup s;
+    s.morlex = "[Calvendra]\nuser_dir={data}/not-there\n";
+    s.rows = Person(1, "Ann", "Lee");
+    const Outcome o = Convert(s);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("not-there"), std::string::npos) << o.err;  // the store names its file
+    EXPECT_NE(o.err.find("\nNo person was converted."), std::string::npos) << o.err;
+    EXPECT_EQ(o.out, "");
+  }
+  {
+    SCOPED_TRACE("in use");
+    RunSetup s;
+    s.rows = Person(1, "Ann", "Lee");
+    ConverterRun run(s);
+    QORProfile holder(run.StorePath().c_str());
+    ASSERT_FALSE(holder.GetStatus().Failed());
+    const Outcome o = run.Start();
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
+    EXPECT_NE(o.err.find("profiles.qor"), std::string::npos) << o.err;
+    EXPECT_EQ(holder.GetNumNames(), 0);
+  }
+}
+
+// The store is closed when the run returns, before the posted close ends the
+// process: the directory it writes back is in the file, and no other
+// QORProfile is refused afterwards.
+TEST(RunEnd, TheStoreIsClosedBeforeTheProcessEnds) {
+  RunSetup s;
+  s.rows = Person(2, "Bob", "Lee") + Person(1, "Ann", "Lee");
+  const Outcome o = Convert(s);
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, kProgress);
+  Store st(o.store);
+  EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
+  EXPECT_FALSE(fs::exists(o.store + "-journal"));
+}
+
+}  // namespace
+}  // namespace telvane::test

@@ -1,0 +1,538 @@
+// The dump of a store: the directory and every person's counts and records,
+// for reading or as one JSON document; and the list of raw blocks.
+//
+// Records are decoded by the store's own record classes (FromImage), so the
+// values shown are the ones the new edition loads. Both forms are made from
+// one neutral description of each record, a list of named fields.
+#include <algorithm>
+#include <cstring>
+#include <iomanip>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include <set>
+
+#include "store/ppstore.h"
+#include "tools/directory.h"
+#include "tools/kinds.h"
+#include "tools/qordump.h"
+#include "tools/text.h"
+
+namespace telvane::qordump {
+namespace {
+
+// Objects keep their keys in the order of the stored layouts.
+using json = nlohmann::ordered_json;
+
+// One field of a record: its stored name and what it holds.
+struct Field {
+  enum Type { kText, kDate, kFlag, kKind };
+  const char* name;  // the member's name, e.g. "m_Condition"
+  Type type;
+  std::string text;           // kText, UTF-8
+  std::int64_t number = 0;    // the stored value of the others
+};
+
+using Record = std::vector<Field>;
+
+class RecordMaker {
+ public:
+  explicit RecordMaker(const Utf8Converter& utf8) : utf8_(utf8) {}
+
+  template <std::size_t N>
+  void Text(const char* name, const char (&member)[N]) {
+    fields_.push_back({name, Field::kText, utf8_(std::string_view(member, strnlen(member, N))), 0});
+  }
+  void Date(const char* name, std::uint32_t value) { fields_.push_back({name, Field::kDate, {}, value}); }
+  void Flag(const char* name, std::int16_t value) { fields_.push_back({name, Field::kFlag, {}, value}); }
+  void Kind(const char* name, std::int16_t value) { fields_.push_back({name, Field::kKind, {}, value}); }
+  Record Take() { return std::move(fields_); }
+
+ private:
+  const Utf8Converter& utf8_;
+  Record fields_;
+};
+
+template <typename Image>
+Image ImageAt(const StoredBlock& block, std::size_t offset) {
+  Image image{};
+  std::memcpy(image.data(), block.bytes.data() + offset, image.size());
+  return image;
+}
+
+void BaseFields(RecordMaker& m, const QORProfPhoneNumber& r) {
+  m.Text("m_WorkPhone", r.m_WorkPhone);
+  m.Text("m_OtherPhone", r.m_OtherPhone);
+  m.Text("m_FirstName", r.m_FirstName);
+  m.Text("m_LastName", r.m_LastName);
+  m.Text("m_StreetAddr", r.m_StreetAddr);
+  m.Text("m_City", r.m_City);
+  m.Text("m_State", r.m_State);
+  m.Text("m_ZipCode", r.m_ZipCode);
+}
+
+Record PersonalRecord(const StoredBlock& block, const Utf8Converter& utf8) {
+  QORProfPersonalInfo r;
+  r.FromImage(ImageAt<personalInfoLoadType>(block, 0));
+  RecordMaker m(utf8);
+  BaseFields(m, r);
+  m.Text("m_SSN", r.m_SSN);
+  m.Text("m_Gender", r.m_Gender);
+  m.Text("m_MedicareID", r.m_MedicareID);
+  m.Text("m_BirthdateMonth", r.m_BirthdateMonth);
+  m.Text("m_BirthdateDay", r.m_BirthdateDay);
+  m.Text("m_BirthdateYear", r.m_BirthdateYear);
+  m.Flag("m_Pregnant", r.m_Pregnant);
+  m.Flag("m_Breastfeeding", r.m_Breastfeeding);
+  return m.Take();
+}
+
+Record ListRecord(ListId list, const StoredBlock& block, std::size_t offset,
+                  const Utf8Converter& utf8) {
+  RecordMaker m(utf8);
+  switch (list) {
+    case ListId::kContacts: {
+      QORProfPhoneNumbers r;
+      r.FromImage(ImageAt<phoneNumberLoadType>(block, offset));
+      m.Kind("m_Type", r.m_Type);
+      BaseFields(m, r);
+      m.Text("m_ClinicName", r.m_ClinicName);
+      m.Text("m_PracticeType", r.m_PracticeType);
+      m.Text("m_Relationship", r.m_Relationship);
+      m.Text("m_Comment1", r.m_Comment1);
+      m.Text("m_Comment2", r.m_Comment2);
+      m.Text("m_InsuranceCo", r.m_InsuranceCo);
+      m.Text("m_InsuranceType", r.m_InsuranceType);
+      m.Text("m_PolicyNumber", r.m_PolicyNumber);
+      break;
+    }
+    case ListId::kConditions: {
+      QORProfConditionHistory r;
+      r.FromImage(ImageAt<conditionLoadType>(block, offset));
+      m.Text("m_Condition", r.m_Condition);
+      m.Date("m_StartDate", r.m_StartDate);
+      m.Date("m_EndDate", r.m_EndDate);
+      m.Date("m_DiagnosedDate", r.m_DiagnosedDate);
+      m.Text("m_Comment", r.m_Comment);
+      break;
+    }
+    case ListId::kMedications: {
+      QORProfMedication r;
+      r.FromImage(ImageAt<medicationLoadType>(block, offset));
+      m.Text("m_DrugName", r.m_DrugName);
+      m.Date("m_StartDate", r.m_StartDate);
+      m.Date("m_EndDate", r.m_EndDate);
+      m.Text("m_Comment", r.m_Comment);
+      break;
+    }
+    case ListId::kDrugAllergies: {
+      QORProfDrugAllergy r;
+      r.FromImage(ImageAt<drugAllergyLoadType>(block, offset));
+      m.Text("m_DrugName", r.m_DrugName);
+      m.Text("m_Comment", r.m_Comment);
+      break;
+    }
+    case ListId::kVaccinations: {
+      QORProfVaccination r;
+      r.FromImage(ImageAt<vaccinationLoadType>(block, offset));
+      m.Text("m_Vaccination", r.m_Vaccination);
+      m.Date("m_Date", r.m_Date);
+      m.Date("m_RenewalDate", r.m_RenewalDate);
+      m.Text("m_Comment", r.m_Comment);
+      break;
+    }
+  }
+  return m.Take();
+}
+
+// ---------------------------------------------------------------- the view
+
+struct ListView {
+  const ListInfo* info;
+  const StoredBlock* block;            // null when the person has none
+  std::optional<std::int16_t> count;   // from "ItmCount"
+  std::vector<Record> records;         // every whole record of the block
+  std::size_t trailing = 0;            // bytes behind the last whole record
+};
+
+struct PersonView {
+  std::uint32_t id = 0;
+  const DirectoryEntry* entry = nullptr;  // null when the directory does not list it
+  const StoredBlock* countsBlock = nullptr;
+  Counts counts;
+  const StoredBlock* personalBlock = nullptr;
+  std::optional<Record> personal;  // when the block holds a whole record
+  std::vector<ListView> lists;
+};
+
+PersonView MakePerson(const StoreImage& image, std::uint32_t id, const DirectoryEntry* entry,
+                      const Utf8Converter& utf8) {
+  PersonView p;
+  p.id = id;
+  p.entry = entry;
+  p.countsBlock = image.Find(kCountsBlock, id);
+  if (p.countsBlock) p.counts = DecodeCounts(*p.countsBlock);
+  p.personalBlock = image.Find(kPersonalBlock, id);
+  if (p.personalBlock && p.personalBlock->bytes.size() >= kPersonalSize) {
+    p.personal = PersonalRecord(*p.personalBlock, utf8);
+  }
+  for (const ListInfo& info : kLists) {
+    ListView list{&info, image.Find(info.block, id), p.counts.At(info.countOffset), {}, 0};
+    if (list.block) {
+      const std::size_t length = list.block->bytes.size();
+      for (std::size_t offset = 0; offset + info.recordSize <= length; offset += info.recordSize) {
+        list.records.push_back(ListRecord(info.list, *list.block, offset, utf8));
+      }
+      list.trailing = length % info.recordSize;
+    }
+    p.lists.push_back(std::move(list));
+  }
+  return p;
+}
+
+// ---------------------------------------------------------------- JSON
+
+json DateJson(std::int64_t stored) {
+  const auto iso = IsoDate(static_cast<std::uint32_t>(stored));
+  return {{"value", stored}, {"iso", iso ? json(*iso) : json(nullptr)}};
+}
+
+json RecordJson(const Record& record, std::optional<std::size_t> index = std::nullopt) {
+  json out = json::object();
+  if (index) out["index"] = *index;
+  for (const Field& f : record) {
+    switch (f.type) {
+      case Field::kText: out[f.name] = f.text; break;
+      case Field::kDate: out[f.name] = DateJson(f.number); break;
+      case Field::kFlag: out[f.name] = f.number; break;
+      case Field::kKind:
+        out[f.name] = f.number;
+        out["kind"] = KindName(static_cast<std::int16_t>(f.number));
+        break;
+    }
+  }
+  return out;
+}
+
+json EntryJson(const DirectoryEntry& e, const Utf8Converter& utf8) {
+  return {{"index", e.index},
+          {"FirstName", utf8(e.names.FirstName)},
+          {"LastName", utf8(e.names.LastName)},
+          {"PersonID", e.names.PersonID}};
+}
+
+json PersonJson(const PersonView& p, const Utf8Converter& utf8) {
+  json out = {{"PersonID", p.id}};
+  out["index"] = p.entry ? json(p.entry->index) : json(nullptr);
+  if (p.entry) {
+    out["FirstName"] = utf8(p.entry->names.FirstName);
+    out["LastName"] = utf8(p.entry->names.LastName);
+  }
+  if (p.countsBlock) {
+    json counts = {{"length", p.countsBlock->bytes.size()}};
+    for (const ListInfo& info : kLists) {
+      const auto value = p.counts.At(info.countOffset);
+      counts[info.countField] = value ? json(*value) : json(nullptr);
+    }
+    out[kCountsBlock] = counts;
+  } else {
+    out[kCountsBlock] = nullptr;
+  }
+  if (p.personalBlock) {
+    out[kPersonalBlock] = {{"length", p.personalBlock->bytes.size()},
+                           {"record", p.personal ? RecordJson(*p.personal) : json(nullptr)}};
+  } else {
+    out[kPersonalBlock] = nullptr;
+  }
+  for (const ListView& list : p.lists) {
+    if (!list.block) {
+      out[list.info->block] = nullptr;
+      continue;
+    }
+    json records = json::array();
+    for (std::size_t i = 0; i < list.records.size(); ++i) {
+      records.push_back(RecordJson(list.records[i], i));
+    }
+    out[list.info->block] = {{"length", list.block->bytes.size()},
+                             {"records", std::move(records)},
+                             {"trailingBytes", list.trailing}};
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- for reading
+
+std::string Label(const char* name) { return std::strncmp(name, "m_", 2) == 0 ? name + 2 : name; }
+
+std::string FieldValue(const Field& f) {
+  switch (f.type) {
+    case Field::kText: return Quote(f.text);
+    case Field::kDate: return ShowDate(static_cast<std::uint32_t>(f.number));
+    case Field::kFlag: return ShowFlag(static_cast<std::int16_t>(f.number));
+    case Field::kKind: return KindName(static_cast<std::int16_t>(f.number));
+  }
+  return {};
+}
+
+void WriteRecord(std::ostream& out, const Record& record, const std::string& indent) {
+  for (const Field& f : record) {
+    out << indent << std::left << std::setw(16) << Label(f.name) << FieldValue(f) << "\n";
+  }
+}
+
+std::string Plural(std::size_t n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// "2-10, 12" for a sorted list of indexes.
+std::string Ranges(const std::vector<int>& indexes) {
+  std::string text;
+  for (std::size_t i = 0; i < indexes.size();) {
+    std::size_t j = i;
+    while (j + 1 < indexes.size() && indexes[j + 1] == indexes[j] + 1) ++j;
+    if (!text.empty()) text += ", ";
+    text += std::to_string(indexes[i]);
+    if (j > i) text += "-" + std::to_string(indexes[j]);
+    i = j + 1;
+  }
+  return text;
+}
+
+void WriteDirectory(std::ostream& out, const StoredBlock* block,
+                    const std::vector<DirectoryEntry>& entries, const Utf8Converter& utf8) {
+  if (block == nullptr) {
+    out << "Directory: no \"NameArra\" 1 block\n";
+    return;
+  }
+  std::vector<int> free;
+  for (const DirectoryEntry& e : entries) {
+    if (e.names.PersonID == 0) free.push_back(e.index);
+  }
+  out << "Directory (\"NameArra\" 1, " << block->bytes.size() << " bytes): "
+      << Plural(entries.size() - free.size(), "person", "persons") << ", "
+      << Plural(free.size(), "free entry", "free entries");
+  if (!free.empty()) out << " (entries " << Ranges(free) << ")";
+  out << "\n";
+  if (block->bytes.size() != static_cast<std::size_t>(kNamesBlockSize)) {
+    out << "  note: the block should be " << kNamesBlockSize << " bytes; "
+        << Plural(entries.size(), "whole entry is", "whole entries are") << " shown\n";
+  }
+  for (const DirectoryEntry& e : entries) {
+    if (e.names.PersonID == 0) continue;
+    out << "  " << std::right << std::setw(2) << e.index << "  PersonID " << e.names.PersonID
+        << "  " << Quote(utf8(e.names.LastName)) << ", " << Quote(utf8(e.names.FirstName)) << "\n";
+  }
+}
+
+void WritePerson(std::ostream& out, const PersonView& p, const Utf8Converter& utf8) {
+  out << "\nPerson " << p.id;
+  if (p.entry) {
+    out << ": " << Quote(utf8(p.entry->names.LastName)) << ", "
+        << Quote(utf8(p.entry->names.FirstName)) << " (directory entry " << p.entry->index << ")\n";
+  } else {
+    out << ": not listed in the directory\n";
+  }
+
+  if (!p.countsBlock) {
+    out << "  Counts: no \"ItmCount\" block\n";
+  } else {
+    out << "  Counts (\"ItmCount\", " << p.countsBlock->bytes.size() << " bytes):";
+    const char* sep = " ";
+    for (const ListInfo& info : kLists) {
+      const auto value = p.counts.At(info.countOffset);
+      std::string title = info.title;
+      title[0] = static_cast<char>(title[0] - 'A' + 'a');
+      out << sep << title << " " << (value ? std::to_string(*value) : "missing");
+      sep = ", ";
+    }
+    out << "\n";
+  }
+
+  if (!p.personalBlock) {
+    out << "  Personal: no \"Personal\" block\n";
+  } else {
+    out << "  Personal (\"Personal\", " << p.personalBlock->bytes.size() << " bytes)\n";
+    if (p.personalBlock->bytes.size() > kPersonalSize) {
+      out << "    note: longer than one record; its first " << kPersonalSize << " bytes are shown\n";
+    }
+    if (p.personal) {
+      WriteRecord(out, *p.personal, "    ");
+    } else {
+      out << "    note: shorter than one record (" << kPersonalSize << " bytes); nothing shown\n";
+    }
+  }
+
+  for (const ListView& list : p.lists) {
+    const ListInfo& info = *list.info;
+    if (!list.block) {
+      out << "  " << info.title << ": none (no \"" << info.block << "\" block)\n";
+    } else {
+      out << "  " << info.title << " (\"" << info.block << "\", " << list.block->bytes.size()
+          << " bytes): " << Plural(list.records.size(), "record", "records") << "\n";
+    }
+    const std::size_t count = list.count && *list.count > 0 ? static_cast<std::size_t>(*list.count) : 0;
+    if (list.count && (*list.count < 0 || count != list.records.size())) {
+      out << "    note: " << info.countField << " is " << *list.count << "\n";
+    }
+    if (list.trailing != 0) {
+      out << "    note: " << Plural(list.trailing, "byte", "bytes")
+          << " behind the last whole record of " << info.recordSize << " bytes\n";
+    }
+    for (std::size_t i = 0; i < list.records.size(); ++i) {
+      out << "    [" << i << "]\n";
+      WriteRecord(out, list.records[i], "      ");
+    }
+  }
+}
+
+bool HasBlocks(const StoreImage& image, std::uint32_t id) {
+  return std::any_of(image.blocks.begin(), image.blocks.end(), [&](const StoredBlock& b) {
+    return b.id == id && !(b.name == kNamesBlock && b.id == kNamesId);
+  });
+}
+
+}  // namespace
+
+int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream& out,
+              std::ostream& err) {
+  const Utf8Converter utf8;
+  const StoredBlock* directoryBlock = image.Find(kNamesBlock, kNamesId);
+  std::vector<DirectoryEntry> entries;
+  if (directoryBlock) entries = DecodeDirectory(*directoryBlock);
+
+  // The persons: the listed ones in directory order, each once; or the one asked for.
+  std::vector<PersonView> persons;
+  if (options.person) {
+    const DirectoryEntry* entry = nullptr;
+    for (const DirectoryEntry& e : entries) {
+      if (e.names.PersonID == *options.person) {
+        entry = &e;
+        break;
+      }
+    }
+    if (entry == nullptr && !HasBlocks(image, *options.person)) {
+      err << "qordump: no person " << *options.person
+          << " in the file: the directory does not list it and no block has its identifier\n";
+      return kProblems;
+    }
+    persons.push_back(MakePerson(image, *options.person, entry, utf8));
+  } else {
+    std::set<std::uint32_t> seen;
+    for (const DirectoryEntry& e : entries) {
+      if (e.names.PersonID != 0 && seen.insert(e.names.PersonID).second) {
+        persons.push_back(MakePerson(image, e.names.PersonID, &e, utf8));
+      }
+    }
+  }
+
+  // Identifiers with blocks that the directory does not list (--person shows them).
+  std::set<std::uint32_t> unlisted;
+  if (!options.person) {
+    std::set<std::uint32_t> listed;
+    for (const DirectoryEntry& e : entries) {
+      if (e.names.PersonID != 0) listed.insert(e.names.PersonID);
+    }
+    for (const StoredBlock& b : image.blocks) {
+      if (!(b.name == kNamesBlock && b.id == kNamesId) && listed.count(b.id) == 0) {
+        unlisted.insert(b.id);
+      }
+    }
+  }
+
+  if (options.json) {
+    json doc = {{"blocks", image.blocks.size()}};
+    if (!options.person) {
+      if (directoryBlock) {
+        json list = json::array();
+        std::size_t used = 0;
+        for (const DirectoryEntry& e : entries) {
+          list.push_back(EntryJson(e, utf8));
+          if (e.names.PersonID != 0) ++used;
+        }
+        doc["directory"] = {{"length", directoryBlock->bytes.size()},
+                            {"used", used},
+                            {"free", entries.size() - used},
+                            {"entries", std::move(list)}};
+      } else {
+        doc["directory"] = nullptr;
+      }
+    }
+    json list = json::array();
+    for (const PersonView& p : persons) list.push_back(PersonJson(p, utf8));
+    doc["persons"] = std::move(list);
+    if (!options.person) doc["unlisted"] = unlisted;
+    out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    return kOk;
+  }
+
+  out << "Profile store: " << Plural(image.blocks.size(), "block", "blocks") << "\n";
+  if (!options.person) WriteDirectory(out, directoryBlock, entries, utf8);
+  for (const PersonView& p : persons) WritePerson(out, p, utf8);
+  if (!unlisted.empty()) {
+    out << "\nBlocks under identifiers the directory does not list:";
+    const char* sep = " ";
+    for (const std::uint32_t id : unlisted) {
+      out << sep << id;
+      sep = ", ";
+    }
+    out << " (see them with --person ID)\n";
+  }
+  return kOk;
+}
+
+int ListImageBlocks(const StoreImage& image, const DumpOptions& options, std::ostream& out,
+                    std::ostream& err) {
+  if (options.person && !HasBlocks(image, *options.person)) {
+    err << "qordump: no block under identifier " << *options.person << " in the file\n";
+    return kProblems;
+  }
+  const Utf8Converter utf8;
+  json list = json::array();
+  if (!options.json) out << std::left << std::setw(10) << "name" << std::right << std::setw(12) << "identifier"
+                         << std::setw(10) << "length" << "\n";
+  for (const StoredBlock& b : image.blocks) {
+    if (options.person && b.id != *options.person) continue;
+    if (options.json) {
+      list.push_back({{"name", utf8(b.name)}, {"id", b.id}, {"length", b.bytes.size()}});
+    } else {
+      out << std::left << std::setw(10) << Quote(utf8(b.name)) << std::right << std::setw(12) << b.id
+          << std::setw(10) << b.bytes.size() << "\n";
+    }
+  }
+  if (options.json) {
+    out << json{{"blocks", std::move(list)}}.dump(2, ' ', false, json::error_handler_t::replace)
+        << "\n";
+  }
+  return kOk;
+}
+
+namespace {
+
+// Loads the file for a dump mode; false (with the message written) when it
+// cannot be dumped.
+bool LoadForDump(const std::string& path, StoreImage& image, std::ostream& err) {
+  std::string why;
+  switch (LoadStore(path, image, why)) {
+    case LoadResult::kLoaded: return true;
+    case LoadResult::kNotAStore: err << "qordump: not a store file: " << why << "\n"; return false;
+    case LoadResult::kUnreadable: err << "qordump: " << why << "\n"; return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+int DumpStore(const std::string& path, const DumpOptions& options, std::ostream& out,
+              std::ostream& err) {
+  StoreImage image;
+  if (!LoadForDump(path, image, err)) return kUnreadable;
+  return DumpImage(image, options, out, err);
+}
+
+int ListBlocks(const std::string& path, const DumpOptions& options, std::ostream& out,
+               std::ostream& err) {
+  StoreImage image;
+  if (!LoadForDump(path, image, err)) return kUnreadable;
+  return ListImageBlocks(image, options, out, err);
+}
+
+}  // namespace telvane::qordump

@@ -1,0 +1,49 @@
+// Turning stored values into what qordump shows: Windows-1252 texts as UTF-8,
+// numeric dates as calendar dates, contact kinds and flags by name.
+#pragma once
+
+#include <iconv.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace telvane::qordump {
+
+// Windows-1252 to UTF-8 through iconv. A byte the code page leaves undefined
+// becomes U+FFFD. Owns its conversion descriptor.
+class Utf8Converter {
+ public:
+  Utf8Converter();
+  ~Utf8Converter();
+  Utf8Converter(const Utf8Converter&) = delete;
+  Utf8Converter& operator=(const Utf8Converter&) = delete;
+
+  std::string operator()(std::string_view text) const;
+
+ private:
+  iconv_t cd_;
+};
+
+// The text held in a field of `width` bytes at `data`: up to its NUL, or the
+// whole field when it holds none.
+std::string_view FieldText(const std::uint8_t* data, std::size_t width);
+
+// A UTF-8 text in double quotes for one line of output: quote, backslash and
+// control characters are escaped (\", \\, \n, \t, \xNN).
+std::string Quote(std::string_view utf8);
+
+// A numeric date as ISO text (YYYY-MM-DD); nullopt for 0 and for a number
+// that is no calendar date (before 1900, month or day out of range).
+std::optional<std::string> IsoDate(std::uint32_t stored);
+// For reading: the ISO date, "no date" for 0, or "not a date (stored N)".
+std::string ShowDate(std::uint32_t stored);
+
+// The contact kind's name ("medical practitioner", ..., "unknown kind 7").
+std::string KindName(std::int16_t type);
+// "no" for 0, "yes" for 1, "yes (stored N)" for any other value.
+std::string ShowFlag(std::int16_t flag);
+
+}  // namespace telvane::qordump
