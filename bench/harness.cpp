@@ -215,6 +215,7 @@ struct SourceFigures {
   std::int64_t rows = 0;
   std::vector<double> wall, cpu, rss, readFloor, writeFloor;
   long queries = -1, connections = -1;
+  int exitStatus = 0;
   std::uintmax_t storeBytes = 0;
   double Ratio() const {
     const double floor = Median(readFloor) + Median(writeFloor);
@@ -251,7 +252,10 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
   auto runOnce = [&](const std::map<std::string, std::string>& e) {
     fs::remove(store);
     const ProcessResult r = Run(program, e, dir / "run.out", dir / "run.err");
-    if (r.status != 0) {
+    // 2: converted, but persons beyond the directory's 24 were left out, as
+    // a source of more persons must be.
+    const bool expected = r.status == 0 || (r.status == 2 && !opt.replay && shape.persons > 24);
+    if (!expected) {
       throw std::runtime_error(shape.name + ": " + program[0] + " exited with " +
                                std::to_string(r.status) + ": " + ReadText(dir / "run.err"));
     }
@@ -263,6 +267,7 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
     f.wall.push_back(r.wallMs);
     f.cpu.push_back(r.cpuMs);
     f.rss.push_back(r.peakRssMiB);
+    f.exitStatus = r.status;
   }
   f.storeBytes = fs::file_size(store);
 
@@ -311,6 +316,7 @@ json ToJson(const SourceFigures& f) {
        {{"contacts", s.contacts}, {"conditions", s.conditions}, {"drug_allergies", s.allergies},
         {"medications", s.medications}, {"vaccinations", s.vaccinations}}},
       {"rows", f.rows},
+      {"exit_status", f.exitStatus},
       {"run_wall_ms", {{"median", Median(f.wall)}, {"all", f.wall}}},
       {"run_cpu_ms", {{"median", Median(f.cpu)}, {"all", f.cpu}}},
       {"peak_rss_mib", {{"median", Median(f.rss)}, {"max", *std::max_element(f.rss.begin(), f.rss.end())}}},
