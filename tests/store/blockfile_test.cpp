@@ -2,6 +2,7 @@
 // read, foreign files left alone, read-only use.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -82,6 +83,32 @@ TEST_F(BlockFileTest, NewFileHasTheFixedFormatAndNothingBesideIt) {
             "PRIMARY KEY (name, id))");
   EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "delete");
   EXPECT_EQ(FolderFiles(dir_.path()), std::vector<std::string>{"profiles.qor"});
+}
+
+// A reader that has the file open while the writer closes keeps the log
+// beside the file: the writer does not wait for it for long, nothing written
+// is lost, and the next writer to close leaves the file alone again.
+TEST_F(BlockFileTest, ReaderOpenAtCloseKeepsTheLogForTheNextWriter) {
+  auto writer = std::make_unique<TResourceFile>(path_.c_str(), nullptr, nullptr, fo_openOrCreate,
+                                                0, nullptr);
+  writer->SETRESOURCEBLOCK(MakeBlock({7}), "ItmCount", 3);
+  {
+    TResourceFile reader(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly,
+                         nullptr);
+    ASSERT_EQ(reader.GetStatus(), rs_ok) << reader.GetStatusText();
+    TMemBlock block;
+    reader.GETRESOURCEBLOCK(block, "ItmCount", 3);  // holds the file open
+    const auto start = std::chrono::steady_clock::now();
+    writer.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    reader.GETRESOURCEBLOCK(block, "ItmCount", 3);
+    EXPECT_EQ(Content(block), (Bytes{7}));
+  }
+  EXPECT_EQ(ReadBlob(path_, "ItmCount", 3), (Bytes{7}));
+  { TResourceFile next(path_.c_str(), nullptr, nullptr, fo_open, 0, nullptr); }
+  EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(FolderFiles(dir_.path()), std::vector<std::string>{"profiles.qor"});
+  EXPECT_EQ(ReadBlob(path_, "ItmCount", 3), (Bytes{7}));
 }
 
 TEST_F(BlockFileTest, BackslashesAreSeparators) {
