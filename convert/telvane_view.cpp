@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cstdio>
 #include <iconv.h>
+#include <unistd.h>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -56,6 +57,12 @@ std::string ToUtf8(const std::string& ansi) {
   iconv_close(cd);
   out.resize(out.size() - dstLeft);
   return out;
+}
+
+// Counts a comment too long for the new edition to show. The counter stops at
+// its largest value: wrapping to a negative count would withhold the notice.
+void CountLongComment(const CString& comment, std::int16_t* nStrCount) {
+  if (comment.GetLength() > kLongComment && *nStrCount < INT16_MAX) ++*nStrCount;
 }
 
 // The numeric date of a date member; 0 for a NULL column or a year of 0.
@@ -136,10 +143,17 @@ class WaitDialog {
 }
 
 std::string UserDirMissingText() {
-  return std::string("The folder of your Calvendra data is not known: the file ") +
-         IniFilePath(kUserIni) + " gives no value for the key \"" + kUserKey +
-         "\" in the section \"" + kUserSection + "\".\nAdd the line " + kUserKey +
-         "=<folder> under [" + kUserSection +
+  const std::string file = IniFilePath(kUserIni);
+  if (access(file.c_str(), F_OK) != 0) {
+    return std::string("The folder of your Calvendra data is not known: the file ") + file +
+           " does not exist; it names the folder with the key \"" + kUserKey +
+           "\" in the section \"" + kUserSection + "\".\nMake that file with the line [" +
+           kUserSection + "] followed by the line " + kUserKey +
+           "=<folder>, then start the conversion again. Nothing was converted.";
+  }
+  return std::string("The folder of your Calvendra data is not known: the file ") + file +
+         " gives no value for the key \"" + kUserKey + "\" in the section \"" + kUserSection +
+         "\".\nAdd the line " + kUserKey + "=<folder> under [" + kUserSection +
          "] in that file, then start the conversion again. Nothing was converted.";
 }
 
@@ -170,13 +184,18 @@ std::string LeftOutText(const std::vector<std::string>& leftOut,
 }
 
 // A database error with where the run stopped and what to do beneath the
-// driver's text.
-[[noreturn]] void ThrowSourceFailure(const CDBException& e, std::optional<std::int16_t> atPerson) {
+// driver's text. `atPerson` is the person being converted, `lastPerson` the
+// last one whose conversion was complete (the next row failed to arrive).
+[[noreturn]] void ThrowSourceFailure(const CDBException& e, std::optional<std::int16_t> atPerson,
+                                     std::optional<std::int16_t> lastPerson) {
   std::string text = e.what();
   text += "\nReading the data source \"MS Access 2.0 Databases\" failed";
   if (atPerson) {
     text += " at person " + std::to_string(*atPerson) +
             ", so the conversion stopped there; the persons converted before are in the store.";
+  } else if (lastPerson) {
+    text += " after person " + std::to_string(*lastPerson) +
+            ", so the conversion stopped there; the persons converted up to it are in the store.";
   } else {
     text += ", so no person was converted.";
   }
@@ -257,7 +276,8 @@ void CTelvaneView::OnInitialUpdate() {
 
   std::vector<std::string> leftOut;   // persons the directory had no room for
   std::vector<std::string> listFull;  // records a full list did not take
-  std::optional<std::int16_t> atPerson;  // the person being converted
+  std::optional<std::int16_t> atPerson;    // the person being converted
+  std::optional<std::int16_t> lastPerson;  // the last person converted
   try {
     QORProfile Profile(curIDStr.c_str());
     if (Profile.GetStatus().Failed()) ThrowStoreFailure(Profile, "");
@@ -317,6 +337,7 @@ void CTelvaneView::OnInitialUpdate() {
           }
           AfxProgressStep(++converted);
           if (Stopped()) break;
+          lastPerson = nPerson;
           atPerson.reset();
           m_pPISet->MoveNext();
         }
@@ -343,7 +364,7 @@ void CTelvaneView::OnInitialUpdate() {
     if (!Stopped()) PostMessage(WM_CLOSE, 0, 0);
     // Leaving the block closes the store before the close request is handled.
   } catch (const CDBException& e) {
-    ThrowSourceFailure(e, atPerson);
+    ThrowSourceFailure(e, atPerson, lastPerson);
   }
   if (Stopped()) {
     app->SetExitStatus(1);
@@ -352,22 +373,22 @@ void CTelvaneView::OnInitialUpdate() {
 }
 
 void CTelvaneView::UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) {
-  QORProfPersonalInfo PersonInfo;
+  QORProfPersonalInfo PersonalInfo;
   CAccPISet* s = m_pPISet;
-  PersonInfo.SetFirstName(s->m_PPPIFirstName);
-  PersonInfo.SetLastName(s->m_PPPILastName);
-  PersonInfo.SetStreetAddr(s->m_PPPIStreet);
-  PersonInfo.SetCity(s->m_PPPICity);
-  PersonInfo.SetState(s->m_PPPIState);
-  PersonInfo.SetZipCode(s->m_PPPIZip);
-  PersonInfo.SetOtherPhone(s->m_PPPIHomePhone);
-  PersonInfo.SetWorkPhone(s->m_PPPIWorkPhone);
-  PersonInfo.SetSSN(s->m_PPPISocSec);
-  PersonInfo.SetGender(s->m_PPPIFemale == 1 ? "F" : "M");
-  PersonInfo.SetMedicareID(s->m_PPPIMedicareID);
+  PersonalInfo.SetFirstName(s->m_PPPIFirstName);
+  PersonalInfo.SetLastName(s->m_PPPILastName);
+  PersonalInfo.SetStreetAddr(s->m_PPPIStreet);
+  PersonalInfo.SetCity(s->m_PPPICity);
+  PersonalInfo.SetState(s->m_PPPIState);
+  PersonalInfo.SetZipCode(s->m_PPPIZip);
+  PersonalInfo.SetOtherPhone(s->m_PPPIHomePhone);
+  PersonalInfo.SetWorkPhone(s->m_PPPIWorkPhone);
+  PersonalInfo.SetSSN(s->m_PPPISocSec);
+  PersonalInfo.SetGender(s->m_PPPIFemale == 1 ? "F" : "M");
+  PersonalInfo.SetMedicareID(s->m_PPPIMedicareID);
   TIMESTAMP_STRUCT& birth = s->m_PPPIDateOfBirth;
   if (s->IsFieldNull(&birth) || IsPseudoNullDate(birth) || birth.year == 0) {
-    PersonInfo.SetBirthdate(" ", " ", " ");
+    PersonalInfo.SetBirthdate(" ", " ", " ");
   } else {
     char szMonth[12];
     char szDay[12];
@@ -376,13 +397,13 @@ void CTelvaneView::UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) {
     std::snprintf(szDay, sizeof szDay, "%02d", static_cast<int>(birth.day));
     const auto year = static_cast<std::int16_t>(birth.year - 1900);
     std::snprintf(szYear, sizeof szYear, "%02d", static_cast<int>(year));
-    PersonInfo.SetBirthdate(szMonth, szDay, szYear);
+    PersonalInfo.SetBirthdate(szMonth, szDay, szYear);
   }
-  PersonInfo.SetPregnant(s->m_PPPIPregnant == 1 ? "Y" : "N");
-  PersonInfo.SetBreastfeeding(s->m_PPPIBreastFeeding == 1 ? "Y" : "N");
+  PersonalInfo.SetPregnant(s->m_PPPIPregnant == 1 ? "Y" : "N");
+  PersonalInfo.SetBreastfeeding(s->m_PPPIBreastFeeding == 1 ? "Y" : "N");
 
-  *id = Profile->AddPerson(&PersonInfo);
-  if (*id != 0) PersonInfo.Store(*id, Profile);
+  *id = Profile->AddPerson(&PersonalInfo);
+  if (*id != 0) PersonalInfo.Store(*id, Profile);
 }
 
 void CTelvaneView::UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) {
@@ -449,7 +470,7 @@ void CTelvaneView::UpdateCondition(QORProfile* Profile, std::int16_t nPerson, st
     Condition.SetStartDate(NumericDate(s, s->m_PPCHStartDate));
     Condition.SetDiagnosedDate(NumericDate(s, s->m_PPCHDiagDate));
     Condition.SetEndDate(NumericDate(s, s->m_PPCHEndDate));
-    if (s->m_PPCHComment.GetLength() > kLongComment) ++*nStrCount;
+    CountLongComment(s->m_PPCHComment, nStrCount);
     Condition.SetComment(s->m_PPCHComment);
     Condition.Store(id, Profile);
     s->MoveNext();
@@ -466,7 +487,7 @@ void CTelvaneView::UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson,
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
     DrugAllergy.SetDrugName(s->m_PPDADrugName);
-    if (s->m_PPDAComment.GetLength() > kLongComment) ++*nStrCount;
+    CountLongComment(s->m_PPDAComment, nStrCount);
     DrugAllergy.SetComment(s->m_PPDAComment);
     DrugAllergy.Store(id, Profile);
     s->MoveNext();
@@ -485,7 +506,7 @@ void CTelvaneView::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson,
     Medication.SetDrugName(s->m_PPMHDrugName);
     Medication.SetStartDate(NumericDate(s, s->m_PPMHStartedTaking));
     Medication.SetEndDate(NumericDate(s, s->m_PPMHStoppedTaking));
-    if (s->m_PPMHComment.GetLength() > kLongComment) ++*nStrCount;
+    CountLongComment(s->m_PPMHComment, nStrCount);
     Medication.SetComment(s->m_PPMHComment);
     Medication.Store(id, Profile);
     s->MoveNext();

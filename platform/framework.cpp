@@ -557,6 +557,10 @@ IMPLEMENT_DYNAMIC(CWinApp, CCmdTarget)
 
 BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
   ON_COMMAND(ID_APP_EXIT, OnAppExit)
+  ON_COMMAND(ID_FILE_MRU_FILE1, OnFileMru1)
+  ON_COMMAND(ID_FILE_MRU_FILE2, OnFileMru2)
+  ON_COMMAND(ID_FILE_MRU_FILE3, OnFileMru3)
+  ON_COMMAND(ID_FILE_MRU_FILE4, OnFileMru4)
 END_MESSAGE_MAP()
 
 CWinApp::CWinApp(const char* pszAppName) {
@@ -604,6 +608,12 @@ void CWinApp::OnFileNew() { OpenDocumentFile(nullptr); }
 
 void CWinApp::OnFileOpen() {
   if (auto path = AfxGetPresentation().PromptFileName(true)) OpenDocumentFile(path->c_str());
+}
+
+void CWinApp::OnOpenRecentFile(std::size_t index) {
+  if (index >= m_recentFiles.size()) return;
+  const std::string path = m_recentFiles[index];  // the list may change while it opens
+  OpenDocumentFile(path.c_str());
 }
 
 void CWinApp::OnAppExit() {

@@ -398,6 +398,9 @@ class CWinApp : public CCmdTarget {
   void OnFileNew();
   void OnFileOpen();
   void OnAppExit();
+  // Recent file 1 to 4: opens that entry of m_recentFiles as Open would;
+  // nothing when the list has no such entry.
+  void OnOpenRecentFile(std::size_t index);
 
   // The process exit status: 0 unless the program sets another; the
   // framework's catch-all and a failed start set 1.
@@ -418,6 +421,10 @@ class CWinApp : public CCmdTarget {
  private:
   std::vector<CDocTemplate*> m_templates;
   int m_nExitStatus = 0;
+  void OnFileMru1() { OnOpenRecentFile(0); }
+  void OnFileMru2() { OnOpenRecentFile(1); }
+  void OnFileMru3() { OnOpenRecentFile(2); }
+  void OnFileMru4() { OnOpenRecentFile(3); }
   DECLARE_MESSAGE_MAP()
 };
 

@@ -33,6 +33,51 @@ std::string Normalise(std::string path) {
   return path;
 }
 
+std::string OtherApplication(std::int64_t appId) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(appId) & 0xFFFFFFFFull);
+  return std::string("is not a profile store (application_id 0x") + hex + ")" + kMoveAside;
+}
+
+std::string UnknownVersion(std::int64_t version) {
+  return "is a profile store of an unknown version (user_version " + std::to_string(version) +
+         "); use the edition that made it";
+}
+
+std::int32_t BigEndian32(const unsigned char* p) {
+  return static_cast<std::int32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                   std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
+}
+
+// Reads the file's own header bytes (through `fd` when it is open) and says
+// whether they are those of a profile store. SQLite must not open another
+// program's file even to read it: that would roll back a hot journal or
+// checkpoint a WAL left beside it, changing the file.
+bool HeaderIsOurs(const std::string& path, int fd, std::string& why) {
+  unsigned char header[100] = {};
+  const int own = fd >= 0 ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && own < 0) {
+    why = std::string("cannot be read: ") + std::strerror(errno);
+    return false;
+  }
+  const ssize_t got = pread(fd >= 0 ? fd : own, header, sizeof header, 0);
+  if (own >= 0) close(own);
+  if (got != static_cast<ssize_t>(sizeof header) ||
+      std::memcmp(header, "SQLite format 3", 16) != 0) {
+    why = std::string("is not a profile store (file is not a database)") + kMoveAside;
+    return false;
+  }
+  if (BigEndian32(header + 68) != kApplicationId) {
+    why = OtherApplication(BigEndian32(header + 68));
+    return false;
+  }
+  if (BigEndian32(header + 60) != kUserVersion) {
+    why = UnknownVersion(BigEndian32(header + 60));
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- TMemBlock
@@ -123,6 +168,12 @@ class TResourceFile::Database {
       }
     }
 
+    struct stat existing {};
+    if (stat(path.c_str(), &existing) == 0 && existing.st_size > 0 &&
+        !HeaderIsOurs(path, lockFd_, why)) {
+      return rs_notOpened;
+    }
+
     const int flags = readOnly ? SQLITE_OPEN_READONLY
                                : SQLITE_OPEN_READWRITE | (mayCreate ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
@@ -140,12 +191,19 @@ class TResourceFile::Database {
     const bool empty = stat(path.c_str(), &st) != 0 || st.st_size == 0;
     if (empty) {
       // A new file, or one left empty by a creation that was cut short: it
-      // holds nothing, so it gets the schema.
+      // holds nothing, so it gets the schema. The schema and its header
+      // values are written into the file itself, through the rollback
+      // journal, before the log is used: openers decide from the file's own
+      // header bytes whether it is a profile store, also while later writes
+      // are still only in the log.
       if (readOnly) {
         why = "is empty, not a profile store";
         return rs_notOpened;
       }
-      if (!Configure(why) || !CreateSchema(why)) return rs_notOpened;
+      if (!Exec("PRAGMA journal_mode = DELETE", why) || !Exec("PRAGMA synchronous = FULL", why) ||
+          !CreateSchema(why) || !Configure(why)) {
+        return rs_notOpened;
+      }
     } else {
       // Only reads until the file is known to be ours.
       if (!Check(why)) return rs_notOpened;
@@ -256,15 +314,12 @@ class TResourceFile::Database {
       return false;
     }
     if (appId != kApplicationId) {
-      char hex[16];
-      std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(appId) & 0xFFFFFFFFull);
-      why = std::string("is not a profile store (application_id 0x") + hex + ")" + kMoveAside;
+      why = OtherApplication(appId);
       return false;
     }
     std::int64_t version = 0;
     if (!QueryInt("PRAGMA user_version", version) || version != kUserVersion) {
-      why = "is a profile store of an unknown version (user_version " + std::to_string(version) +
-            "); use the edition that made it";
+      why = UnknownVersion(version);
       return false;
     }
     std::int64_t tables = 0;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <new>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "platform/presentation.h"
 #include "platform/terminal_presentation.h"
 #include "tests/platform/recording_presentation.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -205,6 +207,22 @@ TEST_F(FrameworkTest, CommandsReachTheApplicationAndNewRunsTheUpdateAgain) {
             (std::vector<std::string>{"about", "new document Telvan", "initial update",
                                       "initial update returns",
                                       "show main Telvane Windows Application - Telvan"}));
+  // A recent-file item opens its file as Open does, and so updates again.
+  telvane::test::TempDir dir;
+  std::ofstream(dir.file("earlier.tlv")) << "anything";
+  app.m_recentFiles = {dir.file("missing.tlv"), dir.file("earlier.tlv")};
+  shown_->events.clear();
+  app.m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_MRU_FILE2, 0);
+  AfxPumpMessages();
+  EXPECT_EQ(shown_->events,
+            (std::vector<std::string>{"initial update", "initial update returns",
+                                      "show main Telvane Windows Application - earlier.tlv"}));
+  EXPECT_EQ(view->GetDocument()->GetPathName(), dir.file("earlier.tlv"));
+  // An item with no file behind it does nothing.
+  shown_->events.clear();
+  app.m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_MRU_FILE4, 0);
+  AfxPumpMessages();
+  EXPECT_TRUE(shown_->events.empty());
   // Exit closes the main window, taking view and document with it.
   shown_->events.clear();
   app.m_pMainWnd->PostMessage(WM_COMMAND, ID_APP_EXIT, 0);

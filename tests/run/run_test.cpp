@@ -589,7 +589,7 @@ TEST(RunFailures, ConfigurationProblemsStopBeforeAnyStoreIsOpened) {
     std::string telvaneIni;
     std::vector<std::string> mentions;
   } const cases[] = {
-      {"no morlex.ini", "", "", {"morlex.ini", "\"Calvendra\"", "\"user_dir\""}},
+      {"no morlex.ini", "", "", {"morlex.ini does not exist", "\"Calvendra\"", "\"user_dir\""}},
       {"no section", "[Other]\nuser_dir={data}\n", "", {"morlex.ini", "\"Calvendra\"", "\"user_dir\""}},
       {"no key", "[Calvendra]\nuserdir={data}\n", "", {"morlex.ini", "\"user_dir\""}},
       {"blank value", "[Calvendra]\nuser_dir=   \n", "", {"morlex.ini", "\"user_dir\""}},
@@ -620,18 +620,26 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunWithTheDriversText) {
   missingDatabase.missingDatabase = true;
   RunSetup missingTable;
   missingTable.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") + "DROP TABLE PPCoreVHTable;";
+  // The second person's row cannot be fetched: Ann is converted, Bob is not.
+  RunSetup nextRowTooLong;
+  nextRowTooLong.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee");
   // Ann is in the store with what was stored before the failure; Bob is not.
   struct Case {
     const char* name;
     RunSetup setup;
     const char* driverText;      // part of the driver's message
+    const char* where;           // where the message says the run stopped
     std::size_t personsStored;   // in the directory afterwards
     bool progress;
   } const cases[] = {
-      {"missing database", missingDatabase,
-       "failed, so no person was converted.\nCheck that the data source is defined", 0, false},
-      {"missing child table", missingTable,
-       "no such table: PPCoreVHTable", 1, true},
+      {"missing database", missingDatabase, "Check that the data source is defined",
+       "failed, so no person was converted.", 0, false},
+      {"missing child table", missingTable, "no such table: PPCoreVHTable",
+       "failed at person 1, so the conversion stopped there; the persons converted before are in "
+       "the store.", 1, true},
+      {"next person row too long", nextRowTooLong, "Data truncated",
+       "failed after person 1, so the conversion stopped there; the persons converted up to it "
+       "are in the store.", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -642,7 +650,7 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunWithTheDriversText) {
     EXPECT_GT(o.err.size(), std::strlen(kInternalError) + std::strlen("[OK]\n")) << o.err;
     EXPECT_TRUE(o.err.ends_with(".\n[OK]\n")) << o.err;
     EXPECT_NE(o.err.find(c.driverText), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("Reading the data source \"MS Access 2.0 Databases\" failed"),
+    EXPECT_NE(o.err.find(std::string("Reading the data source \"MS Access 2.0 Databases\" ") + c.where),
               std::string::npos) << o.err;
     EXPECT_EQ(o.out, c.progress ? kProgress : "");
     Store st(o.store);

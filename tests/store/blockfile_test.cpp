@@ -2,9 +2,14 @@
 // read, foreign files left alone, read-only use.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "store/blockfile.h"
 #include "tests/store/store_files.h"
@@ -111,6 +116,38 @@ TEST_F(BlockFileTest, ReaderOpenAtCloseKeepsTheLogForTheNextWriter) {
   EXPECT_EQ(ReadBlob(path_, "ItmCount", 3), (Bytes{7}));
 }
 
+// A writer killed before its log was folded in leaves the log beside the
+// file; the next container, a plain reader first, takes the file as a store
+// and reads every completed write from it.
+TEST_F(BlockFileTest, KilledWriterLeavesALogTheNextOpenerReads) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto* file = new TResourceFile(path_.c_str(), nullptr, nullptr, fo_openOrCreate,
+                                   TResourceFile::kExclusive, nullptr);  // never destroyed
+    file->SETRESOURCEBLOCK(MakeBlock({4, 5}), "Vacc", 9);
+    kill(getpid(), SIGKILL);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(wstatus));
+  {
+    TResourceFile reader(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly,
+                         nullptr);
+    ASSERT_EQ(reader.GetStatus(), rs_ok) << reader.GetStatusText();
+    TMemBlock block;
+    reader.GETRESOURCEBLOCK(block, "Vacc", 9);
+    EXPECT_EQ(Content(block), (Bytes{4, 5}));
+  }
+  {
+    TResourceFile writer(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive,
+                         nullptr);
+    ASSERT_EQ(writer.GetStatus(), rs_ok) << writer.GetStatusText();
+  }
+  EXPECT_EQ(FolderFiles(dir_.path()), std::vector<std::string>{"profiles.qor"});
+  EXPECT_EQ(ReadBlob(path_, "Vacc", 9), (Bytes{4, 5}));
+}
+
 TEST_F(BlockFileTest, BackslashesAreSeparators) {
   const std::string windowsStyle = dir_.path().string() + "\\sub\\profiles.qor";
   std::filesystem::create_directory(dir_.path() / "sub");
@@ -169,6 +206,9 @@ struct ForeignCase {
   const char* what;
   const char* sql;   // builds an SQLite file; null for plain text
   const char* reason;
+  // The program that built the file ended without closing it: its WAL or a hot
+  // journal stays beside the file.
+  bool leftOpen = false;
 };
 
 void PrintTo(const ForeignCase& c, std::ostream* os) { *os << c.what; }
@@ -179,13 +219,33 @@ TEST_P(ForeignFileTest, IsRefusedAndLeftUnchanged) {
   const ForeignCase& c = GetParam();
   if (c.sql == nullptr) {
     std::ofstream(path_, std::ios::binary) << "Name,Phone\nLee,555-0100\n";
+  } else if (c.leftOpen) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      sqlite3* db = nullptr;
+      sqlite3_open(path_.c_str(), &db);
+      sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
   } else {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
   }
-  const std::string before = FileBytes(path_);
+  // Every file in the folder with its bytes: the file and whatever lies beside it.
+  const auto folder = [this] {
+    std::map<std::string, std::string> files;
+    for (const std::string& name : FolderFiles(dir_.path())) files[name] = FileBytes(dir_.file(name));
+    return files;
+  };
+  const auto before = folder();
+  if (c.leftOpen) {
+    ASSERT_GT(before.size(), 1u) << "nothing was left beside the file";
+  }
   for (std::uint32_t flags : {0u, TResourceFile::kExclusive}) {
     TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, flags, nullptr);
     EXPECT_EQ(file.GetStatus(), rs_notOpened) << c.what;
@@ -199,8 +259,11 @@ TEST_P(ForeignFileTest, IsRefusedAndLeftUnchanged) {
     EXPECT_EQ(block.GETMEMLENGTH(), 0);
     EXPECT_EQ(file.SETRESOURCEBLOCK(block, "NameArra", 1), False);
   }
-  EXPECT_EQ(FileBytes(path_), before) << c.what;
-  EXPECT_EQ(FolderFiles(dir_.path()), std::vector<std::string>{"profiles.qor"});
+  const auto after = folder();
+  for (const auto& [name, bytes] : before) {
+    EXPECT_TRUE(after.count(name) == 1 && after.at(name) == bytes) << c.what << ": " << name;
+  }
+  EXPECT_EQ(after.size(), before.size()) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -224,7 +287,16 @@ INSTANTIATE_TEST_SUITE_P(
         ForeignCase{"wal journal, no table",
                     "PRAGMA journal_mode = WAL; PRAGMA application_id = 1364152912;"
                     " PRAGMA user_version = 1; CREATE TABLE blocks(x);",
-                    "table \"block\" is missing"}),
+                    "table \"block\" is missing"},
+        ForeignCase{"wal left by a crash",
+                    "PRAGMA journal_mode = WAL; PRAGMA application_id = 7;"
+                    " CREATE TABLE t(x); INSERT INTO t VALUES ('kept');",
+                    "not a profile store", true},
+        ForeignCase{"hot journal left by a crash",
+                    "PRAGMA application_id = 7; CREATE TABLE t(x); INSERT INTO t VALUES ('kept');"
+                    " PRAGMA cache_size = 1; BEGIN;"
+                    " INSERT INTO t SELECT randomblob(100000) FROM t; UPDATE t SET x = 'changed';",
+                    "application_id 0x00000007", true}),
     [](const ::testing::TestParamInfo<ForeignCase>& info) {
       std::string name = info.param.what;
       for (char& ch : name) {
