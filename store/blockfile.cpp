@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -78,6 +80,92 @@ bool HeaderIsOurs(const std::string& path, int fd, std::string& why) {
   return true;
 }
 
+// One descriptor per store file (device and inode) for every container of
+// this process on that file: it carries the exclusive advisory lock and the
+// reads of the file's header. While the file is open SQLite keeps a POSIX
+// read lock on it (in write-ahead log mode for the connection's whole life:
+// that lock is what stops another program from folding in and deleting the
+// log under a writer). Closing any descriptor of a file drops every POSIX
+// lock this process holds on it, so no container may open and close a
+// descriptor of its own on a file another container here has open; the
+// shared one is closed only when the last container on the file is gone.
+class FileHandles {
+ public:
+  using Key = std::pair<dev_t, ino_t>;
+
+  // The shared descriptor of the file at `path`, opened (read and write when
+  // `write`, created when `create`) if this process has none yet. -1 with
+  // `why` set when it cannot be opened.
+  static int Acquire(const std::string& path, bool write, bool create, Key& key, std::string& why) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+      const auto it = handles().find({st.st_dev, st.st_ino});
+      if (it != handles().end()) {
+        ++it->second.users;
+        key = it->first;
+        return it->second.fd;
+      }
+    }
+    const int fd = open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT : 0),
+                        0666);
+    if (fd < 0 || fstat(fd, &st) != 0) {
+      why = std::string(write ? "cannot be opened for reading and writing: " : "cannot be read: ") +
+            std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return -1;
+    }
+    key = {st.st_dev, st.st_ino};
+    handles()[key] = Handle{fd, 1, false};
+    return fd;
+  }
+
+  // Takes the exclusive lock for this process's container; false (with
+  // `inUse` telling why) when a container here or in another process has it.
+  static bool Lock(const Key& key, bool& inUse) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    Handle& h = handles().at(key);
+    inUse = true;
+    if (h.locked) return false;
+    // flock locks belong to the open file description and the kernel drops
+    // them when the process dies.
+    if (flock(h.fd, LOCK_EX | LOCK_NB) != 0) {
+      inUse = errno == EWOULDBLOCK;
+      return false;
+    }
+    h.locked = true;
+    return true;
+  }
+
+  // Gives up one container's use (and its lock); closes the descriptor when
+  // it was the last.
+  static void Release(const Key& key, bool locked) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    const auto it = handles().find(key);
+    if (it == handles().end()) return;
+    if (locked) {
+      flock(it->second.fd, LOCK_UN);
+      it->second.locked = false;
+    }
+    if (--it->second.users == 0) {
+      close(it->second.fd);
+      handles().erase(it);
+    }
+  }
+
+ private:
+  struct Handle {
+    int fd;
+    int users;
+    bool locked;
+  };
+  static std::map<Key, Handle>& handles() {
+    static std::map<Key, Handle> all;
+    return all;
+  }
+  static inline std::mutex mutex_;
+};
+
 }  // namespace
 
 // ---------------------------------------------------------------- TMemBlock
@@ -129,18 +217,17 @@ std::string TPath::GetDirectory() const {
 
 // ---------------------------------------------------------------- Database
 
-// The open SQLite connection with its prepared statements and, for an
-// exclusive container, the descriptor that holds the advisory lock.
+// The open SQLite connection with its prepared statements and its use of the
+// file's shared descriptor (FileHandles), which holds the advisory lock of an
+// exclusive container.
 class TResourceFile::Database {
  public:
   ~Database() {
-    // Statements first, then the connection, then the lock: closing our lock
-    // descriptor while SQLite still had the file open could drop the POSIX
-    // locks SQLite holds on it.
+    // Statements first, then the connection, then the descriptor.
     for (sqlite3_stmt* s : {exists_, get_, put_, remove_, list_}) sqlite3_finalize(s);
     if (db_ != nullptr && writable_) LeaveLog();
     if (db_ != nullptr) sqlite3_close_v2(db_);
-    if (lockFd_ >= 0) close(lockFd_);
+    if (fd_ >= 0) FileHandles::Release(key_, locked_);
   }
 
   // Opens and checks the file. On failure returns the status and sets `why`;
@@ -148,31 +235,25 @@ class TResourceFile::Database {
   // empty by an exclusive opener).
   TResourceStatus Open(const std::string& path, bool readOnly, bool exclusive, bool mayCreate,
                        std::string& why) {
-    if (exclusive && !readOnly) {
-      // Lock before SQLite reads anything, so that two exclusive openers never
-      // both get past the checks. flock locks belong to the open file
-      // description: a second descriptor in this process is refused as well,
-      // and the kernel drops the lock when the process dies. A refused opener
-      // closes its descriptor at once; that cannot cost the holder SQLite's
-      // own POSIX locks, which exist only while a call's transaction runs.
-      lockFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
-      if (lockFd_ < 0) {
-        why = std::string("cannot be opened for reading and writing: ") + std::strerror(errno);
-        return rs_notOpened;
-      }
-      if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        why = errno == EWOULDBLOCK
-                  ? "in use: another profile store has it open; end that program first"
-                  : std::string("cannot be locked: ") + std::strerror(errno);
-        return errno == EWOULDBLOCK ? rs_inUse : rs_notOpened;
-      }
-    }
-
     struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0 && existing.st_size > 0 &&
-        !HeaderIsOurs(path, lockFd_, why)) {
-      return rs_notOpened;
+    const bool hasContent = stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
+    const bool lock = exclusive && !readOnly;
+    if (lock || hasContent) {
+      fd_ = FileHandles::Acquire(path, lock, lock && mayCreate, key_, why);
+      if (fd_ < 0) return rs_notOpened;
     }
+    if (lock) {
+      // Locked before SQLite reads anything, so that two exclusive openers
+      // never both get past the checks.
+      bool inUse = false;
+      if (!FileHandles::Lock(key_, inUse)) {
+        why = inUse ? "in use: another profile store has it open; end that program first"
+                    : std::string("cannot be locked: ") + std::strerror(errno);
+        return inUse ? rs_inUse : rs_notOpened;
+      }
+      locked_ = true;
+    }
+    if (hasContent && !HeaderIsOurs(path, fd_, why)) return rs_notOpened;
 
     const int flags = readOnly ? SQLITE_OPEN_READONLY
                                : SQLITE_OPEN_READWRITE | (mayCreate ? SQLITE_OPEN_CREATE : 0);
@@ -181,6 +262,12 @@ class TResourceFile::Database {
       return rs_notOpened;
     }
     sqlite3_extended_result_codes(db_, 1);
+    if (fd_ < 0) {
+      // A file SQLite has just created: every container takes part in the
+      // shared descriptor, so that no other one closes a descriptor of its own.
+      fd_ = FileHandles::Acquire(path, false, false, key_, why);
+      if (fd_ < 0) return rs_notOpened;
+    }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (!readOnly && sqlite3_db_readonly(db_, "main") == 1) {
       why = "cannot be opened for reading and writing (it is read-only)";
@@ -404,7 +491,9 @@ class TResourceFile::Database {
 
   sqlite3* db_ = nullptr;
   bool writable_ = false;  // opened for writing and set up: the log is ours to fold in
-  int lockFd_ = -1;
+  int fd_ = -1;            // the file's shared descriptor, when this container uses it
+  bool locked_ = false;    // this container holds the exclusive lock
+  std::pair<dev_t, ino_t> key_{};
   sqlite3_stmt* exists_ = nullptr;
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* put_ = nullptr;

@@ -148,6 +148,40 @@ TEST_F(BlockFileTest, KilledWriterLeavesALogTheNextOpenerReads) {
   EXPECT_EQ(ReadBlob(path_, "Vacc", 9), (Bytes{4, 5}));
 }
 
+// What the sqlite3 program (another program, not a child of this one that
+// inherits its SQLite state) prints for `sql` on `file`.
+std::string SqliteTool(const std::string& file, const std::string& sql) {
+  const std::string command = "sqlite3 '" + file + "' '" + sql + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A refused second container and a plain reader in the writer's own process
+// leave the writer's hold on the file intact: another program that opens and
+// closes the file meanwhile cannot take the writer's log away, and sees
+// every later write.
+TEST_F(BlockFileTest, ContainersOfOneProcessKeepTheWritersHold) {
+  TResourceFile writer(path_.c_str(), nullptr, nullptr, fo_openOrCreate, TResourceFile::kExclusive,
+                       nullptr);
+  writer.SETRESOURCEBLOCK(MakeBlock({1}), "ItmCount", 1);
+  {
+    TResourceFile second(path_.c_str(), nullptr, nullptr, fo_openOrCreate,
+                         TResourceFile::kExclusive, nullptr);
+    EXPECT_EQ(second.GetStatus(), rs_inUse);
+    TResourceFile reader(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly,
+                         nullptr);
+    EXPECT_EQ(reader.GetStatus(), rs_ok) << reader.GetStatusText();
+  }
+  EXPECT_EQ(SqliteTool(path_, "SELECT count(*) FROM block"), "1\n");
+  writer.SETRESOURCEBLOCK(MakeBlock({2}), "ItmCount", 2);
+  EXPECT_EQ(SqliteTool(path_, "SELECT hex(data) FROM block WHERE id = 2"), "02\n");
+}
+
 TEST_F(BlockFileTest, BackslashesAreSeparators) {
   const std::string windowsStyle = dir_.path().string() + "\\sub\\profiles.qor";
   std::filesystem::create_directory(dir_.path() / "sub");
