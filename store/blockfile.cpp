@@ -51,19 +51,14 @@ std::int32_t BigEndian32(const unsigned char* p) {
                                    std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
 }
 
-// Reads the file's own header bytes (through `fd` when it is open) and says
-// whether they are those of a profile store. SQLite must not open another
-// program's file even to read it: that would roll back a hot journal or
-// checkpoint a WAL left beside it, changing the file.
-bool HeaderIsOurs(const std::string& path, int fd, std::string& why) {
+// Reads the file's own header bytes through `fd` (the file's shared
+// descriptor, see FileHandles) and says whether they are those of a profile
+// store. SQLite must not open another program's file even to read it: that
+// would roll back a hot journal or checkpoint a WAL left beside it, changing
+// the file.
+bool HeaderIsOurs(int fd, std::string& why) {
   unsigned char header[100] = {};
-  const int own = fd >= 0 ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && own < 0) {
-    why = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
-  }
-  const ssize_t got = pread(fd >= 0 ? fd : own, header, sizeof header, 0);
-  if (own >= 0) close(own);
+  const ssize_t got = pread(fd, header, sizeof header, 0);
   if (got != static_cast<ssize_t>(sizeof header) ||
       std::memcmp(header, "SQLite format 3", 16) != 0) {
     why = std::string("is not a profile store (file is not a database)") + kMoveAside;
@@ -253,7 +248,7 @@ class TResourceFile::Database {
       }
       locked_ = true;
     }
-    if (hasContent && !HeaderIsOurs(path, fd_, why)) return rs_notOpened;
+    if (hasContent && !HeaderIsOurs(fd_, why)) return rs_notOpened;
 
     const int flags = readOnly ? SQLITE_OPEN_READONLY
                                : SQLITE_OPEN_READWRITE | (mayCreate ? SQLITE_OPEN_CREATE : 0);
