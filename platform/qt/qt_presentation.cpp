@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QKeySequence>
 #include <QLibraryInfo>
 #include <QMainWindow>
@@ -65,7 +66,17 @@ bool X11Reachable() {
 #endif
 }
 
-bool WaylandPluginInstalled() {
+// A compositor's socket to talk to, and Qt's plugin to talk to it with.
+bool WaylandReachable() {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') return false;
+  QString socket = QString::fromLocal8Bit(name);
+  if (!socket.startsWith(u'/')) {
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') return false;
+    socket = QString::fromLocal8Bit(runtime) + u'/' + socket;
+  }
+  if (!QFileInfo::exists(socket)) return false;
   const QDir dir(QLibraryInfo::path(QLibraryInfo::PluginsPath) + QStringLiteral("/platforms"));
   return !dir.entryList({QStringLiteral("libqwayland*")}, QDir::Files).isEmpty();
 }
@@ -80,7 +91,7 @@ bool MakeApplication() {
   static char wayland[] = "wayland";
   static char* argv[] = {name, nullptr, nullptr, nullptr};
   if (!Set("QT_QPA_PLATFORM") && !X11Reachable()) {
-    if (!Set("WAYLAND_DISPLAY") || !WaylandPluginInstalled()) return false;
+    if (!WaylandReachable()) return false;
     argv[1] = platform_option;
     argv[2] = wayland;
     argc = 3;
@@ -105,7 +116,6 @@ void WaitUntilPainted(QWidget* w) {
 }
 
 void CentreOnScreen(QWidget* w, const QWidget* over) {
-  w->adjustSize();
   QRect area;
   if (over != nullptr && over->isVisible()) {
     area = over->frameGeometry();
@@ -307,7 +317,10 @@ int QtPresentation::MessageBox(const std::string& caption, const std::string& te
   ApplyDialogColors(&box);
   const std::vector<BoxButton> buttons = ButtonsOf(style);
   std::vector<QAbstractButton*> made;
-  for (const BoxButton& b : buttons) made.push_back(box.addButton(b.button));
+  for (const BoxButton& b : buttons) {
+    made.push_back(box.addButton(b.button));
+    made.back()->setIcon(QIcon());  // plain buttons, as on the dialogs
+  }
   const std::size_t def =
       std::min<std::size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
   box.setDefaultButton(static_cast<QPushButton*>(made[def]));
@@ -328,6 +341,7 @@ int QtPresentation::RunModal(const DialogResource& dialog) {
   LayOutTemplateDialog(dialog, &window);
   ApplyDialogColors(&window);
   window.setWindowModality(Qt::ApplicationModal);
+  window.adjustSize();
   CentreOnScreen(&window, main_);
   const ArrowWhileBoxed arrow(wait_cursor_depth_ > 0);
   const int result = window.exec();
@@ -404,7 +418,13 @@ void QtPresentation::ShowMainWindow(const MainWindowInfo& info) {
             }
           }
         };
-    if (info.menu != nullptr) add_items(main_->menuBar(), info.menu->items, info.menu->item_count);
+    if (info.menu != nullptr) {
+      QMenuBar* bar = main_->menuBar();
+      add_items(bar, info.menu->items, info.menu->item_count);
+      // A menu bar is a line high even where its titles are empty, so that
+      // its pop-ups can still be reached with the mouse.
+      bar->setMinimumHeight(bar->fontMetrics().height() + 8);
+    }
     // Accelerators of commands that no menu item carries.
     for (const auto& [id, sequences] : keys) {
       QAction* action = add_command(QString(), id, 0);
