@@ -426,7 +426,9 @@ void QtPresentation::ShowMainWindow(const MainWindowInfo& info) {
       bar->setMinimumHeight(bar->fontMetrics().height() + 8);
     }
     // Accelerators of commands that no menu item carries.
-    for (const auto& [id, sequences] : keys) {
+    const std::map<UINT, QList<QKeySequence>> rest = std::move(keys);
+    keys.clear();
+    for (const auto& [id, sequences] : rest) {
       QAction* action = add_command(QString(), id, 0);
       action->setShortcuts(sequences);
     }
