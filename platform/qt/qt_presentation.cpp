@@ -106,7 +106,7 @@ bool MakeApplication() {
 void WaitUntilPainted(QWidget* w) {
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < 1000) {
+  while (timer.elapsed() < 2000) {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
     if (w->windowHandle() != nullptr && w->windowHandle()->isExposed()) break;
     QThread::msleep(2);

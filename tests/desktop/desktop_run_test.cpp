@@ -8,7 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -18,6 +20,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -31,6 +34,7 @@
 #include "platform/qt/qt_presentation.h"
 #include "platform/qt/template_dialog.h"
 #include "tests/desktop/desktop_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -218,7 +222,7 @@ class DesktopRunTest : public ::testing::Test {
 
 TEST_F(DesktopRunTest, ProgressWindowDuringTheRunThenTheNoticeThenTheMainWindow) {
   UiScript script;
-  script.Add(AnswerBox(kNotice, QMessageBox::NoIcon, "notice"));
+  script.Add(AnswerBox(kNotice, QMessageBox::NoIcon, "notice"), "the notice");
   g_run = [](CView* view) {
     EXPECT_TRUE(VisibleWindows().empty()) << "windows up before the run made any";
     CWaitDlg* dlg = ShowProgress(view, "progress_window");
@@ -260,7 +264,8 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
   };
   UiScript script;
   script.Add(AnswerBox("Internal application error.\nstore in use", QMessageBox::Critical,
-                       "error_box"));
+                       "error_box"),
+             "the error box");
   QMainWindow* main = nullptr;
   QMenu* file_menu = nullptr;
   // The main window after the failed run, with its menu.
@@ -322,7 +327,7 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     file_menu = bar[0]->menu();
     file_menu->popup(main->mapToGlobal(main->menuBar()->geometry().bottomLeft()));
     return true;
-  });
+  }, "the main window and its menu");
   // A screenshot of the main window with its first pop-up open.
   script.Add([&] {
     if (file_menu == nullptr) return true;
@@ -335,7 +340,7 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     // The about item (its text is empty in the resource) opens the about box.
     main->menuBar()->actions()[2]->menu()->actions()[0]->trigger();
     return true;
-  });
+  }, "the first pop-up open");
   script.Add([&] {
     auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (box == nullptr || qobject_cast<QMessageBox*>(box) != nullptr || !Exposed(box)) {
@@ -376,23 +381,50 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     EXPECT_GT(ShareOfColour(shot, kGrey), 0.5);
     QTest::keyClick(box, Qt::Key_Return);  // Enter: the default OK button
     return true;
-  });
+  }, "the about box");
   // New runs the conversion again in the same window.
   script.Add([&] {
     if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
     g_log.push_back("choosing New");
     main->menuBar()->actions()[0]->menu()->actions()[0]->trigger();
     return true;
-  });
-  // After the second run: the user closes the main window (Alt+F4).
+  }, "choosing New");
+  // After the second run, Open: a file is chosen, read by nobody, and the
+  // conversion runs a third time.
+  const telvane::test::TempDir dir;
+  const std::string chosen = dir.file("earlier.tel");
+  std::FILE* f = std::fopen(chosen.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fputs("anything", f);
+  std::fclose(f);
   script.Add([&] {
     if (g_updates < 2 || g_log.back() != "update returns") return false;
+    if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
+    g_log.push_back("choosing Open");
+    main->menuBar()->actions()[0]->menu()->actions()[1]->trigger();
+    return true;
+  }, "choosing Open");
+  script.Add([&] {
+    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (files == nullptr || !Exposed(files)) return false;
+    // The file's name typed into the dialog, as a person would.
+    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    EXPECT_NE(name, nullptr);
+    if (name == nullptr) return false;
+    name->setText(QString::fromStdString(chosen));
+    g_log.push_back("file dialog: " + files->windowTitle().toStdString());
+    QMetaObject::invokeMethod(files, "accept");  // as the Open button does
+    return true;
+  }, "the file dialog");
+  // Then the user closes the main window (Alt+F4).
+  script.Add([&] {
+    if (g_updates < 3 || g_log.back() != "update returns") return false;
     if (QApplication::activeModalWidget() != nullptr) return false;
     if (!MainWindowVisible()) return false;
-    g_log.push_back("closing the main window");
+    g_log.push_back("closing the main window: " + main->windowTitle().toStdString());
     main->close();
     return true;
-  });
+  }, "closing the main window");
   TestApp app;
   EXPECT_EQ(AfxWinMain(0, nullptr, &TelvaneResources()), 1);
   EXPECT_TRUE(script.Finished()) << script.Remaining() << " steps never ran";
@@ -408,7 +440,13 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
                        "update 2, main window shown",
                        "progress window shown",
                        "update returns",
-                       "closing the main window",
+                       "choosing Open",
+                       "file dialog: Open",
+                       "update 3, main window shown",
+                       "progress window shown",
+                       "update returns",
+                       // the caption names the opened file
+                       "closing the main window: Telvane Windows Application - earlier.tel",
                        "view destroyed, main window shown",
                    }));
   EXPECT_EQ(Desktop()->MainWindow(), nullptr);

@@ -7,6 +7,10 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QAbstractButton>
+#include <QPushButton>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
@@ -104,17 +108,56 @@ UiScript::UiScript() {
   QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
 }
 
-void UiScript::Add(std::function<bool()> step) {
-  steps_.push_back(std::move(step));
+void UiScript::Add(std::function<bool()> step, std::string what) {
+  if (steps_.empty()) waited_.start();
+  steps_.push_back({std::move(step), std::move(what)});
   timer_.start();
 }
 
+namespace {
+
+// Ends whatever waits for the user: the modal box or dialog, else the main
+// window.
+void CloseEverything() {
+  if (QWidget* modal = QApplication::activeModalWidget()) {
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      QAbstractButton* b = box->defaultButton() != nullptr
+                               ? static_cast<QAbstractButton*>(box->defaultButton())
+                               : box->buttons().value(0);
+      if (b != nullptr) b->click();
+    } else {
+      QMetaObject::invokeMethod(modal, "reject");
+    }
+    return;
+  }
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->isVisible() && qobject_cast<QMainWindow*>(w) != nullptr) w->close();
+  }
+}
+
+}  // namespace
+
 void UiScript::Tick() {
+  if (rescuing_) {
+    CloseEverything();
+    return;
+  }
   if (running_ || steps_.empty()) return;
   running_ = true;
-  // The step may end a loop; it is taken off before anything else runs.
-  std::function<bool()> step = steps_.front();
-  if (step()) steps_.pop_front();
+  // The step may run a loop of its own (a box); it stays first until done.
+  const Step step = steps_.front();
+  if (step.run()) {
+    steps_.pop_front();
+    ++done_;
+    waited_.start();
+  } else if (waited_.elapsed() > kStepTimeoutMs) {
+    ADD_FAILURE() << "step " << done_ + 1 << " (" << step.what << ") waited "
+                  << kStepTimeoutMs / 1000 << " s; " << steps_.size() << " steps left";
+    steps_.clear();
+    rescuing_ = true;
+    running_ = false;
+    return;
+  }
   if (steps_.empty()) timer_.stop();
   running_ = false;
 }

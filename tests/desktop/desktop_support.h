@@ -3,6 +3,7 @@
 // screenshots saved to the build tree for a person to look at.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QRect>
 #include <QTimer>
@@ -45,14 +46,25 @@ void SaveWindowScreenshot(const QWidget* window, const std::string& name);
 class UiScript {
  public:
   UiScript();
-  void Add(std::function<bool()> step);
+  // A step waited this long: the test fails, naming the step, and from then
+  // on every box is answered and every main window closed, so that the
+  // program under test ends rather than hangs.
+  static constexpr int kStepTimeoutMs = 10000;
+  void Add(std::function<bool()> step, std::string what);
   bool Finished() const { return steps_.empty(); }
   std::size_t Remaining() const { return steps_.size(); }
 
  private:
   void Tick();
+  struct Step {
+    std::function<bool()> run;
+    std::string what;
+  };
   QTimer timer_;
-  std::deque<std::function<bool()>> steps_;
+  QElapsedTimer waited_;  // since the first step began to wait
+  std::deque<Step> steps_;
+  std::size_t done_ = 0;
+  bool rescuing_ = false;
   bool running_ = false;
 };
 
