@@ -341,11 +341,29 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     main->menuBar()->actions()[2]->menu()->actions()[0]->trigger();
     return true;
   }, "the first pop-up open");
-  script.Add([&] {
+  auto about_box = [] {
     auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (box == nullptr || qobject_cast<QMessageBox*>(box) != nullptr || !Exposed(box)) {
-      return false;
+      return static_cast<QDialog*>(nullptr);
     }
+    return box;
+  };
+  // Escape ends the about box; then it is opened once more.
+  script.Add([&] {
+    QDialog* box = about_box();
+    if (box == nullptr) return false;
+    g_log.push_back("about box ended with Escape");
+    QTest::keyClick(box, Qt::Key_Escape);
+    return true;
+  }, "the about box, Escape");
+  script.Add([&] {
+    if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
+    main->menuBar()->actions()[2]->menu()->actions()[0]->trigger();
+    return true;
+  }, "choosing About again");
+  script.Add([&] {
+    QDialog* box = about_box();
+    if (box == nullptr) return false;
     g_log.push_back("about box: " + box->windowTitle().toStdString());
     EXPECT_EQ(box->palette().color(QPalette::Window).rgb(), kGrey);
     QLabel* icon = nullptr;
@@ -382,11 +400,16 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     QTest::keyClick(box, Qt::Key_Return);  // Enter: the default OK button
     return true;
   }, "the about box");
-  // New runs the conversion again in the same window.
+  // New (Ctrl+N) runs the conversion again in the same window.
   script.Add([&] {
     if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
+    // Keys go to the active window (the about box was active last).
+    if (QApplication::activeWindow() != main) {
+      main->activateWindow();
+      return false;
+    }
     g_log.push_back("choosing New");
-    main->menuBar()->actions()[0]->menu()->actions()[0]->trigger();
+    QTest::keyClick(main, Qt::Key_N, Qt::ControlModifier);  // its accelerator
     return true;
   }, "choosing New");
   // After the second run, Open: a file is chosen, read by nobody, and the
@@ -434,6 +457,8 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
                        "box Internal application error.\nstore in use",
                        std::string("  beside it: [") + kTitle + "]",
                        std::string("main window up: ") + kMainCaption,
+                       "about",
+                       "about box ended with Escape",
                        "about",
                        "about box: About Telvane",
                        "choosing New",
