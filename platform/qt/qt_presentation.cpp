@@ -4,7 +4,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
@@ -26,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -90,7 +90,13 @@ bool MakeApplication() {
   static char platform_option[] = "-platform";
   static char wayland[] = "wayland";
   static char* argv[] = {name, nullptr, nullptr, nullptr};
-  if (!Set("QT_QPA_PLATFORM") && !X11Reachable()) {
+  // A platform named in QT_QPA_PLATFORM is taken as it is, except X11,
+  // which is asked like the default.
+  const char* named = std::getenv("QT_QPA_PLATFORM");
+  const bool x11_named = named != nullptr && std::strcmp(named, "xcb") == 0;
+  if (x11_named) {
+    if (!X11Reachable()) return false;
+  } else if (!Set("QT_QPA_PLATFORM") && !X11Reachable()) {
     if (!WaylandReachable()) return false;
     argv[1] = platform_option;
     argv[2] = wayland;

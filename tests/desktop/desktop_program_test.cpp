@@ -51,6 +51,8 @@ TEST(DesktopProgramTest, ChoosesTheDesktopWhereADisplayAnswersTheTerminalOtherwi
       {"no display, desktop asked for", "TELVANE_UI=desktop", "terminal", false},
       {"a display nobody serves", "DISPLAY=:4093 TELVANE_UI=desktop", "terminal", false},
       {"a compositor that is not there", "WAYLAND_DISPLAY=telvane-none-0", "terminal", false},
+      {"X11 named, nobody serving it", "QT_QPA_PLATFORM=xcb DISPLAY=:4093", "terminal", false},
+      {"X11 named", "QT_QPA_PLATFORM=xcb DISPLAY=" + display, "desktop", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
