@@ -32,6 +32,7 @@
 #include "platform/command_ids.h"
 #include "platform/qt/icons.h"
 #include "platform/qt/template_dialog.h"
+#include "platform/qt/text.h"
 
 #ifdef TELVANE_HAVE_XCB
 #include <xcb/xcb.h>
@@ -312,8 +313,8 @@ void QtPresentation::ProgressStep(long) {
 
 int QtPresentation::MessageBox(const std::string& caption, const std::string& text,
                                UINT style) {
-  QMessageBox box(IconOf(style), QString::fromUtf8(caption.c_str()),
-                  QString::fromUtf8(text.c_str()), QMessageBox::NoButton,
+  QMessageBox box(IconOf(style), ToQString(caption),
+                  ToQString(text), QMessageBox::NoButton,
                   main_ != nullptr && main_->isVisible() ? main_ : nullptr);
   box.setTextFormat(Qt::PlainText);
   box.setWindowModality(Qt::ApplicationModal);
@@ -367,7 +368,7 @@ void QtPresentation::ShowMainWindow(const MainWindowInfo& info) {
     view->setPalette(palette);
     main_->setCentralWidget(view);
   }
-  main_->setWindowTitle(QString::fromUtf8(info.caption.c_str()));
+  main_->setWindowTitle(ToQString(info.caption));
   main_->command_enabled = info.command_enabled;
   if (made) {
     // The accelerators, gathered by command.
@@ -401,7 +402,7 @@ void QtPresentation::ShowMainWindow(const MainWindowInfo& info) {
         [&](QWidget* to, const MenuItem* items, std::size_t count) {
           for (std::size_t i = 0; i < count; ++i) {
             const MenuItem& item = items[i];
-            const QString text = QString::fromUtf8(item.text != nullptr ? item.text : "");
+            const QString text = ToQString(item.text != nullptr ? item.text : "");
             if ((item.flags & MF_SEPARATOR) != 0) {
               auto* separator = new QAction(to);
               separator->setSeparator(true);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/qt/icons.h"
+#include "platform/qt/text.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ int MulDiv(int a, int b, int c) {
 
 QWidget* MakeControl(const DialogControl& c, QDialog* dialog) {
   if (IsButton(c)) {
-    auto* button = new QPushButton(QString::fromUtf8(c.text != nullptr ? c.text : ""), dialog);
+    auto* button = new QPushButton(ToQString(c.text != nullptr ? c.text : ""), dialog);
     const int id = c.id;
     const bool is_default = (c.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
     button->setDefault(is_default);
@@ -47,7 +48,7 @@ QWidget* MakeControl(const DialogControl& c, QDialog* dialog) {
     return label;
   }
   // A static text shows '&' as the mark of a mnemonic, as a button does.
-  label->setText(QString::fromUtf8(c.text != nullptr ? c.text : ""));
+  label->setText(ToQString(c.text != nullptr ? c.text : ""));
   label->setTextFormat(Qt::PlainText);
   label->setWordWrap(true);
   const DWORD kind = c.style & SS_TYPEMASK;
@@ -112,7 +113,7 @@ QRect DialogUnits::ToPixels(int x, int y, int cx, int cy) const {
 QFont TemplateFont(const DialogResource& dialog) {
   QFont font;
   if ((dialog.style & DS_SETFONT) != 0 && dialog.face_name != nullptr) {
-    font.setFamily(QString::fromUtf8(dialog.face_name));
+    font.setFamily(ToQString(dialog.face_name));
     font.setStyleHint(QFont::SansSerif);
     if (dialog.point_size > 0) font.setPointSize(dialog.point_size);
   }
@@ -132,7 +133,7 @@ DialogUnits DialogUnitsOf(const QFont& font) {
 void LayOutTemplateDialog(const DialogResource& d, QDialog* dialog) {
   Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint;
   if ((d.style & WS_CAPTION) == WS_CAPTION) flags |= Qt::WindowTitleHint;
-  dialog->setWindowTitle(QString::fromUtf8(d.caption != nullptr ? d.caption : ""));
+  dialog->setWindowTitle(ToQString(d.caption != nullptr ? d.caption : ""));
   const QFont font = TemplateFont(d);
   dialog->setFont(font);
   const DialogUnits du = DialogUnitsOf(font);

@@ -439,15 +439,16 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     QMetaObject::invokeMethod(files, "accept");  // as the Open button does
     return true;
   }, "the file dialog");
-  // Then the user closes the main window (Alt+F4).
+  // Then the user chooses Exit (closing the window from its frame is the
+  // program test's case).
   script.Add([&] {
     if (g_updates < 3 || g_log.back() != "update returns") return false;
     if (QApplication::activeModalWidget() != nullptr) return false;
     if (!MainWindowVisible()) return false;
-    g_log.push_back("closing the main window: " + main->windowTitle().toStdString());
-    main->close();
+    g_log.push_back("choosing Exit: " + main->windowTitle().toStdString());
+    main->menuBar()->actions()[0]->menu()->actions()[7]->trigger();
     return true;
-  }, "closing the main window");
+  }, "choosing Exit");
   TestApp app;
   EXPECT_EQ(AfxWinMain(0, nullptr, &TelvaneResources()), 1);
   EXPECT_TRUE(script.Finished()) << script.Remaining() << " steps never ran";
@@ -471,7 +472,7 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
                        "progress window shown",
                        "update returns",
                        // the caption names the opened file
-                       "closing the main window: Telvane Windows Application - earlier.tel",
+                       "choosing Exit: Telvane Windows Application - earlier.tel",
                        "view destroyed, main window shown",
                    }));
   EXPECT_EQ(Desktop()->MainWindow(), nullptr);
