@@ -105,6 +105,7 @@ bool MakeApplication() {
   }
   static QApplication* app = new QApplication(argc, argv);
   app->setQuitOnLastWindowClosed(false);
+  QGuiApplication::setDesktopFileName(QStringLiteral("telvane"));  // its desktop entry
   return true;
 }
 

@@ -19,11 +19,12 @@ struct Result {
 };
 
 // Runs the program with `arguments` in an environment that has only the
-// display variables of `environment`.
+// display variables of `environment`; one that hangs is ended after 20 s
+// (status 124).
 Result RunProgram(const std::string& environment, const std::string& arguments) {
   const std::string command =
       "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u TELVANE_UI " + environment +
-      " " TELVANE_DESKTOP_PROGRAM " " + arguments + " 2>/dev/null";
+      " timeout 20 " TELVANE_DESKTOP_PROGRAM " " + arguments + " 2>/dev/null";
   Result result{-1, ""};
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return result;
