@@ -13,7 +13,8 @@
 //                    mnemonics and shortcuts, the accelerators; items whose
 //                    command nobody handles are greyed
 //
-// Dialogs and boxes take the colours SetDialogColors gives. WaitForInput runs
+// Dialogs and boxes take the colours SetDialogColors gives; texts are read as
+// UTF-8, or as Windows-1252 where they are no valid UTF-8. WaitForInput runs
 // the event loop until the user chooses a command or closes the main window,
 // and posts that to the framework's queue; Qt's handlers never call into the
 // framework directly.
