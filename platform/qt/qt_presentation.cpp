@@ -1,27 +1,18 @@
 // The framework's windows on Qt Widgets.
 #include "platform/qt/qt_presentation.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QKeySequence>
 #include <QLibraryInfo>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPalette>
 #include <QPushButton>
-#include <QScreen>
-#include <QThread>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -29,8 +20,9 @@
 #include <functional>
 #include <vector>
 
-#include "platform/command_ids.h"
+#include "platform/qt/frame_window.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/showing.h"
 #include "platform/qt/template_dialog.h"
 #include "platform/qt/text.h"
 
@@ -109,33 +101,6 @@ bool MakeApplication() {
   return true;
 }
 
-// Lets the window system map and paint `w` before the caller goes on (the
-// run handles no window messages while it converts).
-void WaitUntilPainted(QWidget* w) {
-  QElapsedTimer timer;
-  timer.start();
-  while (timer.elapsed() < 2000) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-    if (w->windowHandle() != nullptr && w->windowHandle()->isExposed()) break;
-    QThread::msleep(2);
-  }
-  w->repaint();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
-}
-
-void CentreOnScreen(QWidget* w, const QWidget* over) {
-  QRect area;
-  if (over != nullptr && over->isVisible()) {
-    area = over->frameGeometry();
-  } else {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-  }
-  QRect r(QPoint(0, 0), w->size());
-  r.moveCenter(area.center());
-  w->move(r.topLeft());
-}
-
 // A modeless window from a template: it takes no input, so neither Escape
 // nor its frame closes it; only the framework removes it.
 class ModelessDialog : public QDialog {
@@ -145,31 +110,6 @@ class ModelessDialog : public QDialog {
  protected:
   void closeEvent(QCloseEvent* e) override { e->ignore(); }
 };
-
-// The key of a virtual-key code, 0 where there is none.
-int QtKeyOf(WORD vk) {
-  if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z')) return vk;  // same codes
-  if (vk >= 0x70 && vk <= 0x87) return Qt::Key_F1 + (vk - 0x70);
-  switch (vk) {
-    case VK_BACK: return Qt::Key_Backspace;
-    case 0x09: return Qt::Key_Tab;
-    case 0x0D: return Qt::Key_Return;
-    case 0x1B: return Qt::Key_Escape;
-    case 0x20: return Qt::Key_Space;
-    case VK_INSERT: return Qt::Key_Insert;
-    case VK_DELETE: return Qt::Key_Delete;
-    default: return 0;
-  }
-}
-
-QKeySequence KeyOf(const AcceleratorEntry& e) {
-  int key = (e.flags & FVIRTKEY) != 0 ? QtKeyOf(e.key) : QChar(e.key).toUpper().unicode();
-  if (key == 0) return {};
-  if ((e.flags & FCONTROL) != 0) key |= Qt::CTRL;
-  if ((e.flags & FSHIFT) != 0) key |= Qt::SHIFT;
-  if ((e.flags & FALT) != 0) key |= Qt::ALT;
-  return QKeySequence(key);
-}
 
 struct BoxButton {
   QMessageBox::StandardButton button;
@@ -220,31 +160,6 @@ class ArrowWhileBoxed {
 
 }  // namespace
 
-// The frame: its closing (system menu, Alt+F4) becomes WM_CLOSE for the
-// framework, which destroys the window when it handles it.
-class QtPresentation::Frame : public QMainWindow {
- public:
-  Frame(QtPresentation* owner, HWND hwnd) : owner_(owner), hwnd_(hwnd) {}
-
-  struct Command {
-    QAction* action;
-    UINT id;
-    UINT flags;  // MF_GRAYED, MF_DISABLED
-  };
-  std::vector<Command> commands;
-  std::function<bool(UINT)> command_enabled;
-
- protected:
-  void closeEvent(QCloseEvent* e) override {
-    e->ignore();
-    owner_->Post(hwnd_, WM_CLOSE, 0);
-  }
-
- private:
-  QtPresentation* owner_;
-  HWND hwnd_;
-};
-
 std::unique_ptr<QtPresentation> QtPresentation::Create() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     if (QCoreApplication::instance() != nullptr || !MakeApplication()) return nullptr;
@@ -291,7 +206,7 @@ void QtPresentation::ShowModeless(HWND hwnd, const DialogResource& dialog) {
   ApplyDialogColors(window);
   modeless_[hwnd] = window;
   if ((dialog.style & WS_VISIBLE) == 0) return;
-  CentreOnScreen(window, main_);
+  CentreWindow(window, main_);
   window->show();
   window->raise();
   WaitUntilPainted(window);
@@ -350,7 +265,7 @@ int QtPresentation::RunModal(const DialogResource& dialog) {
   ApplyDialogColors(&window);
   window.setWindowModality(Qt::ApplicationModal);
   window.adjustSize();
-  CentreOnScreen(&window, main_);
+  CentreWindow(&window, main_);
   const ArrowWhileBoxed arrow(wait_cursor_depth_ > 0);
   const int result = window.exec();
   return result == QDialog::Rejected ? IDCANCEL : result;
@@ -358,94 +273,15 @@ int QtPresentation::RunModal(const DialogResource& dialog) {
 
 void QtPresentation::ShowMainWindow(const MainWindowInfo& info) {
   if (main_ != nullptr && main_hwnd_ != info.hwnd) DestroyMainWindow(main_hwnd_);
-  const bool made = main_ == nullptr;
-  if (made) {
-    main_ = new Frame(this, info.hwnd);
-    main_hwnd_ = info.hwnd;
-    auto* view = new QWidget(main_);  // the view draws nothing on its white
-    view->setAutoFillBackground(true);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    view->setPalette(palette);
-    main_->setCentralWidget(view);
+  if (main_ == nullptr) {
+    const HWND hwnd = info.hwnd;
+    main_ = new FrameWindow(info, [this, hwnd](UINT message, WPARAM wParam) {
+      Post(hwnd, message, wParam);
+    });
+    main_hwnd_ = hwnd;
+  } else {
+    main_->Update(info);
   }
-  main_->setWindowTitle(ToQString(info.caption));
-  main_->command_enabled = info.command_enabled;
-  if (made) {
-    // The accelerators, gathered by command.
-    std::map<UINT, QList<QKeySequence>> keys;
-    if (info.accelerators != nullptr) {
-      for (std::size_t i = 0; i < info.accelerators->entry_count; ++i) {
-        const AcceleratorEntry& e = info.accelerators->entries[i];
-        const QKeySequence key = KeyOf(e);
-        if (!key.isEmpty()) keys[e.command].push_back(key);
-      }
-    }
-    auto add_command = [this, &keys](const QString& text, UINT id, UINT flags) {
-      auto* action = new QAction(text, main_);
-      const auto k = keys.find(id);
-      if (k != keys.end()) {
-        action->setShortcuts(k->second);
-        keys.erase(k);
-      }
-      action->setShortcutContext(Qt::WindowShortcut);
-      main_->addAction(action);  // its shortcut works without the menu open
-      QObject::connect(action, &QAction::triggered, main_, [this, id, flags] {
-        if ((flags & (MF_GRAYED | MF_DISABLED)) != 0) return;
-        if (main_->command_enabled && !main_->command_enabled(id)) return;
-        Post(main_hwnd_, WM_COMMAND, id);
-      });
-      main_->commands.push_back({action, id, flags});
-      return action;
-    };
-    // The menu, pop-ups within pop-ups as the resource nests them.
-    std::function<void(QWidget*, const MenuItem*, std::size_t)> add_items =
-        [&](QWidget* to, const MenuItem* items, std::size_t count) {
-          for (std::size_t i = 0; i < count; ++i) {
-            const MenuItem& item = items[i];
-            const QString text = ToQString(item.text != nullptr ? item.text : "");
-            if ((item.flags & MF_SEPARATOR) != 0) {
-              auto* separator = new QAction(to);
-              separator->setSeparator(true);
-              to->addAction(separator);
-            } else if ((item.flags & MF_POPUP) != 0) {
-              auto* popup = new QMenu(text, to);
-              QObject::connect(popup, &QMenu::aboutToShow, main_,
-                               [this] { RefreshCommandStates(); });
-              add_items(popup, item.items, item.item_count);
-              to->addAction(popup->menuAction());
-            } else if (item.id == ID_FILE_MRU_FILE1 && !info.recent_files.empty()) {
-              // The recent-file list takes the place of its greyed stand-in.
-              for (std::size_t f = 0; f < info.recent_files.size() && f < 4; ++f) {
-                const QString file = QString::fromLocal8Bit(info.recent_files[f].c_str());
-                to->addAction(add_command(QStringLiteral("&%1 %2").arg(f + 1).arg(file),
-                                          ID_FILE_MRU_FILE1 + static_cast<UINT>(f), 0));
-              }
-            } else {
-              to->addAction(add_command(text, item.id, item.flags));
-            }
-          }
-        };
-    if (info.menu != nullptr) {
-      QMenuBar* bar = main_->menuBar();
-      add_items(bar, info.menu->items, info.menu->item_count);
-      // A menu bar is a line high even where its titles are empty, so that
-      // its pop-ups can still be reached with the mouse.
-      bar->setMinimumHeight(bar->fontMetrics().height() + 8);
-    }
-    // Accelerators of commands that no menu item carries.
-    const std::map<UINT, QList<QKeySequence>> rest = std::move(keys);
-    keys.clear();
-    for (const auto& [id, sequences] : rest) {
-      QAction* action = add_command(QString(), id, 0);
-      action->setShortcuts(sequences);
-    }
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const QRect area = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
-    main_->resize(std::max(480, area.width() / 2), std::max(320, area.height() / 2));
-    CentreOnScreen(main_, nullptr);
-  }
-  RefreshCommandStates();
   switch (info.show_command) {
     case SW_HIDE: main_->hide(); return;
     case 2: main_->showMinimized(); break;  // SW_SHOWMINIMIZED
@@ -455,15 +291,6 @@ void QtPresentation::ShowMainWindow(const MainWindowInfo& info) {
   main_->raise();
   main_->activateWindow();
   WaitUntilPainted(main_);
-}
-
-void QtPresentation::RefreshCommandStates() {
-  if (main_ == nullptr) return;
-  for (const auto& c : main_->commands) {
-    bool enabled = (c.flags & MF_GRAYED) == 0;
-    if (enabled && main_->command_enabled) enabled = main_->command_enabled(c.id);
-    c.action->setEnabled(enabled);
-  }
 }
 
 void QtPresentation::DestroyMainWindow(HWND hwnd) {
@@ -496,7 +323,7 @@ void QtPresentation::Post(HWND hwnd, UINT message, WPARAM wParam) {
 
 bool QtPresentation::WaitForInput() {
   if (main_ == nullptr || !main_->isVisible()) return false;
-  RefreshCommandStates();
+  main_->RefreshCommandStates();
   input_posted_ = false;
   QEventLoop loop;
   loop_ = &loop;

@@ -27,7 +27,7 @@
 
 #include "platform/presentation.h"
 
-class QApplication;
+class FrameWindow;
 class QDialog;
 class QEventLoop;
 class QMainWindow;
@@ -62,19 +62,17 @@ class QtPresentation : public Presentation {
 
  private:
   QtPresentation() = default;
-  class Frame;
 
   void ApplyDialogColors(QWidget* widget) const;
-  // Called from Qt's handlers: queues the message for the framework and ends
-  // the wait for input.
+  // Called from the windows' handlers: queues the message for the framework
+  // and ends the wait for input.
   void Post(HWND hwnd, UINT message, WPARAM wParam);
-  void RefreshCommandStates();
 
   COLORREF background_ = RGB(192, 192, 192);
   COLORREF text_ = RGB(0, 0, 0);
   bool colors_set_ = false;
   std::map<HWND, QDialog*> modeless_;
-  Frame* main_ = nullptr;
+  FrameWindow* main_ = nullptr;
   HWND main_hwnd_ = 0;
   bool input_posted_ = false;
   QEventLoop* loop_ = nullptr;  // the wait for input, while it runs
