@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <cstdio>
-#include <iconv.h>
 #include <unistd.h>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "app/dialogs.h"
 #include "app/telvane_doc.h"
 #include "convert/convert.h"
+#include "platform/ansi_text.h"
 #include "platform/db/text_encoding.h"
 #include "platform/ini.h"
 #include "source/rfx_date.h"
@@ -34,29 +34,6 @@ constexpr int kLongComment = 127;
 
 bool IsBlank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
-}
-
-// The Windows-1252 text of the store and the source as UTF-8, for messages.
-std::string ToUtf8(const std::string& ansi) {
-  iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return ansi;
-  std::string in = ansi;
-  std::string out(in.size() * 3 + 1, '\0');
-  char* src = in.data();
-  std::size_t srcLeft = in.size();
-  char* dst = out.data();
-  std::size_t dstLeft = out.size();
-  while (srcLeft > 0 && iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
-    // A byte Windows-1252 leaves undefined: show it as "?".
-    if (dstLeft == 0) break;
-    *dst++ = '?';
-    --dstLeft;
-    ++src;
-    --srcLeft;
-  }
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
 }
 
 // Counts a comment too long for the new edition to show. The counter stops at
@@ -205,8 +182,9 @@ std::string LeftOutText(const std::vector<std::string>& leftOut,
 }
 
 std::string PersonLabel(std::int16_t key, const CString& first, const CString& last) {
-  return "  person " + std::to_string(key) + ": " + ToUtf8(std::string(first)) + " " +
-         ToUtf8(std::string(last));
+  // Names are Windows-1252; the presentation takes UTF-8.
+  const Windows1252ToUtf8 toUtf8;
+  return "  person " + std::to_string(key) + ": " + toUtf8(first.str()) + " " + toUtf8(last.str());
 }
 
 }  // namespace
