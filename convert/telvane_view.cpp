@@ -42,19 +42,30 @@ void CountLongComment(const CString& comment, std::int16_t* nStrCount) {
   if (comment.GetLength() > kLongComment && *nStrCount < INT16_MAX) ++*nStrCount;
 }
 
+// The texts of a source date as the conversion makes them: month and day
+// with "%02d", the year part (year - 1900, in 16-bit arithmetic) likewise.
+// False for a NULL column or a year of 0, which give no date.
+struct DateTexts {
+  char szMonth[12];
+  char szDay[12];
+  char szYear[12];
+};
+
+bool MakeDateTexts(CRecordset* set, TIMESTAMP_STRUCT& value, DateTexts& texts) {
+  if (set->IsFieldNull(&value) || IsPseudoNullDate(value) || value.year == 0) return false;
+  std::snprintf(texts.szMonth, sizeof texts.szMonth, "%02d", static_cast<int>(value.month));
+  std::snprintf(texts.szDay, sizeof texts.szDay, "%02d", static_cast<int>(value.day));
+  const auto year = static_cast<std::int16_t>(value.year - 1900);
+  std::snprintf(texts.szYear, sizeof texts.szYear, "%02d", static_cast<int>(year));
+  return true;
+}
+
 // The numeric date of a date member; 0 for a NULL column or a year of 0.
 std::uint32_t NumericDate(CRecordset* set, TIMESTAMP_STRUCT& value) {
-  if (set->IsFieldNull(&value) || IsPseudoNullDate(value) || value.year == 0) return 0;
-  char szDay[12];
-  char szMonth[12];
-  char szYear[12];
-  std::snprintf(szDay, sizeof szDay, "%02d", static_cast<int>(value.day));
-  std::snprintf(szMonth, sizeof szMonth, "%02d", static_cast<int>(value.month));
-  // The year part in 16-bit arithmetic, as the store's date texts carry it.
-  const auto year = static_cast<std::int16_t>(value.year - 1900);
-  std::snprintf(szYear, sizeof szYear, "%02d", static_cast<int>(year));
+  DateTexts texts;
+  if (!MakeDateTexts(set, value, texts)) return 0;
   Convert date;
-  return static_cast<std::uint32_t>(date.StringDateToNum(szMonth, szDay, szYear));
+  return static_cast<std::uint32_t>(date.StringDateToNum(texts.szMonth, texts.szDay, texts.szYear));
 }
 
 // Closes a recordset that is still open when its user is left, whether by a
@@ -364,18 +375,11 @@ void CTelvaneView::UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) {
   PersonalInfo.SetSSN(s->m_PPPISocSec);
   PersonalInfo.SetGender(s->m_PPPIFemale == 1 ? "F" : "M");
   PersonalInfo.SetMedicareID(s->m_PPPIMedicareID);
-  TIMESTAMP_STRUCT& birth = s->m_PPPIDateOfBirth;
-  if (s->IsFieldNull(&birth) || IsPseudoNullDate(birth) || birth.year == 0) {
-    PersonalInfo.SetBirthdate(" ", " ", " ");
+  DateTexts birth;
+  if (MakeDateTexts(s, s->m_PPPIDateOfBirth, birth)) {
+    PersonalInfo.SetBirthdate(birth.szMonth, birth.szDay, birth.szYear);
   } else {
-    char szMonth[12];
-    char szDay[12];
-    char szYear[12];
-    std::snprintf(szMonth, sizeof szMonth, "%02d", static_cast<int>(birth.month));
-    std::snprintf(szDay, sizeof szDay, "%02d", static_cast<int>(birth.day));
-    const auto year = static_cast<std::int16_t>(birth.year - 1900);
-    std::snprintf(szYear, sizeof szYear, "%02d", static_cast<int>(year));
-    PersonalInfo.SetBirthdate(szMonth, szDay, szYear);
+    PersonalInfo.SetBirthdate(" ", " ", " ");
   }
   PersonalInfo.SetPregnant(s->m_PPPIPregnant == 1 ? "Y" : "N");
   PersonalInfo.SetBreastfeeding(s->m_PPPIBreastFeeding == 1 ? "Y" : "N");
