@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <cstdio>
-#include <iconv.h>
 #include <unistd.h>
 #include <optional>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include "app/dialogs.h"
 #include "app/telvane_doc.h"
 #include "convert/convert.h"
+#include "platform/ansi_text.h"
 #include "platform/db/text_encoding.h"
 #include "platform/ini.h"
 #include "source/rfx_date.h"
@@ -36,48 +36,36 @@ bool IsBlank(const std::string& s) {
   return s.find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
-// The Windows-1252 text of the store and the source as UTF-8, for messages.
-std::string ToUtf8(const std::string& ansi) {
-  iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
-  if (cd == reinterpret_cast<iconv_t>(-1)) return ansi;
-  std::string in = ansi;
-  std::string out(in.size() * 3 + 1, '\0');
-  char* src = in.data();
-  std::size_t srcLeft = in.size();
-  char* dst = out.data();
-  std::size_t dstLeft = out.size();
-  while (srcLeft > 0 && iconv(cd, &src, &srcLeft, &dst, &dstLeft) == static_cast<std::size_t>(-1)) {
-    // A byte Windows-1252 leaves undefined: show it as "?".
-    if (dstLeft == 0) break;
-    *dst++ = '?';
-    --dstLeft;
-    ++src;
-    --srcLeft;
-  }
-  iconv_close(cd);
-  out.resize(out.size() - dstLeft);
-  return out;
-}
-
 // Counts a comment too long for the new edition to show. The counter stops at
 // its largest value: wrapping to a negative count would withhold the notice.
 void CountLongComment(const CString& comment, std::int16_t* nStrCount) {
   if (comment.GetLength() > kLongComment && *nStrCount < INT16_MAX) ++*nStrCount;
 }
 
+// The texts of a source date as the conversion makes them: month and day
+// with "%02d", the year part (year - 1900, in 16-bit arithmetic) likewise.
+// False for a NULL column or a year of 0, which give no date.
+struct DateTexts {
+  char szMonth[12];
+  char szDay[12];
+  char szYear[12];
+};
+
+bool MakeDateTexts(CRecordset* set, TIMESTAMP_STRUCT& value, DateTexts& texts) {
+  if (set->IsFieldNull(&value) || IsPseudoNullDate(value) || value.year == 0) return false;
+  std::snprintf(texts.szMonth, sizeof texts.szMonth, "%02d", static_cast<int>(value.month));
+  std::snprintf(texts.szDay, sizeof texts.szDay, "%02d", static_cast<int>(value.day));
+  const auto year = static_cast<std::int16_t>(value.year - 1900);
+  std::snprintf(texts.szYear, sizeof texts.szYear, "%02d", static_cast<int>(year));
+  return true;
+}
+
 // The numeric date of a date member; 0 for a NULL column or a year of 0.
 std::uint32_t NumericDate(CRecordset* set, TIMESTAMP_STRUCT& value) {
-  if (set->IsFieldNull(&value) || IsPseudoNullDate(value) || value.year == 0) return 0;
-  char szDay[12];
-  char szMonth[12];
-  char szYear[12];
-  std::snprintf(szDay, sizeof szDay, "%02d", static_cast<int>(value.day));
-  std::snprintf(szMonth, sizeof szMonth, "%02d", static_cast<int>(value.month));
-  // The year part in 16-bit arithmetic, as the store's date texts carry it.
-  const auto year = static_cast<std::int16_t>(value.year - 1900);
-  std::snprintf(szYear, sizeof szYear, "%02d", static_cast<int>(year));
+  DateTexts texts;
+  if (!MakeDateTexts(set, value, texts)) return 0;
   Convert date;
-  return static_cast<std::uint32_t>(date.StringDateToNum(szMonth, szDay, szYear));
+  return static_cast<std::uint32_t>(date.StringDateToNum(texts.szMonth, texts.szDay, texts.szYear));
 }
 
 // Closes a recordset that is still open when its user is left, whether by a
@@ -205,8 +193,9 @@ std::string LeftOutText(const std::vector<std::string>& leftOut,
 }
 
 std::string PersonLabel(std::int16_t key, const CString& first, const CString& last) {
-  return "  person " + std::to_string(key) + ": " + ToUtf8(std::string(first)) + " " +
-         ToUtf8(std::string(last));
+  // Names are Windows-1252; the presentation takes UTF-8.
+  const Windows1252ToUtf8 toUtf8;
+  return "  person " + std::to_string(key) + ": " + toUtf8(first.str()) + " " + toUtf8(last.str());
 }
 
 }  // namespace
@@ -391,18 +380,11 @@ void CTelvaneView::UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) {
   PersonalInfo.SetSSN(s->m_PPPISocSec);
   PersonalInfo.SetGender(s->m_PPPIFemale == 1 ? "F" : "M");
   PersonalInfo.SetMedicareID(s->m_PPPIMedicareID);
-  TIMESTAMP_STRUCT& birth = s->m_PPPIDateOfBirth;
-  if (s->IsFieldNull(&birth) || IsPseudoNullDate(birth) || birth.year == 0) {
-    PersonalInfo.SetBirthdate(" ", " ", " ");
+  DateTexts birth;
+  if (MakeDateTexts(s, s->m_PPPIDateOfBirth, birth)) {
+    PersonalInfo.SetBirthdate(birth.szMonth, birth.szDay, birth.szYear);
   } else {
-    char szMonth[12];
-    char szDay[12];
-    char szYear[12];
-    std::snprintf(szMonth, sizeof szMonth, "%02d", static_cast<int>(birth.month));
-    std::snprintf(szDay, sizeof szDay, "%02d", static_cast<int>(birth.day));
-    const auto year = static_cast<std::int16_t>(birth.year - 1900);
-    std::snprintf(szYear, sizeof szYear, "%02d", static_cast<int>(year));
-    PersonalInfo.SetBirthdate(szMonth, szDay, szYear);
+    PersonalInfo.SetBirthdate(" ", " ", " ");
   }
   PersonalInfo.SetPregnant(s->m_PPPIPregnant == 1 ? "Y" : "N");
   PersonalInfo.SetBreastfeeding(s->m_PPPIBreastFeeding == 1 ? "Y" : "N");

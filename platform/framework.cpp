@@ -83,6 +83,15 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID) {
   return FALSE;
 }
 
+BOOL CCmdTarget::HasCmdHandler(UINT nID) const {
+  for (const CMessageMap* map = GetMessageMap(); map != nullptr; map = map->base) {
+    for (const CMessageMapEntry* e = map->entries; e->pfn != nullptr; ++e) {
+      if (e->nID == nID) return TRUE;
+    }
+  }
+  return FALSE;
+}
+
 void CCmdTarget::BeginWaitCursor() { AfxGetPresentation().BeginWaitCursor(); }
 void CCmdTarget::EndWaitCursor() { AfxGetPresentation().EndWaitCursor(); }
 
@@ -247,6 +256,11 @@ void CFrameWnd::ActivateFrame(int nCmdShow) {
       resources != nullptr ? resources->FindAccelerators(m_nIDResource) : nullptr;
   if (g_app != nullptr) info.recent_files = g_app->m_recentFiles;
   info.show_command = nCmdShow < 0 ? SW_SHOWNORMAL : nCmdShow;
+  const HWND frame = m_hWnd;
+  info.command_enabled = [frame](UINT id) {
+    const CWnd* wnd = CWnd::FromHandle(frame);
+    return wnd != nullptr && wnd->HasCmdHandler(id);
+  };
   AfxGetPresentation().ShowMainWindow(info);
 }
 
@@ -254,6 +268,12 @@ BOOL CFrameWnd::OnCmdMsg(UINT nID) {
   if (m_pViewActive != nullptr && m_pViewActive->OnCmdMsg(nID)) return TRUE;
   if (CWnd::OnCmdMsg(nID)) return TRUE;
   return g_app != nullptr ? g_app->OnCmdMsg(nID) : FALSE;
+}
+
+BOOL CFrameWnd::HasCmdHandler(UINT nID) const {
+  if (m_pViewActive != nullptr && m_pViewActive->HasCmdHandler(nID)) return TRUE;
+  if (CWnd::HasCmdHandler(nID)) return TRUE;
+  return g_app != nullptr ? g_app->HasCmdHandler(nID) : FALSE;
 }
 
 void CFrameWnd::PostNcDestroy() { delete this; }
@@ -274,6 +294,11 @@ void CView::OnInitialUpdate() {}
 BOOL CView::OnCmdMsg(UINT nID) {
   if (CWnd::OnCmdMsg(nID)) return TRUE;
   return m_pDocument != nullptr ? m_pDocument->OnCmdMsg(nID) : FALSE;
+}
+
+BOOL CView::HasCmdHandler(UINT nID) const {
+  if (CWnd::HasCmdHandler(nID)) return TRUE;
+  return m_pDocument != nullptr ? m_pDocument->HasCmdHandler(nID) : FALSE;
 }
 
 void CView::PostNcDestroy() { delete this; }

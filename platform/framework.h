@@ -120,6 +120,9 @@ class CCmdTarget : public CObject {
   // Runs the handler of command `nID` from this object's map chain; FALSE
   // when the chain has none.
   virtual BOOL OnCmdMsg(UINT nID);
+  // Whether OnCmdMsg would find a handler for command `nID` (the same chain,
+  // nothing run); menus grey the items that have none.
+  virtual BOOL HasCmdHandler(UINT nID) const;
   // The hourglass cursor (nested).
   void BeginWaitCursor();
   void EndWaitCursor();
@@ -193,6 +196,7 @@ class CFrameWnd : public CWnd {
   // "window title - document title"
   std::string GetCaption() const;
   BOOL OnCmdMsg(UINT nID) override;
+  BOOL HasCmdHandler(UINT nID) const override;
   const CString& GetTitle() const { return m_strTitle; }
   void SetTitle(const char* title) { m_strTitle = title; }
 
@@ -211,6 +215,7 @@ class CView : public CWnd {
   virtual void OnInitialUpdate();
   virtual void OnDraw(CDC* pDC) = 0;
   BOOL OnCmdMsg(UINT nID) override;  // the view, then its document
+  BOOL HasCmdHandler(UINT nID) const override;
 
  protected:
   CView() = default;

@@ -5,6 +5,7 @@
 // here; a desktop one can be registered by a separate library.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ struct MainWindowInfo {
   const AcceleratorResource* accelerators = nullptr;
   std::vector<std::string> recent_files;   // for the menu's recent-file items
   int show_command = SW_SHOWNORMAL;
+  // Whether a command has a handler now (menus grey the items without one);
+  // null: every command is taken as handled.
+  std::function<bool(UINT)> command_enabled;
 };
 
 class Presentation {

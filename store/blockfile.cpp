@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -21,6 +23,8 @@ constexpr std::int64_t kApplicationId = 0x514F5250;  // "QORP"
 constexpr std::int64_t kUserVersion = 1;
 // How long a write waits for a reader (another program) to finish its read.
 constexpr int kBusyTimeoutMs = 10000;
+// How long closing waits for readers to let the write-ahead log be folded in.
+constexpr int kLeaveLogWaitMs = 250;
 // What a person can do about a file that is not (or no longer) a profile store.
 constexpr const char* kMoveAside = "; move it away and run again to start a new one";
 // What a person can do about a failed write.
@@ -47,19 +51,14 @@ std::int32_t BigEndian32(const unsigned char* p) {
                                    std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
 }
 
-// Reads the file's own header bytes (through `fd` when it is open) and says
-// whether they are those of a profile store. SQLite must not open another
-// program's file even to read it: that would roll back a hot journal or
-// checkpoint a WAL left beside it, changing the file.
-bool HeaderIsOurs(const std::string& path, int fd, std::string& why) {
+// Reads the file's own header bytes through `fd` (the file's shared
+// descriptor, see FileHandles) and says whether they are those of a profile
+// store. SQLite must not open another program's file even to read it: that
+// would roll back a hot journal or checkpoint a WAL left beside it, changing
+// the file.
+bool HeaderIsOurs(int fd, std::string& why) {
   unsigned char header[100] = {};
-  const int own = fd >= 0 ? -1 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0 && own < 0) {
-    why = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
-  }
-  const ssize_t got = pread(fd >= 0 ? fd : own, header, sizeof header, 0);
-  if (own >= 0) close(own);
+  const ssize_t got = pread(fd, header, sizeof header, 0);
   if (got != static_cast<ssize_t>(sizeof header) ||
       std::memcmp(header, "SQLite format 3", 16) != 0) {
     why = std::string("is not a profile store (file is not a database)") + kMoveAside;
@@ -75,6 +74,92 @@ bool HeaderIsOurs(const std::string& path, int fd, std::string& why) {
   }
   return true;
 }
+
+// One descriptor per store file (device and inode) for every container of
+// this process on that file: it carries the exclusive advisory lock and the
+// reads of the file's header. While the file is open SQLite keeps a POSIX
+// read lock on it (in write-ahead log mode for the connection's whole life:
+// that lock is what stops another program from folding in and deleting the
+// log under a writer). Closing any descriptor of a file drops every POSIX
+// lock this process holds on it, so no container may open and close a
+// descriptor of its own on a file another container here has open; the
+// shared one is closed only when the last container on the file is gone.
+class FileHandles {
+ public:
+  using Key = std::pair<dev_t, ino_t>;
+
+  // The shared descriptor of the file at `path`, opened (read and write when
+  // `write`, created when `create`) if this process has none yet. -1 with
+  // `why` set when it cannot be opened.
+  static int Acquire(const std::string& path, bool write, bool create, Key& key, std::string& why) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) {
+      const auto it = handles().find({st.st_dev, st.st_ino});
+      if (it != handles().end()) {
+        ++it->second.users;
+        key = it->first;
+        return it->second.fd;
+      }
+    }
+    const int fd = open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT : 0),
+                        0666);
+    if (fd < 0 || fstat(fd, &st) != 0) {
+      why = std::string(write ? "cannot be opened for reading and writing: " : "cannot be read: ") +
+            std::strerror(errno);
+      if (fd >= 0) close(fd);
+      return -1;
+    }
+    key = {st.st_dev, st.st_ino};
+    handles()[key] = Handle{fd, 1, false};
+    return fd;
+  }
+
+  // Takes the exclusive lock for this process's container; false (with
+  // `inUse` telling why) when a container here or in another process has it.
+  static bool Lock(const Key& key, bool& inUse) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    Handle& h = handles().at(key);
+    inUse = true;
+    if (h.locked) return false;
+    // flock locks belong to the open file description and the kernel drops
+    // them when the process dies.
+    if (flock(h.fd, LOCK_EX | LOCK_NB) != 0) {
+      inUse = errno == EWOULDBLOCK;
+      return false;
+    }
+    h.locked = true;
+    return true;
+  }
+
+  // Gives up one container's use (and its lock); closes the descriptor when
+  // it was the last.
+  static void Release(const Key& key, bool locked) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    const auto it = handles().find(key);
+    if (it == handles().end()) return;
+    if (locked) {
+      flock(it->second.fd, LOCK_UN);
+      it->second.locked = false;
+    }
+    if (--it->second.users == 0) {
+      close(it->second.fd);
+      handles().erase(it);
+    }
+  }
+
+ private:
+  struct Handle {
+    int fd;
+    int users;
+    bool locked;
+  };
+  static std::map<Key, Handle>& handles() {
+    static std::map<Key, Handle> all;
+    return all;
+  }
+  static inline std::mutex mutex_;
+};
 
 }  // namespace
 
@@ -127,17 +212,17 @@ std::string TPath::GetDirectory() const {
 
 // ---------------------------------------------------------------- Database
 
-// The open SQLite connection with its prepared statements and, for an
-// exclusive container, the descriptor that holds the advisory lock.
+// The open SQLite connection with its prepared statements and its use of the
+// file's shared descriptor (FileHandles), which holds the advisory lock of an
+// exclusive container.
 class TResourceFile::Database {
  public:
   ~Database() {
-    // Statements first, then the connection, then the lock: closing our lock
-    // descriptor while SQLite still had the file open could drop the POSIX
-    // locks SQLite holds on it.
+    // Statements first, then the connection, then the descriptor.
     for (sqlite3_stmt* s : {exists_, get_, put_, remove_, list_}) sqlite3_finalize(s);
+    if (db_ != nullptr && writable_) LeaveLog();
     if (db_ != nullptr) sqlite3_close_v2(db_);
-    if (lockFd_ >= 0) close(lockFd_);
+    if (fd_ >= 0) FileHandles::Release(key_, locked_);
   }
 
   // Opens and checks the file. On failure returns the status and sets `why`;
@@ -145,31 +230,25 @@ class TResourceFile::Database {
   // empty by an exclusive opener).
   TResourceStatus Open(const std::string& path, bool readOnly, bool exclusive, bool mayCreate,
                        std::string& why) {
-    if (exclusive && !readOnly) {
-      // Lock before SQLite reads anything, so that two exclusive openers never
-      // both get past the checks. flock locks belong to the open file
-      // description: a second descriptor in this process is refused as well,
-      // and the kernel drops the lock when the process dies. A refused opener
-      // closes its descriptor at once; that cannot cost the holder SQLite's
-      // own POSIX locks, which exist only while a call's transaction runs.
-      lockFd_ = open(path.c_str(), O_RDWR | O_CLOEXEC | (mayCreate ? O_CREAT : 0), 0666);
-      if (lockFd_ < 0) {
-        why = std::string("cannot be opened for reading and writing: ") + std::strerror(errno);
-        return rs_notOpened;
-      }
-      if (flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
-        why = errno == EWOULDBLOCK
-                  ? "in use: another profile store has it open; end that program first"
-                  : std::string("cannot be locked: ") + std::strerror(errno);
-        return errno == EWOULDBLOCK ? rs_inUse : rs_notOpened;
-      }
-    }
-
     struct stat existing {};
-    if (stat(path.c_str(), &existing) == 0 && existing.st_size > 0 &&
-        !HeaderIsOurs(path, lockFd_, why)) {
-      return rs_notOpened;
+    const bool hasContent = stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
+    const bool lock = exclusive && !readOnly;
+    if (lock || hasContent) {
+      fd_ = FileHandles::Acquire(path, lock, lock && mayCreate, key_, why);
+      if (fd_ < 0) return rs_notOpened;
     }
+    if (lock) {
+      // Locked before SQLite reads anything, so that two exclusive openers
+      // never both get past the checks.
+      bool inUse = false;
+      if (!FileHandles::Lock(key_, inUse)) {
+        why = inUse ? "in use: another profile store has it open; end that program first"
+                    : std::string("cannot be locked: ") + std::strerror(errno);
+        return inUse ? rs_inUse : rs_notOpened;
+      }
+      locked_ = true;
+    }
+    if (hasContent && !HeaderIsOurs(fd_, why)) return rs_notOpened;
 
     const int flags = readOnly ? SQLITE_OPEN_READONLY
                                : SQLITE_OPEN_READWRITE | (mayCreate ? SQLITE_OPEN_CREATE : 0);
@@ -178,6 +257,12 @@ class TResourceFile::Database {
       return rs_notOpened;
     }
     sqlite3_extended_result_codes(db_, 1);
+    if (fd_ < 0) {
+      // A file SQLite has just created: every container takes part in the
+      // shared descriptor, so that no other one closes a descriptor of its own.
+      fd_ = FileHandles::Acquire(path, false, false, key_, why);
+      if (fd_ < 0) return rs_notOpened;
+    }
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (!readOnly && sqlite3_db_readonly(db_, "main") == 1) {
       why = "cannot be opened for reading and writing (it is read-only)";
@@ -199,12 +284,19 @@ class TResourceFile::Database {
     const bool empty = counted && pages == 0;
     if (empty) {
       // A new file, or one left empty by a creation that was cut short: it
-      // holds nothing, so it gets the schema.
+      // holds nothing, so it gets the schema. The schema and its header
+      // values are written into the file itself, through the rollback
+      // journal, before the log is used: openers decide from the file's own
+      // header bytes whether it is a profile store, also while later writes
+      // are still only in the log.
       if (readOnly) {
         why = "is empty, not a profile store";
         return rs_notOpened;
       }
-      if (!Configure(why) || !CreateSchema(why)) return rs_notOpened;
+      if (!Exec("PRAGMA journal_mode = DELETE", why) || !Exec("PRAGMA synchronous = FULL", why) ||
+          !CreateSchema(why) || !Configure(why)) {
+        return rs_notOpened;
+      }
     } else {
       // Only reads until the file is known to be ours.
       if (!Check(why)) return rs_notOpened;
@@ -260,18 +352,41 @@ class TResourceFile::Database {
 
   std::string Error() const { return sqlite3_errmsg(db_); }
 
+  // Folds the write-ahead log into the file and removes it. That needs the
+  // file to itself: a reader in the middle of a read is waited for a little.
+  // While another connection keeps the file open the log stays for it, and
+  // the last writer to close folds it in (SQLite does so on the last close).
+  void LeaveLog() {
+    for (int waited = 0; waited < kLeaveLogWaitMs; waited += 10) {
+      if (sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) ==
+              SQLITE_OK &&
+          QueryText("PRAGMA journal_mode") == "delete") {
+        return;
+      }
+      usleep(10 * 1000);
+    }
+  }
+
  private:
-  // Rollback journal in DELETE mode with synchronous FULL. Each block call is
-  // one autocommit transaction: when it returns the change is in the database
-  // file itself, where any other reader sees it. The journal exists only while
-  // a transaction runs and is deleted at its commit, so nothing is left beside
-  // the file after close (WAL would keep committed data in a side file until a
-  // checkpoint, and TRUNCATE or PERSIST leave a journal file behind). A crash
-  // during a commit leaves a hot journal that the next opener rolls back.
-  // FULL syncs the journal before the database is overwritten, so even a power
-  // loss cannot tear a completed call.
+  // Write-ahead log with synchronous FULL while the file is open. Each block
+  // call is one autocommit transaction, and FULL syncs the log at every
+  // commit: when the call returns the change is on the disk, every other
+  // reader of the file sees it, and neither a killed process nor a power
+  // loss can take a completed call back or tear it. A crash leaves the log
+  // beside the file; the next opener (any SQLite reader) finds the completed
+  // calls in it and folds them in. One sync per call is the least that keeps
+  // every call durable; the rollback journal (DELETE mode) needed four per
+  // call (the journal twice, its folder, the file) and made every write
+  // create and delete the journal, which made the conversion of full lists
+  // several times slower. LeaveLog(), at close, folds the log back into the
+  // file and returns it to DELETE mode, so that a closed file is complete on
+  // its own with nothing beside it.
   bool Configure(std::string& why) {
-    return Exec("PRAGMA journal_mode = DELETE", why) && Exec("PRAGMA synchronous = FULL", why);
+    if (!Exec("PRAGMA journal_mode = WAL", why) || !Exec("PRAGMA synchronous = FULL", why)) {
+      return false;
+    }
+    writable_ = true;
+    return true;
   }
 
   bool CreateSchema(std::string& why) {
@@ -355,6 +470,18 @@ class TResourceFile::Database {
     return ok;
   }
 
+  std::string QueryText(const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    std::string value;
+    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+      value = text ? text : "";
+    }
+    sqlite3_finalize(stmt);
+    return value;
+  }
+
   static void Bind(sqlite3_stmt* stmt, const char* name, std::uint32_t id) {
     sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
     sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(id));
@@ -369,7 +496,10 @@ class TResourceFile::Database {
   }
 
   sqlite3* db_ = nullptr;
-  int lockFd_ = -1;
+  bool writable_ = false;  // opened for writing and set up: the log is ours to fold in
+  int fd_ = -1;            // the file's shared descriptor, when this container uses it
+  bool locked_ = false;    // this container holds the exclusive lock
+  std::pair<dev_t, ino_t> key_{};
   sqlite3_stmt* exists_ = nullptr;
   sqlite3_stmt* get_ = nullptr;
   sqlite3_stmt* put_ = nullptr;

@@ -12,38 +12,6 @@
 
 namespace telvane::qordump {
 
-Utf8Converter::Utf8Converter() : cd_(iconv_open("UTF-8", "WINDOWS-1252")) {
-  if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-    throw std::runtime_error(
-        "iconv cannot convert from WINDOWS-1252 to UTF-8; install the C library's character set modules (gconv)");
-  }
-}
-
-Utf8Converter::~Utf8Converter() { iconv_close(cd_); }
-
-std::string Utf8Converter::operator()(std::string_view text) const {
-  // One byte of the code page is at most three bytes of UTF-8.
-  std::vector<char> output(text.size() * 3 + 1);
-  std::vector<char> input(text.begin(), text.end());
-  char* in = input.data();
-  std::size_t inLeft = input.size();
-  char* out = output.data();
-  std::size_t outLeft = output.size();
-  iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-  while (inLeft > 0) {
-    if (iconv(cd_, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1)) break;
-    if (errno != EILSEQ && errno != EINVAL) break;  // E2BIG cannot happen: room for 3 per byte
-    // A byte without a character in the code page.
-    ++in;
-    --inLeft;
-    if (outLeft < 3) break;
-    std::memcpy(out, "\xEF\xBF\xBD", 3);
-    out += 3;
-    outLeft -= 3;
-  }
-  return std::string(output.data(), static_cast<std::size_t>(out - output.data()));
-}
-
 std::string_view FieldText(const std::uint8_t* data, std::size_t width) {
   const auto* text = reinterpret_cast<const char*>(data);
   return {text, strnlen(text, width)};

@@ -2,30 +2,18 @@
 // numeric dates as calendar dates, contact kinds and flags by name.
 #pragma once
 
-#include <iconv.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/ansi_text.h"
+
 namespace telvane::qordump {
 
-// Windows-1252 to UTF-8 through iconv. A byte the code page leaves undefined
-// becomes U+FFFD. Owns its conversion descriptor.
-class Utf8Converter {
- public:
-  Utf8Converter();
-  ~Utf8Converter();
-  Utf8Converter(const Utf8Converter&) = delete;
-  Utf8Converter& operator=(const Utf8Converter&) = delete;
-
-  std::string operator()(std::string_view text) const;
-
- private:
-  iconv_t cd_;
-};
+// Windows-1252 to UTF-8, undefined bytes as U+FFFD.
+using Utf8Converter = ::Windows1252ToUtf8;
 
 // The text held in a field of `width` bytes at `data`: up to its NUL, or the
 // whole field when it holds none.

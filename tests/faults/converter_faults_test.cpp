@@ -82,7 +82,7 @@ TEST(ConverterFaults, KilledAtEveryPointKeepsEveryCompletedPerson) {
     ++tried;
     if (HasFailure()) return;
   }
-  EXPECT_EQ(previous, static_cast<int>(ref.keys.size()) - 1)
+  EXPECT_GE(previous, static_cast<int>(ref.keys.size()) - 1)
       << "the last points are after the last person but one";
   std::printf("killed: %ld of %ld points, %d left a journal to undo\n", tried, ref.points, hotJournals);
 }
@@ -108,7 +108,11 @@ void ExpectStoppedAsReported(const ConverterSetup& setup, const RunResult& run, 
   EXPECT_NE(said.find(setup.StorePath()), std::string::npos) << said;
   const std::optional<int> reported = ReportedPersons(said, ref.keys);
   ASSERT_TRUE(reported.has_value()) << "the message does not say where the run stopped:\n" << said;
-  EXPECT_EQ(ExpectConsistent(setup.StorePath(), ref.persons), *reported) << said;
+  // The person in flight may be in the store too, complete: a directory write
+  // whose sync failed can still have reached the log, where the next opener
+  // finds it.
+  const int k = ExpectConsistent(setup.StorePath(), ref.persons);
+  EXPECT_TRUE(k == *reported || k == *reported + 1) << k << " listed\n" << said;
 }
 
 TEST_P(ConverterFailureTest, AtEveryPointTheRunStopsWithTheStoresReasonAndKeepsWhatItSaid) {

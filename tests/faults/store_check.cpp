@@ -90,9 +90,18 @@ void ExpectStoreMatches(const std::string& path, const Report& report) {
     ASSERT_GE(plan, 0) << "an unplanned name is listed: " << entry.FirstName << " " << entry.LastName;
     listed[plan] = entry.PersonID;
   }
-  EXPECT_EQ(listed, report.persons);
-
+  // Every reported person is listed; so may be the next one, whose directory
+  // write reached the file (or the log) although the call did not return.
   int inFlight = 0;
+  for (const auto& [plan, id] : report.persons) {
+    EXPECT_EQ(listed.count(plan) ? listed.at(plan) : 0u, id) << "reported person " << plan << " is not listed";
+  }
+  for (const auto& [plan, id] : listed) {
+    if (report.persons.count(plan) != 0) continue;
+    EXPECT_EQ(plan, static_cast<int>(report.persons.size())) << "an unreported person is listed";
+    ++inFlight;
+  }
+
   for (const auto& [plan, id] : listed) {
     QORProfPersonalInfo person;
     ASSERT_EQ(person.Load(id, 0, &profile), True) << "person " << id << " has no personal record";
@@ -108,14 +117,18 @@ void ExpectStoreMatches(const std::string& path, const Report& report) {
       for (int i = 0; i < reported; ++i) {
         EXPECT_EQ(LoadKey(profile, id, k, i), PlanKey(plan, k, i));
       }
-      // The record whose count was raised when the run stopped is not there.
+      // The record in flight: its count was raised; the record itself is
+      // there only when its write reached the file, and then whole.
       if (count == reported + 1) {
         ++inFlight;
-        EXPECT_EQ(LoadKey(profile, id, k, reported), std::nullopt);
+        const auto key = LoadKey(profile, id, k, reported);
+        if (key) {
+          EXPECT_EQ(*key, PlanKey(plan, k, reported));
+        }
       }
     }
   }
-  EXPECT_LE(inFlight, 1) << "more than one list counts a record it does not hold";
+  EXPECT_LE(inFlight, 1) << "more than the one step in flight is in the file unreported";
 }
 
 }  // namespace telvane::test::faults

@@ -15,9 +15,11 @@ struct Report {
 
 Report ParseReport(const std::string& out);
 
-// Every listed person is a reported one and reads back in full; every
-// reported record is there; at most the one step in flight when the run
-// stopped shows as a count one above its records. Failures are gtest failures.
+// Every reported person and record is there and every listed person reads
+// back in full; beyond that the file holds at most the one step in flight
+// when the run stopped (a write that reached the file although its call did
+// not return: the next person listed, or a count one above what was
+// reported, with or without its record). Failures are gtest failures.
 void ExpectStoreMatches(const std::string& path, const Report& report);
 
 }  // namespace telvane::test::faults

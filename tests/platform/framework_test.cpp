@@ -203,6 +203,15 @@ TEST_F(FrameworkTest, CommandsReachTheApplicationAndNewRunsTheUpdateAgain) {
   app.m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_NEW, 0);
   AfxPumpMessages();
   EXPECT_EQ(static_cast<CFrameWnd*>(app.m_pMainWnd)->GetActiveView(), view);
+  // The main window learns which commands have a handler anywhere on the
+  // route (application, document, frame): the others are greyed in menus.
+  ASSERT_TRUE(shown_->main_window.command_enabled);
+  for (UINT id : {ID_APP_ABOUT, ID_FILE_NEW, ID_APP_EXIT, ID_FILE_SAVE}) {
+    EXPECT_TRUE(shown_->main_window.command_enabled(id)) << id;
+  }
+  for (UINT id : {ID_EDIT_CUT, ID_EDIT_UNDO, ID_NEXT_PANE}) {
+    EXPECT_FALSE(shown_->main_window.command_enabled(id)) << id;
+  }
   EXPECT_EQ(shown_->events,
             (std::vector<std::string>{"about", "new document Telvan", "initial update",
                                       "initial update returns",

@@ -2,9 +2,11 @@
 // read, foreign files left alone, read-only use.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -71,7 +73,14 @@ TEST_F(BlockFileTest, BlocksReadBackAcrossRunsEmptyBlocksIncluded) {
 }
 
 TEST_F(BlockFileTest, NewFileHasTheFixedFormatAndNothingBesideIt) {
-  { TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, 0, nullptr); }
+  {
+    TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, 0, nullptr);
+    // While open, writes go through a log beside the file; every one is
+    // visible to other readers at once and in the file alone after close.
+    file.SETRESOURCEBLOCK(MakeBlock({1, 2}), "ItmCount", 1);
+    EXPECT_EQ(ReadBlob(path_, "ItmCount", 1), (Bytes{1, 2}));
+  }
+  EXPECT_EQ(ReadBlob(path_, "ItmCount", 1), (Bytes{1, 2}));
   EXPECT_EQ(Sql(path_, "PRAGMA application_id"), "1364152912");  // 0x514F5250
   EXPECT_EQ(Sql(path_, "PRAGMA user_version"), "1");
   EXPECT_EQ(Sql(path_, "SELECT sql FROM sqlite_schema WHERE name = 'block'"),
@@ -79,6 +88,98 @@ TEST_F(BlockFileTest, NewFileHasTheFixedFormatAndNothingBesideIt) {
             "PRIMARY KEY (name, id))");
   EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "delete");
   EXPECT_EQ(FolderFiles(dir_.path()), std::vector<std::string>{"profiles.qor"});
+}
+
+// A reader that has the file open while the writer closes keeps the log
+// beside the file: the writer does not wait for it for long, nothing written
+// is lost, and the next writer to close leaves the file alone again.
+TEST_F(BlockFileTest, ReaderOpenAtCloseKeepsTheLogForTheNextWriter) {
+  auto writer = std::make_unique<TResourceFile>(path_.c_str(), nullptr, nullptr, fo_openOrCreate,
+                                                0, nullptr);
+  writer->SETRESOURCEBLOCK(MakeBlock({7}), "ItmCount", 3);
+  {
+    TResourceFile reader(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly,
+                         nullptr);
+    ASSERT_EQ(reader.GetStatus(), rs_ok) << reader.GetStatusText();
+    TMemBlock block;
+    reader.GETRESOURCEBLOCK(block, "ItmCount", 3);  // holds the file open
+    const auto start = std::chrono::steady_clock::now();
+    writer.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    reader.GETRESOURCEBLOCK(block, "ItmCount", 3);
+    EXPECT_EQ(Content(block), (Bytes{7}));
+  }
+  EXPECT_EQ(ReadBlob(path_, "ItmCount", 3), (Bytes{7}));
+  { TResourceFile next(path_.c_str(), nullptr, nullptr, fo_open, 0, nullptr); }
+  EXPECT_EQ(Sql(path_, "PRAGMA journal_mode"), "delete");
+  EXPECT_EQ(FolderFiles(dir_.path()), std::vector<std::string>{"profiles.qor"});
+  EXPECT_EQ(ReadBlob(path_, "ItmCount", 3), (Bytes{7}));
+}
+
+// A writer killed before its log was folded in leaves the log beside the
+// file; the next container, a plain reader first, takes the file as a store
+// and reads every completed write from it.
+TEST_F(BlockFileTest, KilledWriterLeavesALogTheNextOpenerReads) {
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    auto* file = new TResourceFile(path_.c_str(), nullptr, nullptr, fo_openOrCreate,
+                                   TResourceFile::kExclusive, nullptr);  // never destroyed
+    file->SETRESOURCEBLOCK(MakeBlock({4, 5}), "Vacc", 9);
+    kill(getpid(), SIGKILL);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(wstatus));
+  {
+    TResourceFile reader(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly,
+                         nullptr);
+    ASSERT_EQ(reader.GetStatus(), rs_ok) << reader.GetStatusText();
+    TMemBlock block;
+    reader.GETRESOURCEBLOCK(block, "Vacc", 9);
+    EXPECT_EQ(Content(block), (Bytes{4, 5}));
+  }
+  {
+    TResourceFile writer(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive,
+                         nullptr);
+    ASSERT_EQ(writer.GetStatus(), rs_ok) << writer.GetStatusText();
+  }
+  EXPECT_EQ(FolderFiles(dir_.path()), std::vector<std::string>{"profiles.qor"});
+  EXPECT_EQ(ReadBlob(path_, "Vacc", 9), (Bytes{4, 5}));
+}
+
+// What the sqlite3 program (another program, not a child of this one that
+// inherits its SQLite state) prints for `sql` on `file`.
+std::string SqliteTool(const std::string& file, const std::string& sql) {
+  const std::string command = "sqlite3 '" + file + "' '" + sql + "' 2>&1";
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) out += buffer;
+    pclose(pipe);
+  }
+  return out;
+}
+
+// A refused second container and a plain reader in the writer's own process
+// leave the writer's hold on the file intact: another program that opens and
+// closes the file meanwhile cannot take the writer's log away, and sees
+// every later write.
+TEST_F(BlockFileTest, ContainersOfOneProcessKeepTheWritersHold) {
+  TResourceFile writer(path_.c_str(), nullptr, nullptr, fo_openOrCreate, TResourceFile::kExclusive,
+                       nullptr);
+  writer.SETRESOURCEBLOCK(MakeBlock({1}), "ItmCount", 1);
+  {
+    TResourceFile second(path_.c_str(), nullptr, nullptr, fo_openOrCreate,
+                         TResourceFile::kExclusive, nullptr);
+    EXPECT_EQ(second.GetStatus(), rs_inUse);
+    TResourceFile reader(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly,
+                         nullptr);
+    EXPECT_EQ(reader.GetStatus(), rs_ok) << reader.GetStatusText();
+  }
+  EXPECT_EQ(SqliteTool(path_, "SELECT count(*) FROM block"), "1\n");
+  writer.SETRESOURCEBLOCK(MakeBlock({2}), "ItmCount", 2);
+  EXPECT_EQ(SqliteTool(path_, "SELECT hex(data) FROM block WHERE id = 2"), "02\n");
 }
 
 TEST_F(BlockFileTest, BackslashesAreSeparators) {
