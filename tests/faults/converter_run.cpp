@@ -152,18 +152,20 @@ int ExpectConsistent(const std::string& store, const std::map<std::uint32_t, std
     EXPECT_FALSE(profile.GetStatus().Failed()) << profile.GetStatus().message;
     return 0;
   }
-  if (journal) {
-    // A journal that holds a change to undo makes the file unreadable for
-    // qordump until a writer has opened it (a journal cut short before its
-    // header was written holds nothing and is passed over).
-    const RunResult check = Qordump({"--check", store});
-    if (check.exited && check.exitCode == 2) {
-      EXPECT_NE(check.err.find("-journal"), std::string::npos) << check.err;
-      ++hotJournals;
-    }
+  // qordump looks at the store as the run left it. A rollback journal that
+  // holds a change to undo (left while the store was being made) makes the
+  // file unreadable for it until a writer has opened the file; a log of
+  // completed calls is read with the file.
+  RunResult check = Qordump({"--check", store});
+  if (journal && check.exited && check.exitCode == 2) {
+    EXPECT_NE(check.err.find("-journal"), std::string::npos) << check.err;
+    ++hotJournals;
     // What the next converter or Calvendra does on opening: undo the write.
-    TResourceFile writer(store.c_str(), nullptr, nullptr, fo_open, 0, nullptr);
-    EXPECT_EQ(writer.IsOpen(), True) << writer.GetStatusText();
+    {
+      TResourceFile writer(store.c_str(), nullptr, nullptr, fo_open, 0, nullptr);
+      EXPECT_EQ(writer.IsOpen(), True) << writer.GetStatusText();
+    }
+    check = Qordump({"--check", store});
   }
 
   const std::map<std::uint32_t, std::string> listed = PersonData(store);
@@ -179,7 +181,6 @@ int ExpectConsistent(const std::string& store, const std::map<std::uint32_t, std
     }
   }
 
-  const RunResult check = Qordump({"--check", store});
   if (check.exited && check.exitCode == 0) {
     EXPECT_EQ(check.out, "sound\n");
   } else {

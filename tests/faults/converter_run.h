@@ -50,11 +50,11 @@ std::map<std::uint32_t, std::string> PersonData(const std::string& store);
 std::vector<int> SourceKeys(const std::string& database);
 
 // Checks a store that a faulted run left and returns the number of persons it
-// lists: a store that never got its tables (nothing converted); otherwise a
-// journal the run left makes qordump report the file unreadable until a
-// writer has opened it, after which qordump finds the store sound or only the
-// blocks of the one person in flight, and the directory lists persons
-// 1 to k, each exactly as in `reference`.
+// lists: a store that never got its tables (nothing converted); otherwise
+// qordump --check on the store as left (after a writer has undone a change a
+// rollback journal holds, which qordump reports as unreadable) finds it sound
+// or only the blocks of the one person in flight, and the directory lists
+// persons 1 to k, each exactly as in `reference`.
 int ExpectConsistent(const std::string& store, const std::map<std::uint32_t, std::string>& reference);
 
 // How many stores ExpectConsistent found beside a journal to undo.

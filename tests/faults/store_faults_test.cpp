@@ -4,6 +4,7 @@
 // step the writer reported, and read back in full every person it lists.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -37,11 +38,17 @@ long CountPoints() {
 
 // qordump --check finds the store sound, or at most the one step in flight:
 // the unlisted blocks of a person being added, or a count one above its list.
-void ExpectCheckShowsOnlyTheStepInFlight(const std::string& file) {
+// As the run left it the file may also be unreadable for qordump, beside a
+// rollback journal holding a change to undo (left while the store was made).
+void ExpectCheckShowsOnlyTheStepInFlight(const std::string& file, bool asLeft) {
   RunOptions options;
   options.args = {FAULT_QORDUMP, "--check", file};
   const RunResult check = Run(options);
   ASSERT_TRUE(check.exited) << check.Describe();
+  if (asLeft && check.exitCode == 2) {
+    EXPECT_NE(check.err.find("-journal"), std::string::npos) << check.Describe();
+    return;
+  }
   if (check.exitCode == 0) {
     EXPECT_EQ(check.out, "sound\n");
     return;
@@ -89,9 +96,12 @@ TEST_P(StoreFaultTest, EveryPointLeavesASoundStoreWithEveryReportedStep) {
       EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
       ++stopped;
     }
+    // (An empty file is a store cut short before it had its tables.)
+    std::error_code ec;
+    if (std::filesystem::file_size(file, ec) > 0 && !ec) ExpectCheckShowsOnlyTheStepInFlight(file, true);
     ExpectStoreMatches(file, ParseReport(run.out));
     if (HasFatalFailure()) return;
-    ExpectCheckShowsOnlyTheStepInFlight(file);
+    ExpectCheckShowsOnlyTheStepInFlight(file, false);
     // The file goes on working: a run without faults completes on it.
     if (tried % 16 == 0) {
       const RunResult again = RunWriter(file, "");
