@@ -389,8 +389,9 @@ class TResourceFile::Database {
     return true;
   }
 
-  // Syncs the file or folder at `path` to the disk; a path that cannot be
-  // opened is left alone (nothing of it is unsynced then).
+  // Syncs the file or folder at `path` to the disk; one that is not there
+  // (a log already gone) is skipped. Closing this descriptor drops no lock:
+  // SQLite locks the file and the log's index, never the log.
   static void SyncFile(const std::string& path) {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return;
