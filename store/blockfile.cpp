@@ -230,6 +230,7 @@ class TResourceFile::Database {
   // empty by an exclusive opener).
   TResourceStatus Open(const std::string& path, bool readOnly, bool exclusive, bool mayCreate,
                        std::string& why) {
+    path_ = path;
     struct stat existing {};
     const bool hasContent = stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
     const bool lock = exclusive && !readOnly;
@@ -293,6 +294,7 @@ class TResourceFile::Database {
         why = "is empty, not a profile store";
         return rs_notOpened;
       }
+      created_ = true;
       if (!Exec("PRAGMA journal_mode = DELETE", why) || !Exec("PRAGMA synchronous = FULL", why) ||
           !CreateSchema(why) || !Configure(why)) {
         return rs_notOpened;
@@ -352,41 +354,60 @@ class TResourceFile::Database {
 
   std::string Error() const { return sqlite3_errmsg(db_); }
 
-  // Folds the write-ahead log into the file and removes it. That needs the
+  // Folds the write-ahead log into the file, removes it and syncs what the
+  // file holds (and, for a new file, its folder's entry of it), so that a
+  // closed store is complete and durable on its own. Folding in needs the
   // file to itself: a reader in the middle of a read is waited for a little.
-  // While another connection keeps the file open the log stays for it, and
-  // the last writer to close folds it in (SQLite does so on the last close).
+  // While another connection keeps the file open the log stays for it and is
+  // synced instead; the last writer to close folds it in (SQLite does so on
+  // the last close).
   void LeaveLog() {
-    for (int waited = 0; waited < kLeaveLogWaitMs; waited += 10) {
-      if (sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) ==
-              SQLITE_OK &&
-          QueryText("PRAGMA journal_mode") == "delete") {
-        return;
-      }
-      usleep(10 * 1000);
+    // The fold and the removal of the log at full sync, like the schema.
+    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    bool folded = false;
+    for (int waited = 0; waited < kLeaveLogWaitMs && !folded; waited += 10) {
+      folded = sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) ==
+                   SQLITE_OK &&
+               QueryText("PRAGMA journal_mode") == "delete";
+      if (!folded) usleep(10 * 1000);
     }
+    if (!folded) SyncFile(path_ + "-wal");
+    if (fd_ >= 0) fsync(fd_);
+    if (created_) SyncFile(TPath(path_.c_str()).GetDirectory());
   }
 
  private:
-  // Write-ahead log with synchronous FULL while the file is open. Each block
-  // call is one autocommit transaction, and FULL syncs the log at every
-  // commit: when the call returns the change is on the disk, every other
-  // reader of the file sees it, and neither a killed process nor a power
-  // loss can take a completed call back or tear it. A crash leaves the log
-  // beside the file; the next opener (any SQLite reader) finds the completed
-  // calls in it and folds them in. One sync per call is the least that keeps
-  // every call durable; the rollback journal (DELETE mode) needed four per
-  // call (the journal twice, its folder, the file) and made every write
-  // create and delete the journal, which made the conversion of full lists
-  // several times slower. LeaveLog(), at close, folds the log back into the
-  // file and returns it to DELETE mode, so that a closed file is complete on
-  // its own with nothing beside it.
+  // Write-ahead log with synchronous NORMAL while the file is open. Each
+  // block call is one autocommit transaction: when it returns it is
+  // committed, every other reader of the file sees it, and it is in the log,
+  // which lives in the operating system's cache from the write on, so a
+  // killed or crashed program loses no completed call. The next opener (any
+  // SQLite reader) finds the completed calls in the log and folds them in.
+  // NORMAL syncs the log only before it is folded into the file and the file
+  // after that, so a power loss or a crash of the operating system can take
+  // back the latest calls of a run but never tears or corrupts the file; the
+  // run's person directory reaches the file only at its end anyway. Syncing
+  // the log at every commit (FULL) made a sync per call the cost of the
+  // conversion, several times the rest of the run on full lists. LeaveLog(),
+  // at close, folds the log back into the file at full sync, returns it to
+  // DELETE mode and syncs the file, so that a closed store is durable and
+  // complete on its own with nothing beside it.
   bool Configure(std::string& why) {
-    if (!Exec("PRAGMA journal_mode = WAL", why) || !Exec("PRAGMA synchronous = FULL", why)) {
+    if (!Exec("PRAGMA journal_mode = WAL", why) || !Exec("PRAGMA synchronous = NORMAL", why)) {
       return false;
     }
     writable_ = true;
     return true;
+  }
+
+  // Syncs the file or folder at `path` to the disk; one that is not there
+  // (a log already gone) is skipped. Closing this descriptor drops no lock:
+  // SQLite locks the file and the log's index, never the log.
+  static void SyncFile(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
   }
 
   bool CreateSchema(std::string& why) {
@@ -499,6 +520,8 @@ class TResourceFile::Database {
   bool writable_ = false;  // opened for writing and set up: the log is ours to fold in
   int fd_ = -1;            // the file's shared descriptor, when this container uses it
   bool locked_ = false;    // this container holds the exclusive lock
+  bool created_ = false;   // the file was new or empty and got the schema here
+  std::string path_;
   std::pair<dev_t, ino_t> key_{};
   sqlite3_stmt* exists_ = nullptr;
   sqlite3_stmt* get_ = nullptr;
@@ -542,8 +565,8 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
   readOnly_ = readOnly;
 }
 
-// Every write is committed when its call returns; closing only releases the
-// connection and the lock.
+// Every write is committed when its call returns; closing folds the log into
+// the file, syncs it and releases the connection and the lock.
 TResourceFile::~TResourceFile() = default;
 
 TBoolean TResourceFile::IsOpen() const { return db_ ? True : False; }

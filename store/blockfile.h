@@ -8,10 +8,11 @@
 //   PRAGMA application_id = 0x514F5250, PRAGMA user_version = 1,
 //   CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,
 //                      data BLOB NOT NULL, PRIMARY KEY (name, id));
-// An empty block is a zero-length blob. Every write is committed and synced
-// when the call returns; while the file is open, writes go through SQLite's
-// write-ahead log beside it, which closing folds back into the file. The
-// container is the only layer that does I/O for the store.
+// An empty block is a zero-length blob. Every write is committed when the
+// call returns and survives a crash of the program; while the file is open,
+// writes go through SQLite's write-ahead log beside it, which closing folds
+// back into the file and syncs to the disk. The container is the only layer
+// that does I/O for the store.
 #pragma once
 
 #include <cstdint>

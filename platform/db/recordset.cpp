@@ -26,10 +26,16 @@ CRecordset::~CRecordset() { Close(); }
 BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions*/) {
   assert(!IsOpen());
   if (m_pDatabase == nullptr) {
+    // The recordset's own connection, made once and kept for its later opens.
     ownDatabase_ = std::make_unique<CDatabase>();
-    if (!ownDatabase_->Open(nullptr, FALSE, FALSE, GetDefaultConnect())) {
+    try {
+      if (!ownDatabase_->Open(nullptr, FALSE, FALSE, GetDefaultConnect())) {
+        ownDatabase_.reset();
+        return FALSE;
+      }
+    } catch (...) {
       ownDatabase_.reset();
-      return FALSE;
+      throw;
     }
     m_pDatabase = ownDatabase_.get();
   }
@@ -103,7 +109,10 @@ BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions
       Exchange(null);
     }
   } catch (...) {
+    // A failed open leaves no own connection behind: whatever went wrong,
+    // the next open starts from a new one.
     Close();
+    ReleaseOwnDatabase();
     throw;
   }
   return TRUE;
@@ -114,6 +123,11 @@ void CRecordset::Close() {
   m_hstmt = SQL_NULL_HSTMT;
   converter_.reset();
   m_bBOF = m_bEOF = TRUE;
+  if (connectionLost_) ReleaseOwnDatabase();
+}
+
+void CRecordset::ReleaseOwnDatabase() {
+  connectionLost_ = false;
   if (ownDatabase_) {
     ownDatabase_.reset();
     m_pDatabase = nullptr;
@@ -192,11 +206,30 @@ void CRecordset::ThrowDBException(RETCODE nRetCode, HSTMT hstmt) {
   if (hstmt == SQL_NULL_HSTMT) hstmt = m_hstmt;
   if (hstmt != SQL_NULL_HSTMT) {
     CDBException error(nRetCode, SQL_HANDLE_STMT, hstmt);
-    if (!error.m_strSQLState.IsEmpty() || m_pDatabase == nullptr) throw error;
+    if (!error.m_strSQLState.IsEmpty() || m_pDatabase == nullptr) {
+      NoteConnectionError(error);
+      throw error;
+    }
   }
-  if (m_pDatabase != nullptr && m_pDatabase->m_hdbc != SQL_NULL_HDBC)
-    ThrowDBExceptionFor(nRetCode, SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
+  if (m_pDatabase != nullptr && m_pDatabase->m_hdbc != SQL_NULL_HDBC) {
+    CDBException error(nRetCode, SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
+    NoteConnectionError(error);
+    throw error;
+  }
   throw CDBException(nRetCode, SQL_HANDLE_STMT, SQL_NULL_HANDLE);
+}
+
+void CRecordset::NoteConnectionError(const CDBException& error) {
+  if (!ownDatabase_) return;
+  // SQLSTATE class 08 is a connection exception; a driver may also know the
+  // connection is gone without saying so in the state.
+  SQLUINTEGER dead = SQL_CD_FALSE;
+  if (error.m_strSQLState.str().rfind("08", 0) == 0 ||
+      (SQL_SUCCEEDED(SQLGetConnectAttr(ownDatabase_->m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0,
+                                       nullptr)) &&
+       dead == SQL_CD_TRUE)) {
+    connectionLost_ = true;
+  }
 }
 
 SQLLEN* CRecordset::GetFieldLength(CFieldExchange* pFX) {

@@ -4,7 +4,9 @@
 // and its bound columns (DoFieldExchange); this class connects, forms and
 // runs the query, binds, fetches and keeps the per-field indicator slots and
 // status flags. A recordset constructed without a database makes its own
-// connection when opened and closes it on Close.
+// connection when first opened and keeps it for its later opens (Close ends
+// the query only); the connection goes with the recordset, or at the failed
+// open or lost connection after which the next open connects anew.
 #pragma once
 
 #include <cstdint>
@@ -104,8 +106,13 @@ class CRecordset {
   void Exchange(CFieldExchange& fx);
   // Fetches a row; false at the end of the result.
   bool FetchRow();
+  // Drops the recordset's own connection (if it has one).
+  void ReleaseOwnDatabase();
+  // Marks the own connection for release at Close when error says it is gone.
+  void NoteConnectionError(const CDBException& error);
 
   std::unique_ptr<CDatabase> ownDatabase_;
+  bool connectionLost_ = false;  // the own connection failed; released at Close
   telvane::db::StmtHandle statement_;
   std::unique_ptr<telvane::db::Windows1252Converter> converter_;
   std::vector<ColumnInfo> columns_;

@@ -47,8 +47,36 @@ TEST(Recordset, ReadOnlyUseStartsOnlyItsOperations) {
     while (!rs.IsEOF()) rs.MoveNext();
     rs.Close();
     EXPECT_EQ(rs.operations, c.expected) << c.filter;
-    EXPECT_EQ(rs.m_pDatabase, nullptr);  // its own connection went with Close
+    ASSERT_NE(rs.m_pDatabase, nullptr);  // its own connection stays for the next open
+    EXPECT_TRUE(rs.m_pDatabase->IsOpen());
   }
+}
+
+// The connection a recordset made for itself serves its later opens: each
+// open runs its own query and sees rows written in between, and an open that
+// failed leaves nothing behind that stops the next one.
+TEST(Recordset, ReopensOnItsOwnConnection) {
+  OdbcSource source("CREATE TABLE T (n integer); INSERT INTO T VALUES (1);");
+  CRecordingSet rs;
+  auto rows = [&rs](const char* filter) {
+    rs.m_strFilter = filter;
+    std::vector<std::int32_t> seen;
+    EXPECT_TRUE(rs.Open());
+    for (; !rs.IsEOF(); rs.MoveNext()) seen.push_back(rs.m_n);
+    rs.Close();
+    return seen;
+  };
+  EXPECT_EQ(rows(""), std::vector<std::int32_t>{1});
+  CDatabase* const first = rs.m_pDatabase;
+  source.Execute("INSERT INTO T VALUES (2); INSERT INTO T VALUES (3);");
+  EXPECT_EQ(rows("n >= 2"), (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(rs.m_pDatabase, first);
+
+  rs.m_strFilter = "no_such_column = 1";
+  EXPECT_THROW(rs.Open(), CDBException);
+  EXPECT_FALSE(rs.IsOpen());
+  EXPECT_EQ(rs.m_pDatabase, nullptr);
+  EXPECT_EQ(rows("n <> 2"), (std::vector<std::int32_t>{1, 3}));
 }
 
 }  // namespace
