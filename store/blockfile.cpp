@@ -385,8 +385,9 @@ class TResourceFile::Database {
   // SQLite reader) finds the completed calls in the log and folds them in.
   // NORMAL syncs the log only before it is folded into the file and the file
   // after that, so a power loss or a crash of the operating system can take
-  // back the latest calls of a run but never tears or corrupts the file; the
-  // run's person directory reaches the file only at its end anyway. Syncing
+  // back the latest calls of a run but never tears or corrupts the file (the
+  // converter writes its person directory after every person, so what such a
+  // loss can take back is the latest persons, each whole or not listed). Syncing
   // the log at every commit (FULL) made a sync per call the cost of the
   // conversion, several times the rest of the run on full lists. LeaveLog(),
   // at close, folds the log back into the file at full sync, returns it to
