@@ -115,8 +115,7 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
       return;
 
     case CFieldExchange::SetFieldNull:
-      if ((pFX->m_pvField == nullptr && pFX->m_nFieldType == CFieldExchange::outputColumn) ||
-          pFX->m_pvField == &value) {
+      if (pFX->IsNullTarget(&value)) {
         if (pFX->m_bField) {
           prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, pFX->m_nFieldType);
           SetPseudoNullDate(value);

@@ -73,7 +73,7 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
                              UINT cbValue, UINT cbPrecision) {
   UINT nField = CurrentField();
   // The targeted requests concern one member, or every result column.
-  bool targeted = (m_pvField == nullptr && m_nFieldType == outputColumn) || m_pvField == pv;
+  bool targeted = IsNullTarget(pv);
   switch (m_nOperation) {
     case BindParam: {
       *plLength = m_prs->IsFieldFlagNull(nField, param) ? SQL_NULL_DATA : static_cast<SQLLEN>(cbValue);

@@ -76,6 +76,11 @@ class CFieldExchange {
   // The standard handling of the current operation for the current field.
   void Default(const char* szName, void* pv, SQLLEN* plLength, int nCType, UINT cbValue,
                UINT cbPrecision);
+  // Whether a SetFieldNull request concerns the member at pv: it names that
+  // member, or no member while the fields are result columns (all of them).
+  bool IsNullTarget(const void* pv) const {
+    return (m_pvField == nullptr && m_nFieldType == outputColumn) || m_pvField == pv;
+  }
   // The 1-based number of the current field within the current kind.
   UINT CurrentField() const { return m_nFieldType == param ? m_nParams : m_nFields; }
 

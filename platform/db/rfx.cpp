@@ -72,8 +72,7 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       return;
     }
     case CFieldExchange::SetFieldNull:
-      if ((pFX->m_pvField == nullptr && pFX->m_nFieldType == CFieldExchange::outputColumn) ||
-          pFX->m_pvField == &value) {
+      if (pFX->IsNullTarget(&value)) {
         if (pFX->m_bField) value.Empty();
       }
       pFX->Default(szName, &value, plLength, SQL_C_CHAR, static_cast<UINT>(value.GetLength()), maxLength);
@@ -109,9 +108,7 @@ void ExchangeFixed(CFieldExchange* pFX, const char* szName, T& value, int nCType
       if (*plLength == SQL_NULL_DATA) value = nullValue;
       break;
     case CFieldExchange::SetFieldNull:
-      if (((pFX->m_pvField == nullptr && pFX->m_nFieldType == CFieldExchange::outputColumn) ||
-           pFX->m_pvField == &value) &&
-          pFX->m_bField)
+      if (pFX->IsNullTarget(&value) && pFX->m_bField)
         value = nullValue;
       break;
     default:
@@ -158,9 +155,7 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
       }
       return;
     case CFieldExchange::SetFieldNull:
-      if (((pFX->m_pvField == nullptr && pFX->m_nFieldType == CFieldExchange::outputColumn) ||
-           pFX->m_pvField == &value) &&
-          pFX->m_bField)
+      if (pFX->IsNullTarget(&value) && pFX->m_bField)
         value = AFX_RFX_BOOL_PSEUDO_NULL;
       break;
     default:
