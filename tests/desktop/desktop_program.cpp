@@ -86,15 +86,18 @@ class ProgramApp : public CWinApp {
 // Plays the user of a failed run: the error box is answered, then the main
 // window is closed.
 void DriveFailedRun(QTimer* timer) {
-  QObject::connect(timer, &QTimer::timeout, [] {
+  // The main window is closed once: under a slow build it can still be
+  // visible at the next tick, before the close has been handled.
+  QObject::connect(timer, &QTimer::timeout, [closed = false]() mutable {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
       Say(("box: " + box->text().toStdString()).c_str());
       box->defaultButton()->click();
       return;
     }
     QMainWindow* main = Desktop() != nullptr ? Desktop()->MainWindow() : nullptr;
-    if (main != nullptr && main->isVisible()) {
+    if (!closed && main != nullptr && main->isVisible()) {
       Say(("main window: " + main->windowTitle().toStdString()).c_str());
+      closed = true;
       main->close();
     }
   });
