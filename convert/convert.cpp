@@ -1,35 +1,23 @@
 #include "convert/convert.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// Reads one decimal number at *p the way strtol does, saturating at the ends
-// of the 32-bit range instead of overflowing. Returns false when no digit was
-// found; *p then stays where it was.
+// Reads one decimal number at *p with the C library's strtoll (leading white
+// space, a sign, the digits), held to the 32-bit range instead of
+// overflowing. Returns false when no digit was found; *p then stays put.
 bool ReadNumber(const char*& p, std::int32_t& value) {
-  const char* s = p;
-  while (IsSpace(*s)) ++s;
-  bool negative = false;
-  if (*s == '+' || *s == '-') negative = (*s++ == '-');
-  if (!IsDigit(*s)) return false;
-  // Accumulate the magnitude as a 64-bit number, held at one above the
-  // largest magnitude a 32-bit number can take.
-  constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-  std::int64_t magnitude = 0;
-  for (; IsDigit(*s); ++s) {
-    magnitude = magnitude * 10 + (*s - '0');
-    if (magnitude > kLimit) magnitude = kLimit;
-  }
-  std::int64_t signed_value = negative ? -magnitude : magnitude;
-  if (signed_value > std::numeric_limits<std::int32_t>::max())
-    signed_value = std::numeric_limits<std::int32_t>::max();
-  value = static_cast<std::int32_t>(signed_value);
-  p = s;
+  char* end = nullptr;
+  long long number = std::strtoll(p, &end, 10);
+  if (end == p) return false;
+  number = std::clamp<long long>(number, std::numeric_limits<std::int32_t>::min(),
+                                 std::numeric_limits<std::int32_t>::max());
+  value = static_cast<std::int32_t>(number);
+  p = end;
   return true;
 }
 
