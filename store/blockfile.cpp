@@ -543,6 +543,7 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
   const bool readOnly = (flags & kReadOnly) != 0;
   struct stat st {};
   const bool exists = stat(path_.c_str(), &st) == 0;
+  existed_ = exists;
   if (!exists && (readOnly || mode == fo_open)) {
     Fail(rs_notOpened, "does not exist");
     return;
@@ -569,6 +570,8 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
 // Every write is committed when its call returns; closing folds the log into
 // the file, syncs it and releases the connection and the lock.
 TResourceFile::~TResourceFile() = default;
+
+TBoolean TResourceFile::COMMIT() { return db_ && status_ == rs_ok ? True : False; }
 
 TBoolean TResourceFile::IsOpen() const { return db_ ? True : False; }
 

@@ -113,6 +113,13 @@ class TResourceFile : public TVrdLibClass {
   // or another, is refused (rs_inUse) until this one is destroyed. The lock is
   // advisory and dies with the process; plain readers are not stopped.
   static constexpr std::uint32_t kExclusive = 0x2;
+  // Hold: every block write and removal is kept in memory, where this
+  // container's reads see it, and reaches the file only at COMMIT, all at
+  // once. Until then the file stays byte for byte as it was, and a missing
+  // file is not created; a container destroyed without COMMIT leaves the
+  // file as it was and nothing beside it. With kExclusive the lock is held
+  // from the constructor on, also while the file does not exist yet.
+  static constexpr std::uint32_t kHoldChanges = 0x4;
 
   // fileName: the file's path (backslashes allowed); when null the path of
   // `path` is used. `path` and `disk` may be destroyed when the constructor
@@ -137,6 +144,14 @@ class TResourceFile : public TVrdLibClass {
   // Every stored block, ordered by name and identifier.
   TBoolean ENUMRESOURCEBLOCKS(std::vector<TResourceBlockInfo>& blocks);
 
+  // Writes every held change to the file in one atomic step and makes it
+  // durable. True when all of them reached the file; False (status
+  // rs_failed with why) when none did: the file is then as it was. Without
+  // kHoldChanges there is nothing held and it returns True while rs_ok.
+  TBoolean COMMIT();
+  // Whether the file existed when the container was constructed.
+  bool FileExisted() const { return existed_; }
+
   TBoolean IsOpen() const;
   TResourceStatus GetStatus() const { return status_; }
   // Empty while rs_ok; otherwise the path and what is wrong.
@@ -151,6 +166,7 @@ class TResourceFile : public TVrdLibClass {
 
   std::string path_;
   bool readOnly_ = false;
+  bool existed_ = false;
   TResourceStatus status_ = rs_ok;
   std::string statusText_;
   std::unique_ptr<Database> db_;

@@ -306,6 +306,12 @@ class QORProfile {
   // directory. When the file cannot be used, GetStatus() says why and no
   // operation touches any file.
   explicit QORProfile(const char* dbFileName);
+  // With holdUntilCommit every change stays in memory until Commit(): the
+  // file is not created or changed before, and a QORProfile destroyed
+  // without Commit() leaves it exactly as it was (the conversion run's all
+  // or nothing). The exclusive use of the file lasts from here to the
+  // destructor.
+  QORProfile(const char* dbFileName, bool holdUntilCommit);
   virtual ~QORProfile();
   QORProfile(const QORProfile&) = delete;
   QORProfile& operator=(const QORProfile&) = delete;
@@ -339,6 +345,12 @@ class QORProfile {
   // Writes the directory now (the destructor writes it again); True when the
   // store has not failed.
   TBoolean WriteNames();
+  // Writes the directory and every held change to the file in one atomic
+  // step. True when the file now holds all of them; False when the store has
+  // failed, and then the file holds none of them (GetStatus() says why).
+  TBoolean Commit();
+  // Whether the store file existed when this QORProfile opened it.
+  bool FileExisted() const;
 
   // The first failure of the store, sticky; or the warning that a list was
   // full, until ClearListFull. A failure replaces the warning.
@@ -360,4 +372,5 @@ class QORProfile {
   NumOfItemsType m_ItemCounts{};
   std::unique_ptr<TResourceFile> m_pResourceFile;  // owned; the only I/O of the store
   mutable QORProfStatus m_Status;
+  bool m_HoldUntilCommit = false;
 };

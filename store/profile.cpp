@@ -95,7 +95,10 @@ int CompareNames(const QORProfNames& a, const QORProfNames& b) {
                          NameKey(b.LastName, sizeof b.LastName, b.FirstName, sizeof b.FirstName));
 }
 
-QORProfile::QORProfile(const char* dbFileName) {
+QORProfile::QORProfile(const char* dbFileName) : QORProfile(dbFileName, false) {}
+
+QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit)
+    : m_HoldUntilCommit(holdUntilCommit) {
   {
     // The path and disk objects are needed only while the container opens.
     TPath path(dbFileName);
@@ -126,6 +129,14 @@ QORProfile::QORProfile(const char* dbFileName) {
 }
 
 QORProfile::~QORProfile() { WriteNames(); }
+
+TBoolean QORProfile::Commit() {
+  if (WriteNames() == False) return False;
+  m_pResourceFile->COMMIT();
+  return GetStatus().Failed() ? False : True;
+}
+
+bool QORProfile::FileExisted() const { return m_pResourceFile->FileExisted(); }
 
 TBoolean QORProfile::WriteNames() {
   std::uint8_t image[kNamesBlockSize];
