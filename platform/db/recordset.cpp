@@ -17,6 +17,48 @@ bool IsSelect(const std::string& text) {
          std::isspace(static_cast<unsigned char>(text[i + 6]));
 }
 
+std::string SqlTypeName(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_CHAR: return "CHAR";
+    case SQL_VARCHAR: return "VARCHAR";
+    case SQL_LONGVARCHAR: return "LONGVARCHAR";
+    case SQL_WCHAR: return "WCHAR";
+    case SQL_WVARCHAR: return "WVARCHAR";
+    case SQL_WLONGVARCHAR: return "WLONGVARCHAR";
+    case SQL_NUMERIC: return "NUMERIC";
+    case SQL_DECIMAL: return "DECIMAL";
+    case SQL_BIT: return "BIT";
+    case SQL_TINYINT: return "TINYINT";
+    case SQL_SMALLINT: return "SMALLINT";
+    case SQL_INTEGER: return "INTEGER";
+    case SQL_BIGINT: return "BIGINT";
+    case SQL_REAL: return "REAL";
+    case SQL_FLOAT: return "FLOAT";
+    case SQL_DOUBLE: return "DOUBLE";
+    case SQL_DATE:
+    case SQL_TYPE_DATE: return "DATE";
+    case SQL_TIME:
+    case SQL_TYPE_TIME: return "TIME";
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP: return "TIMESTAMP";
+    case SQL_BINARY: return "BINARY";
+    case SQL_VARBINARY: return "VARBINARY";
+    case SQL_LONGVARBINARY: return "LONGVARBINARY";
+    default: return "number " + std::to_string(type);
+  }
+}
+
+// The column kinds each exchange kind takes, as a person reads them.
+const char* KindName(int dataType) {
+  switch (dataType) {
+    case AFX_RFX_BOOL: return "yes/no (BIT)";
+    case AFX_RFX_INT: return "a 16-bit integer (SMALLINT)";
+    case AFX_RFX_LONG: return "a 32-bit integer (INTEGER)";
+    case AFX_RFX_DATE: return "a date (DATE or TIMESTAMP)";
+    default: return "text (CHAR, VARCHAR, LONGVARCHAR, NUMERIC or DECIMAL)";
+  }
+}
+
 }  // namespace
 
 CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase) {}
@@ -96,10 +138,17 @@ BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions
       rc = SQLDescribeCol(m_hstmt, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLength,
                           &info.nSQLType, &info.nPrecision, &info.nScale, &info.nNullable);
       if (!Check(rc)) ThrowDBException(rc);
+      info.name = reinterpret_cast<const char*>(name);
     }
 
     CFieldExchange bind(CFieldExchange::BindFieldToColumn, this);
-    Exchange(bind);
+    try {
+      Exchange(bind);
+    } catch (const CDBException& e) {
+      // The layer's text alone does not say which column is wrong.
+      if (e.m_nRetCode != AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH || bind.m_nFields == 0) throw;
+      throw CDBException(e.m_nRetCode, e.m_strError + "\n" + DescribeKindMismatch(bind.m_nFields).c_str());
+    }
 
     m_bBOF = m_bEOF = FALSE;
     if (!FetchRow()) {
@@ -116,6 +165,20 @@ BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions
     throw;
   }
   return TRUE;
+}
+
+std::string CRecordset::DescribeKindMismatch(UINT nField) {
+  CFieldInfo info;
+  info.nField = static_cast<int>(nField) - 1;
+  CFieldExchange fx(CFieldExchange::GetFieldInfoOrdinal, this);
+  fx.m_pfi = &info;
+  Exchange(fx);
+  const ColumnInfo* column = GetColumnInfo(static_cast<int>(nField));
+  const std::string name = column != nullptr && !column->name.empty() ? column->name : info.strName.str();
+  std::string text = "The column \"" + name + "\" of \"" + GetDefaultSQL().str() + "\" is of the SQL type " +
+                     (column != nullptr ? SqlTypeName(column->nSQLType) : std::string("unknown")) +
+                     "; it is read as " + KindName(info.nDataType) + ".";
+  return text;
 }
 
 void CRecordset::Close() {

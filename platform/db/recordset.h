@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -86,6 +87,7 @@ class CRecordset {
 
   // Result column facts from the driver (1-based column number).
   struct ColumnInfo {
+    std::string name;  // as the driver names the result column
     SQLSMALLINT nSQLType = 0;
     SQLULEN nPrecision = 0;
     SQLSMALLINT nScale = 0;
@@ -106,6 +108,9 @@ class CRecordset {
   void Exchange(CFieldExchange& fx);
   // Fetches a row; false at the end of the result.
   bool FetchRow();
+  // What a result column's kind does not match: the column, its SQL type
+  // and the kind the field's exchange reads (1-based field number).
+  std::string DescribeKindMismatch(UINT nField);
   // Drops the recordset's own connection (if it has one).
   void ReleaseOwnDatabase();
   // Marks the own connection for release at Close when error says it is gone.

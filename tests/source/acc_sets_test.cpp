@@ -335,7 +335,14 @@ TEST(SourceRecordsets, ColumnTypesOutsideTheKindFailTheOpen) {
       continue;
     }
     EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH) << c.column << " " << c.type;
-    EXPECT_EQ(e.GetErrorMessage(), "Unexpected column data types were returned from query.");
+    // The layer's own text, then the column, the table and the kind wanted.
+    const std::string message = e.GetErrorMessage().str();
+    EXPECT_EQ(message.rfind("Unexpected column data types were returned from query.\nThe column \"" +
+                                std::string(c.column) + "\" of \"PPCoreMHTable\" is of the SQL type ",
+                            0),
+              0u)
+        << message;
+    EXPECT_NE(message.find("; it is read as "), std::string::npos) << message;
     EXPECT_FALSE(mh.IsOpen());
   }
 }
