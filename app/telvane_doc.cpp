@@ -1,5 +1,10 @@
 #include "app/telvane_doc.h"
 
+#include <cassert>
+#include <new>
+
+#include "app/dialogs.h"
+
 IMPLEMENT_DYNCREATE(CTelvaneDoc, CDocument)
 
 BEGIN_MESSAGE_MAP(CTelvaneDoc, CDocument)
@@ -14,6 +19,42 @@ CTelvaneDoc::CTelvaneDoc()
       m_accVHSet(nullptr) {}
 
 CTelvaneDoc::~CTelvaneDoc() = default;
+
+namespace {
+
+// The wait dialog: made and shown by the constructor, its window destroyed
+// and the object deleted with this.
+class WaitWindow : public ProgressWindow {
+ public:
+  explicit WaitWindow(CWaitDlg* dialog) : dialog_(dialog) {}
+  ~WaitWindow() override {
+    dialog_->DestroyWindow();
+    delete dialog_;
+  }
+  WaitWindow(const WaitWindow&) = delete;
+  WaitWindow& operator=(const WaitWindow&) = delete;
+
+ private:
+  CWaitDlg* dialog_;
+};
+
+}  // namespace
+
+CTelvaneDoc* CTelvaneView::GetDocument() const {
+  assert(m_pDocument == nullptr || m_pDocument->IsKindOf(RUNTIME_CLASS(CTelvaneDoc)));
+  return static_cast<CTelvaneDoc*>(m_pDocument);
+}
+
+telvane::convert::SourceSets CTelvaneDoc::GetSourceSets() {
+  return {&m_accPISet, &m_accPHSet, &m_accCHSet, &m_accDASet, &m_accMHSet, &m_accVHSet};
+}
+
+std::unique_ptr<ProgressWindow> CTelvaneDoc::ShowProgressWindow(CWnd* parent) {
+  // Without memory for the dialog the run goes on without one.
+  CWaitDlg* dialog = new (std::nothrow) CWaitDlg(parent);
+  if (dialog == nullptr) return nullptr;
+  return std::make_unique<WaitWindow>(dialog);
+}
 
 BOOL CTelvaneDoc::OnNewDocument() {
   if (!CDocument::OnNewDocument()) return FALSE;

@@ -1,12 +1,14 @@
 // The one document: it exists to own the six source recordsets for the
 // length of the run. The view opens, filters and closes them through
-// pointers; the document never does, and it reads and writes no file.
+// pointers; the document never does, and it reads and writes no file. It
+// also puts up the run's progress window, a dialog of the application shell.
 #pragma once
 
+#include "convert/telvane_view.h"
 #include "platform/framework.h"
 #include "source/acc_sets.h"
 
-class CTelvaneDoc : public CDocument {
+class CTelvaneDoc : public CDocument, public ConversionHost {
   DECLARE_DYNCREATE(CTelvaneDoc)
  public:
   CTelvaneDoc();
@@ -18,6 +20,11 @@ class CTelvaneDoc : public CDocument {
   void Dump(CDumpContext& dc) const override;
 #endif
   BOOL OnNewDocument() override;
+
+  // For the view's run: the six recordsets, and the progress window (the
+  // modeless wait dialog), which belongs to the application shell.
+  telvane::convert::SourceSets GetSourceSets() override;
+  std::unique_ptr<ProgressWindow> ShowProgressWindow(CWnd* parent) override;
 
   // In this order; each makes its own connection when opened.
   CAccPISet m_accPISet;

@@ -5,22 +5,39 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
+#include <memory>
 
+#include "convert/conversion_run.h"
 #include "platform/framework.h"
 #include "source/acc_sets.h"
 
 class CTelvaneDoc;
 class QORProfile;
 
-class CTelvaneView : public CScrollView {
+// The progress window of a run, removed when the object is destroyed.
+class ProgressWindow {
+ public:
+  virtual ~ProgressWindow() = default;
+};
+
+// What the view needs of its document, which the application shell
+// provides: the six source recordsets and the progress window.
+class ConversionHost {
+ public:
+  virtual ~ConversionHost() = default;
+  virtual telvane::convert::SourceSets GetSourceSets() = 0;
+  // Shows the progress window over `parent`; null when it could not be made.
+  virtual std::unique_ptr<ProgressWindow> ShowProgressWindow(CWnd* parent) = 0;
+};
+
+class CTelvaneView : public CScrollView, public telvane::convert::PersonSteps {
   DECLARE_DYNCREATE(CTelvaneView)
  public:
   CTelvaneView();
   // Destroys the window and ends the process with the run's exit status.
   ~CTelvaneView() override;
 
+  // Defined with the document, which the view knows only as its host.
   CTelvaneDoc* GetDocument() const;
 
   // The conversion run.
@@ -32,20 +49,16 @@ class CTelvaneView : public CScrollView {
   void Dump(CDumpContext& dc) const override;
 #endif
 
-  // The per-table conversions. UpdatePersonInfo adds the current person row
-  // to the store and sets *id (0 when the store has no room for it); the
-  // others store the rows of their table whose key is nPerson under id, and
-  // the three with a counter add 1 to it for every comment longer than 127
-  // characters.
-  virtual void UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id);
-  virtual void UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id);
-  virtual void UpdateCondition(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
-                               std::int16_t* nStrCount);
-  virtual void UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
-                                 std::int16_t* nStrCount);
-  virtual void UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
-                                 std::int16_t* nStrCount);
-  virtual void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id);
+  // The per-table conversions (see PersonSteps).
+  void UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) override;
+  void UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) override;
+  void UpdateCondition(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                       std::int16_t* nStrCount) override;
+  void UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                         std::int16_t* nStrCount) override;
+  void UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                         std::int16_t* nStrCount) override;
+  void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) override;
 
   // Non-owning; set at the start of the run.
   CAccPISet* m_pPISet = nullptr;
@@ -56,14 +69,9 @@ class CTelvaneView : public CScrollView {
   CAccVHSet* m_pVHSet = nullptr;
 
  protected:
-  // Opens `set` sorted by "PPNum" with the filter "PPNum = <nPerson>". False
-  // (and the run is stopped) when the open reported failure.
-  bool OpenForPerson(CRecordset* set, std::int16_t nPerson);
-  // Stops the run: the text is shown once the run has let go of the store.
-  void StopRun(std::string reason);
-  bool Stopped() const { return !m_strStopReason.empty(); }
-
-  std::string m_strStopReason;
+  // Opens `set` sorted by "PPNum" with the filter "PPNum = <nPerson>";
+  // raises RunStopped when the open reported failure.
+  void OpenForPerson(CRecordset* set, std::int16_t nPerson);
 
   DECLARE_MESSAGE_MAP()
 };

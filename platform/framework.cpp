@@ -687,17 +687,17 @@ BOOL AfxCallGuarded(const std::function<void()>& handler) {
   } catch (const std::bad_alloc&) {
     ReportEscaped("Insufficient memory to perform operation.", MB_ICONEXCLAMATION);
   } catch (const std::exception& e) {
-    std::string text = "Internal application error.";
-    const char* what = e.what();
-    if (what != nullptr && *what != '\0') {
-      text += '\n';
-      text += what;
-    }
-    ReportEscaped(text.c_str(), MB_ICONSTOP);
+    AfxReportInternalError(e.what() != nullptr ? e.what() : "");
   } catch (...) {
-    ReportEscaped("Internal application error.", MB_ICONSTOP);
+    AfxReportInternalError("");
   }
   return FALSE;
+}
+
+void AfxReportInternalError(const std::string& detail) {
+  std::string text = "Internal application error.";
+  if (!detail.empty()) text += "\n" + detail;
+  ReportEscaped(text.c_str(), MB_ICONSTOP);
 }
 
 void AfxExitProcess(int status) {

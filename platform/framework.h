@@ -452,6 +452,11 @@ int AfxMessageBox(const char* text, UINT type = MB_OK, UINT nIDHelp = 0);
 // Returns TRUE when the handler completed.
 BOOL AfxCallGuarded(const std::function<void()>& handler);
 
+// Reports a failure as the catch-all does: "Internal application error.",
+// then `detail` on the next line (when there is one), in a system-modal box
+// with the stop icon; the exit status becomes 1.
+void AfxReportInternalError(const std::string& detail);
+
 // Ends the process at once with `status` (exit handlers run, output is
 // flushed).
 [[noreturn]] void AfxExitProcess(int status);

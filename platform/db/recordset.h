@@ -131,3 +131,22 @@ class CRecordset {
   BOOL m_bBOF = TRUE;
   BOOL m_bEOF = TRUE;
 };
+
+namespace telvane::db {
+
+// Closes a recordset that is still open when its user is left, whether by a
+// return or by an error, so that a later open can run.
+class CloseOnExit {
+ public:
+  explicit CloseOnExit(CRecordset* set) : set_(set) {}
+  ~CloseOnExit() {
+    if (set_->IsOpen()) set_->Close();
+  }
+  CloseOnExit(const CloseOnExit&) = delete;
+  CloseOnExit& operator=(const CloseOnExit&) = delete;
+
+ private:
+  CRecordset* set_;
+};
+
+}  // namespace telvane::db

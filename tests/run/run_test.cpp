@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -95,6 +96,15 @@ class ConverterRun {
 
   const TempDir& dir() const { return dir_; }
   std::string StorePath() const { return data_ + "/profiles.qor"; }
+  // Changes the source between runs.
+  void Sql(const std::string& sql) const {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(dir_.file("source.db").c_str(), &db), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+  }
 
   Outcome Start() const {
     std::vector<std::string> env;
@@ -213,6 +223,14 @@ int CountBlocks(const std::string& file, const std::string& condition) {
   }
   sqlite3_close(db);
   return count;
+}
+
+// The names in a folder, sorted.
+std::vector<std::string> Listing(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 int Occurrences(const std::string& text, const std::string& what) {
@@ -616,47 +634,57 @@ TEST(RunFailures, ConfigurationProblemsStopBeforeAnyStoreIsOpened) {
   }
 }
 
-TEST(RunFailures, ADatabaseErrorStopsTheRunWithTheDriversText) {
+TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
+  const std::string two = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee");
   RunSetup missingDatabase;
-  missingDatabase.rows = Person(1, "Ann", "Lee");
+  missingDatabase.rows = two;
   missingDatabase.missingDatabase = true;
   RunSetup missingTable;
-  missingTable.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") + "DROP TABLE PPCoreVHTable;";
-  // The second person's row cannot be fetched: Ann is converted, Bob is not.
+  missingTable.rows = two + "DROP TABLE PPCoreVHTable;";
+  RunSetup missingColumn;
+  missingColumn.rows = two + "ALTER TABLE PPCoreMHTable DROP COLUMN PPMHComment;";
+  RunSetup wrongKind;
+  wrongKind.rows = two + "ALTER TABLE PPCoreCHTable DROP COLUMN PPCHEndDate;"
+                         "ALTER TABLE PPCoreCHTable ADD COLUMN PPCHEndDate varchar(20);";
+  // Found only when the second person's row arrives: Ann was converted, but
+  // nothing of the run may reach the store.
   RunSetup nextRowTooLong;
   nextRowTooLong.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee");
-  // Ann is in the store with what was stored before the failure; Bob is not.
   struct Case {
     const char* name;
     RunSetup setup;
-    const char* driverText;      // part of the driver's message
-    const char* where;           // where the message says the run stopped
-    std::size_t personsStored;   // in the directory afterwards
+    std::vector<std::string> mentions;  // the driver's or the layer's text, the table, the column
+    const char* where;                  // where the message says the run stopped
     bool progress;
   } const cases[] = {
-      {"missing database", missingDatabase, "Check that the data source is defined",
-       "failed, so no person was converted.", 0, false},
-      {"missing child table", missingTable, "no such table: PPCoreVHTable",
-       "failed at person 1, so the conversion stopped there; the persons converted before are in "
-       "the store.", 1, true},
-      {"next person row too long", nextRowTooLong, "Data truncated",
-       "failed after person 1, so the conversion stopped there; the persons converted up to it "
-       "are in the store.", 1, true},
+      {"missing database", missingDatabase, {"Check that the data source is defined"},
+       "failed before any person was read.", false},
+      {"missing child table", missingTable,
+       {"no such table: PPCoreVHTable", "The table \"PPCoreVHTable\""},
+       "failed before any person was read.", false},
+      {"missing column", missingColumn,
+       {"PPMHComment", "The table \"PPCoreMHTable\""}, "failed before any person was read.", false},
+      {"column of the wrong kind", wrongKind,
+       {"Unexpected column data types were returned from query.\nThe column \"PPCHEndDate\" of "
+        "\"PPCoreCHTable\" is of the SQL type VARCHAR; it is read as a date"},
+       "failed before any person was read.", false},
+      {"next person row too long", nextRowTooLong, {"Data truncated"},
+       "failed after person 1, so the conversion stopped there.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const Outcome o = Convert(c.setup);
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
-    // Beneath it the error's own text, then the button; no close is waited for.
-    EXPECT_GT(o.err.size(), std::strlen(kInternalError) + std::strlen("[OK]\n")) << o.err;
     EXPECT_TRUE(o.err.ends_with(".\n[OK]\n")) << o.err;
-    EXPECT_NE(o.err.find(c.driverText), std::string::npos) << o.err;
+    for (const std::string& m : c.mentions) EXPECT_NE(o.err.find(m), std::string::npos) << o.err;
     EXPECT_NE(o.err.find(std::string("Reading the data source \"MS Access 2.0 Databases\" ") + c.where),
               std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."), std::string::npos)
+        << o.err;
     EXPECT_EQ(o.out, c.progress ? kProgress : "");
-    Store st(o.store);
-    EXPECT_EQ(st.Names().size(), c.personsStored);
+    // No store and nothing beside it.
+    EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{}) << o.err;
   }
 }
 
@@ -670,7 +698,8 @@ TEST(RunFailures, AStoreThatCannotBeUsedStopsTheRunWithItsReason) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
     EXPECT_NE(o.err.find("not-there"), std::string::npos) << o.err;  // the store names its file
-    EXPECT_NE(o.err.find("\nNo person was converted."), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."), std::string::npos)
+        << o.err;
     EXPECT_EQ(o.out, "");
   }
   {
@@ -700,6 +729,81 @@ TEST(RunEnd, TheStoreIsClosedBeforeTheProcessEnds) {
   Store st(o.store);
   EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
   EXPECT_FALSE(fs::exists(o.store + "-journal"));
+}
+
+// ---------------------------------------------------------------------------
+// Running again, and keys that cannot tell persons apart.
+
+TEST(RunAgain, ASourceConvertedAlreadyIsRefusedAndTheStoreStaysByteForByte) {
+  RunSetup s;
+  s.rows = Person(2, "Bob", "Lee") + Person(1, "Ann", "Lee") +
+           "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (1, 'Penicillin');";
+  ConverterRun run(s);
+  ASSERT_EQ(run.Start().status, 0);
+  const std::string before = ReadText(run.StorePath());
+  const std::vector<std::string> listing = Listing(fs::path(run.StorePath()).parent_path().string());
+
+  const Outcome o = run.Start();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("the source looks converted already, so nothing was converted and the store "
+                       "was left as it was:\n  person 1: Ann Lee\n  person 2: Bob Lee\n"),
+            std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("To convert again, move profiles.qor out of its folder"), std::string::npos) << o.err;
+  EXPECT_TRUE(ReadText(run.StorePath()) == before) << "the store file changed";
+  EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), listing);
+}
+
+TEST(RunAgain, PersonsListedAlreadyAreLeftOutAndNamesSharedInTheSourceStillConvert) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  ASSERT_EQ(run.Start().status, 0);
+  // Two Bobs of the source are two persons; a first name cut to the store's
+  // width matches as the store holds it.
+  run.Sql(Person(2, "Bob", "Lee") + Person(3, "Bob", "Lee") +
+          "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (1, 'not again'), (3, 'Aspirin');");
+  const Outcome o = run.Start();
+  EXPECT_EQ(o.status, 2);
+  EXPECT_NE(o.err.find("listed in the profile store already (same first and last name), so they were "
+                       "not converted again:\n  person 1: Ann Lee\n"),
+            std::string::npos) << o.err;
+  Store st(run.StorePath());
+  EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee", "Bob Lee"}));
+  EXPECT_EQ(st.profile().GetNumDrugAllergies(st.Id("Ann", "Lee")), 0);
+}
+
+TEST(RunKeys, KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") + Person(65535, "Max", "Wrap") + Person(65536, "Zed", "Wrap") +
+           Person(2147483647, "Big", "Wrap") + Person(-1, "Neg", "Fine") + Person(7, "One", "Twin") +
+           Person(7, "Two", "Twin") +
+           "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (NULL, 'Nokey');"
+           "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (-1, 'Penicillin');";
+  const Outcome o = Convert(s);
+  EXPECT_EQ(o.status, 1);
+  for (const char* line : {"\n  PPNum 2147483647: outside -32768 to 32767 or not a whole number (1 person)",
+                           "\n  PPNum 65535: outside", "\n  PPNum 65536: outside",
+                           "\n  PPNum 7: given to 2 persons", "\n  no PPNum: 1 person",
+                           "Give every person a key of its own from -32768 to 32767"})
+    EXPECT_NE(o.err.find(line), std::string::npos) << line << "\n" << o.err;
+  EXPECT_EQ(o.err.find("PPNum -1"), std::string::npos) << o.err;
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{});
+}
+
+TEST(RunKeys, EveryKeyOfTheWholeRangeGetsItsOwnRows) {
+  RunSetup s;
+  s.rows = Person(-32768, "Low", "End") + Person(32767, "High", "End") + Person(-1, "Minus", "One") +
+           "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (-32768, 'Low drug'), "
+           "(32767, 'High drug'), (-1, 'Minus drug'), (65535, 'nobody'), (32768, 'nobody');";
+  const Outcome o = Convert(s);
+  ASSERT_EQ(o.status, 0) << o.err;
+  Store st(o.store);
+  for (const auto& [first, drug] : {std::pair{"Low", "Low drug"}, {"High", "High drug"}, {"Minus", "Minus drug"}}) {
+    const auto list = st.List<QORProfDrugAllergy>(st.profile().GetID(first, first == std::string("Minus") ? "One" : "End"));
+    ASSERT_EQ(list.size(), 1u) << first;
+    EXPECT_STREQ(list[0].m_DrugName, drug);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,104 @@
+// One conversion run as a unit of its own: it finds the store, checks the
+// source before anything is written, converts every person through the
+// per-table conversions it is given, and then commits every change to the
+// store in one step or abandons them all. It reaches the user only through
+// the RunPresenter it is given and ends in one RunOutcome, from which the
+// caller takes the exit status and what to show.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "source/acc_sets.h"
+
+class QORProfile;
+
+namespace telvane::convert {
+
+// The six source recordsets; not owned.
+struct SourceSets {
+  CAccPISet* persons = nullptr;
+  CAccPHSet* contacts = nullptr;
+  CAccCHSet* conditions = nullptr;
+  CAccDASet* allergies = nullptr;
+  CAccMHSet* medications = nullptr;
+  CAccVHSet* vaccinations = nullptr;
+};
+
+// The per-table conversions the run hands each person to. UpdatePersonInfo
+// converts the current row of the person recordset and adds the person
+// (*id is 0 when the store had no room); the others store the rows of
+// their table with the key nPerson under id, and the three with a counter
+// raise it for every comment the new edition cannot show. A recordset
+// that cannot be opened ends the run by raising RunStopped.
+class PersonSteps {
+ public:
+  virtual ~PersonSteps() = default;
+  virtual void UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) = 0;
+  virtual void UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) = 0;
+  virtual void UpdateCondition(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                               std::int16_t* nStrCount) = 0;
+  virtual void UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                                 std::int16_t* nStrCount) = 0;
+  virtual void UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                                 std::int16_t* nStrCount) = 0;
+  virtual void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) = 0;
+};
+
+// What the run shows while it works.
+class RunPresenter {
+ public:
+  virtual ~RunPresenter() = default;
+  // The progress window, from the first person to the last.
+  virtual void ShowProgress() = 0;
+  virtual void Progress(long converted) = 0;
+  virtual void RemoveProgress() = 0;
+  // The hourglass, while the persons are read.
+  virtual void BeginWait() = 0;
+  virtual void EndWait() = 0;
+};
+
+// Raised by a per-table conversion to end the run with a message.
+class RunStopped : public std::exception {
+ public:
+  explicit RunStopped(std::string text) : text_(std::move(text)) {}
+  const char* what() const noexcept override { return text_.c_str(); }
+
+ private:
+  std::string text_;
+};
+
+struct RunOutcome {
+  enum class Kind {
+    kConverted,  // every person and record is in the store (status 0)
+    kLeftOut,    // committed, but something was left out (status 2)
+    kFailed,     // nothing was changed (status 1)
+  };
+  Kind kind = Kind::kConverted;
+  // The long-comment notice, shown before the message; empty when not owed.
+  std::string notice;
+  // The closing message; empty when there is nothing to say.
+  std::string message;
+  // The message is shown beneath "Internal application error." (a database
+  // or store failure), not on its own.
+  bool internalError = false;
+
+  int ExitStatus() const { return kind == Kind::kConverted ? 0 : kind == Kind::kLeftOut ? 2 : 1; }
+};
+
+class ConversionRun {
+ public:
+  ConversionRun(const SourceSets& sets, PersonSteps& steps, RunPresenter& presenter)
+      : sets_(sets), steps_(steps), presenter_(presenter) {}
+
+  RunOutcome Run();
+
+ private:
+  RunOutcome Convert(const std::string& storePath);
+
+  SourceSets sets_;
+  PersonSteps& steps_;
+  RunPresenter& presenter_;
+};
+
+}  // namespace telvane::convert

@@ -1,0 +1,28 @@
+// Interrupt requests (SIGINT, SIGTERM, SIGHUP) turned into a flag that a long
+// operation reads at its safe points, instead of ending the process in the
+// middle of it. While armed, a request is only noted; once disarmed, the
+// signal's normal action takes place again (a request already noted is
+// acted upon at once).
+#pragma once
+
+namespace telvane::platform {
+
+// Installs the handlers, armed. Called once at start-up, before anything
+// that must not be cut short.
+void InstallInterruptHandlers();
+
+// Starts noting requests again, forgetting any noted before.
+void ArmInterrupts();
+// From here on a request ends the process as the signal does by default;
+// one noted while armed does so now.
+void DisarmInterrupts();
+
+// The signal of the first request noted while armed, or 0.
+int PendingInterrupt();
+// As PendingInterrupt, and forgets it: the caller has acted upon it.
+int TakeInterrupt();
+
+// "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
+const char* InterruptName(int signal);
+
+}  // namespace telvane::platform
