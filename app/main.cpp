@@ -1,11 +1,48 @@
-// The converter's entry point.
+// The converter's entry point: the options that end before any conversion,
+// then the application.
+#include <cstdio>
+#include <cstring>
+
 #include "app/resources.h"
 #include "app/telvane_app.h"
 #include "platform/interrupt.h"
+
+namespace {
+
+constexpr const char kUsage[] =
+    "Usage: telvane [--help | --version]\n"
+    "Converts the personal profiles of the earlier edition's database, read over ODBC from the\n"
+    "data source \"MS Access 2.0 Databases\", into profiles.qor in the folder that morlex.ini\n"
+    "names (key user_dir in the section [Calvendra]), and writes the conversion report\n"
+    "telvane-report.txt beside it. It needs no input; arguments that are no option are ignored.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Exit status: 0 everything was stored as it was read; 2 the conversion is stored, but the\n"
+    "report lists what was stored differently or left out; 1 nothing was converted or changed\n"
+    "(the message says why).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // From the start: an interrupt request is then noted, and acted upon where
   // the conversion can stop without harm, instead of ending the process.
   telvane::platform::InstallInterruptHandlers();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("telvane %s\n", TELVANE_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    // A mistyped option must never start a conversion.
+    if (argv[i][0] == '-') {
+      std::fprintf(stderr, "telvane: unknown option \"%s\"\n%s", argv[i], kUsage);
+      return 1;
+    }
+  }
   return AfxWinMain(argc, argv, &TelvaneResources());
 }

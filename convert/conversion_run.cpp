@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <ctime>
 #include <optional>
 #include <set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "platform/db/text_encoding.h"
 #include "platform/ini.h"
 #include "platform/interrupt.h"
+#include "platform/replacing_file.h"
 #include "source/source_check.h"
 #include "store/blockfile.h"
 #include "store/ppstore.h"
@@ -26,6 +28,7 @@ constexpr const char kEncodingSection[] = "Source";
 constexpr const char kEncodingKey[] = "Encoding";
 constexpr const char kDefaultEncoding[] = "UTF-8";
 constexpr const char kStoreName[] = "profiles.qor";
+constexpr const char kReportName[] = "telvane-report.txt";
 constexpr const char kDataSource[] = "MS Access 2.0 Databases";
 
 // Said of the store whenever a run ends without committing.
@@ -70,44 +73,56 @@ std::string InterruptedText(int signal, const std::string& storePath) {
          " was left as it was. Start the conversion again to convert.";
 }
 
-std::string PersonLabel(std::int16_t key, const CString& first, const CString& last) {
-  // Names are Windows-1252; the presentation takes UTF-8.
+// A person's name as the report shows it. Names are Windows-1252; the
+// report is UTF-8.
+std::string PersonName(const CString& first, const CString& last) {
   const Windows1252ToUtf8 toUtf8;
-  return "  person " + std::to_string(key) + ": " + toUtf8(first.str()) + " " + toUtf8(last.str());
+  return toUtf8(first.str()) + " " + toUtf8(last.str());
 }
 
-// The closing message of a run that left persons or records out.
-std::string LeftOutText(const std::vector<std::string>& listed, const std::vector<std::string>& noRoom,
-                        const std::vector<std::string>& listFull) {
-  std::string text = "The conversion is complete, but not everything was stored.";
-  if (!listed.empty()) {
-    text += "\nThese persons are listed in the profile store already (same first and last name), "
-            "so they were not converted again:";
-    for (const std::string& line : listed) text += "\n" + line;
-  }
-  if (!noRoom.empty()) {
-    text += "\nThe profile store holds at most 24 persons and had no room for these; "
-            "nothing of them was stored:";
-    for (const std::string& line : noRoom) text += "\n" + line;
-  }
-  if (!listFull.empty()) {
-    text += "\nA list of these persons was full, so some of their records were not stored:";
-    for (const std::string& line : listFull) text += "\n" + line;
-  }
-  if (!noRoom.empty() || !listFull.empty()) {
-    text += "\nMake room in the profile store (delete what is no longer needed in Calvendra), "
-            "then enter the missing data there.";
-  }
-  return text;
-}
-
-std::string ConvertedAlreadyText(const std::string& storePath, const std::vector<std::string>& listed) {
+std::string ConvertedAlreadyText(const std::string& storePath, const ConversionReport& report) {
   std::string text = "Every person of the data source is listed in the profile store " + storePath +
                      " already (same first and last name): the source looks converted already, so "
                      "nothing was converted and the store was left as it was:";
-  for (const std::string& line : listed) text += "\n" + line;
+  for (const ReportItem& item : report.Items()) {
+    if (item.kind == ReportItem::Kind::kListedAlready) {
+      text += "\n  person " + std::to_string(item.key.value_or(0)) + " " + item.name;
+    }
+  }
   text += "\nTo convert again, move " + std::string(kStoreName) +
           " out of its folder and start the conversion again: it then makes a new store.";
+  return text;
+}
+
+// The report file's whole text.
+std::string ReportFileText(const ConversionReport& report, const std::string& storePath) {
+  char when[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: \"" + kDataSource +
+                     "\"\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
+  if (!report.ChangesData()) text += "Everything was stored as it was read.\n";
+  text += report.ItemsText();
+  return text;
+}
+
+// The closing summary of a completed run.
+std::string SummaryText(const ConversionReport& report, const std::string& reportPath) {
+  std::string text = report.ChangesData()
+                         ? "The conversion is complete, but not everything was stored as it was read: "
+                         : "The conversion is complete: ";
+  text += report.CountsText() + "\n";
+  text += report.ItemsText();
+  bool makeRoom = false;
+  for (const ReportItem& item : report.Items()) {
+    makeRoom = makeRoom || item.kind == ReportItem::Kind::kNoRoom || item.kind == ReportItem::Kind::kListFull;
+  }
+  if (makeRoom) {
+    text += "Make room in the profile store (delete what is no longer needed in Calvendra), "
+            "then enter the missing data there.\n";
+  }
+  text += "The report is in " + reportPath + ".";
   return text;
 }
 
@@ -181,8 +196,8 @@ RunOutcome ConversionRun::Run() {
   // The user directory, of any length.
   std::string storePath = ReadPrivateProfileString(kUserSection, kUserKey, " ", kUserIni);
   if (IsBlank(storePath)) return Failed(UserDirMissingText(), false);
-  const std::string encoding =
-      ReadPrivateProfileString(kEncodingSection, kEncodingKey, kDefaultEncoding, kOwnIni);
+  std::string encoding = ReadPrivateProfileString(kEncodingSection, kEncodingKey, kDefaultEncoding, kOwnIni);
+  if (IsBlank(encoding)) encoding = kDefaultEncoding;  // "Encoding=" with no value
   if (!telvane::db::SetSourceTextEncoding(encoding)) return Failed(UnknownEncodingText(encoding), false);
   // Taken unchanged: the store treats a backslash as a folder separator.
   storePath += "\\";
@@ -193,15 +208,33 @@ RunOutcome ConversionRun::Run() {
 RunOutcome ConversionRun::Convert(const std::string& storePath) {
   using telvane::platform::PendingInterrupt;
   const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
+  const std::string reportPath = TPath(storePath.c_str()).GetDirectory() + "/" + kReportName;
   if (const int signal = PendingInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
+
+  ConversionReport report;
+  steps_.SetReport(&report);
+  struct Unset {
+    PersonSteps& steps;
+    ~Unset() { steps.SetReport(nullptr); }
+  } unset{steps_};
 
   // Everything the conversion will read is checked before the store is
   // opened: a problem found then has changed nothing.
   try {
     CheckSourceTables({sets_.persons, sets_.contacts, sets_.conditions, sets_.allergies,
                        sets_.medications, sets_.vaccinations});
-    const std::string keys = CheckPersonKeys(*sets_.persons);
-    if (!keys.empty()) return Failed(keys, false);
+    const PersonKeys keys = ReadPersonKeys(*sets_.persons);
+    if (!keys.problems.empty()) return Failed(keys.problems, false);
+    for (const OrphanRows& orphan :
+         FindOrphanRows(*sets_.persons, keys.keys,
+                        {sets_.contacts, sets_.conditions, sets_.allergies, sets_.medications,
+                         sets_.vaccinations})) {
+      const std::string rows = orphan.rows == 1 ? "1 row" : std::to_string(orphan.rows) + " rows";
+      report.Add(ReportItem::Kind::kOrphanRows, orphan.table, "PPNum",
+                 orphan.key.empty() ? rows + " without a key, so of no person, were not converted"
+                                    : rows + " with the key " + orphan.key +
+                                          ", which no person has, were not converted");
+    }
   } catch (const CDBException& e) {
     return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +
                       "\" failed before any person was read. Check that the data source is "
@@ -216,10 +249,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, true), true);
   const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);
 
-  std::vector<std::string> listed;    // persons the store lists already
-  std::vector<std::string> noRoom;    // persons the directory had no room for
-  std::vector<std::string> listFull;  // persons of whom a full list did not take records
   long persons = 0;
+  long listed = 0;
   std::int16_t nStrCount = 0;
   std::optional<std::int16_t> atPerson;    // the person being converted
   std::optional<std::int16_t> lastPerson;  // the last person converted
@@ -237,20 +268,25 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     }
     Showing showing(presenter_);
     if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
-    long converted = 0;
     while (!rows->IsEOF()) {
       if (const int signal = PendingInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
       const std::int16_t nPerson = rows->m_PPNum;
       atPerson = nPerson;
       ++persons;
-      const std::string label = PersonLabel(nPerson, rows->m_PPPIFirstName, rows->m_PPPILastName);
+      report.BeginPerson(nPerson, PersonName(rows->m_PPPIFirstName, rows->m_PPPILastName));
       std::uint32_t id = 0;
       if (listedBefore.count(StoredNames(*rows)) != 0) {
-        listed.push_back(label);
+        ++listed;
+        report.Add(ReportItem::Kind::kListedAlready, rows->GetDefaultSQL().str(), "",
+                   "not converted again: the profile store lists a person of the same first and "
+                   "last name already");
       } else {
         steps_.UpdatePersonInfo(&Profile, &id);
         if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, false), true);
-        if (id == 0) noRoom.push_back(label);
+        if (id == 0) {
+          report.Add(ReportItem::Kind::kNoRoom, rows->GetDefaultSQL().str(), "",
+                     "not stored: the profile store holds at most 24 persons and had no room");
+        }
       }
       if (id != 0) {
         steps_.UpdatePhone(&Profile, nPerson, id);
@@ -259,12 +295,11 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
         steps_.UpdateMedicalHist(&Profile, nPerson, id, &nStrCount);
         steps_.UpdateVaccinations(&Profile, nPerson, id);
         if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, false), true);
-        if (Profile.GetStatus().IsListFull()) {
-          listFull.push_back(label + " (" + Profile.GetStatus().message + ")");
-          Profile.ClearListFull();
-        }
-        presenter_.Progress(++converted);
+        // A full list is in the report with its counts.
+        Profile.ClearListFull();
+        presenter_.Progress(++report.Counts().persons);
       }
+      report.EndPerson();
       lastPerson = nPerson;
       atPerson.reset();
       rows->MoveNext();
@@ -286,12 +321,21 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return Failed(text, true);
   }
 
-  if (persons > 0 && listed.size() == static_cast<std::size_t>(persons)) {
-    return Failed(ConvertedAlreadyText(shownPath, listed), false);
+  if (persons > 0 && listed == persons) {
+    return Failed(ConvertedAlreadyText(shownPath, report), false);
   }
   if (const int signal = PendingInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
-  // The one write of the run. An interrupt request now waits for it.
+  // The report is written before the store and put in place after it: a
+  // failed commit leaves no report of a conversion that did not happen.
+  telvane::platform::ReplacingFile reportFile(reportPath);
+  std::string why;
+  if (!reportFile.Write(ReportFileText(report, shownPath), why)) {
+    return Failed(why + "\nThe conversion report could not be written, so nothing was stored. " +
+                      kStoreUnchanged,
+                  false);
+  }
+  // The one write of the store. An interrupt request now waits for it.
   if (!Profile.Commit()) {
     return Failed(Profile.GetStatus().message + "\nWriting the profile store failed, so none of the "
                       "conversion was stored. " + kStoreUnchanged,
@@ -305,13 +349,14 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
         "in the new Calvendra.  To view your comments, choose\n"
         "\"Print\" in the Personal Profile section.";
   }
-  if (!listed.empty() || !noRoom.empty() || !listFull.empty()) {
+  if (report.ChangesData()) outcome.kind = RunOutcome::Kind::kLeftOut;
+  outcome.message = SummaryText(report, reportPath);
+  if (!reportFile.Commit(why)) {
     outcome.kind = RunOutcome::Kind::kLeftOut;
-    outcome.message = LeftOutText(listed, noRoom, listFull);
+    outcome.message += "\nThe conversion is stored, but its report could not be put in place: " + why;
   }
   if (const int signal = telvane::platform::TakeInterrupt()) {
-    if (!outcome.message.empty()) outcome.message += "\n";
-    outcome.message += std::string("The conversion was interrupted (") +
+    outcome.message += std::string("\nThe conversion was interrupted (") +
                        telvane::platform::InterruptName(signal) +
                        ") while the profile store was being written; the writing was completed, "
                        "so the store holds the whole conversion.";

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "convert/report.h"
 #include "source/acc_sets.h"
 
 class QORProfile;
@@ -34,6 +35,9 @@ struct SourceSets {
 class PersonSteps {
  public:
   virtual ~PersonSteps() = default;
+  // Where the conversions note what they store differently from the source
+  // (null: nowhere).
+  void SetReport(ConversionReport* report) { m_pReport = report; }
   virtual void UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) = 0;
   virtual void UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) = 0;
   virtual void UpdateCondition(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
@@ -43,6 +47,9 @@ class PersonSteps {
   virtual void UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
                                  std::int16_t* nStrCount) = 0;
   virtual void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) = 0;
+
+ protected:
+  ConversionReport* m_pReport = nullptr;
 };
 
 // What the run shows while it works.

@@ -1,9 +1,14 @@
 #include "convert/telvane_view.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "convert/convert.h"
+#include "convert/report.h"
+#include "platform/ansi_text.h"
 #include "source/rfx_date.h"
 #include "store/ppstore.h"
 
@@ -40,13 +45,147 @@ bool MakeDateTexts(CRecordset* set, TIMESTAMP_STRUCT& value, DateTexts& texts) {
   return true;
 }
 
-// The numeric date of a date member; 0 for a NULL column or a year of 0.
-std::uint32_t NumericDate(CRecordset* set, TIMESTAMP_STRUCT& value) {
-  DateTexts texts;
-  if (!MakeDateTexts(set, value, texts)) return 0;
-  Convert date;
-  return static_cast<std::uint32_t>(date.StringDateToNum(texts.szMonth, texts.szDay, texts.szYear));
+using telvane::convert::ConversionReport;
+using telvane::convert::ReportItem;
+using telvane::convert::StoredCounts;
+
+// The name of the column whose member is at pv, as the recordset binds it.
+std::string ColumnOf(CRecordset* set, const void* pv) {
+  CFieldInfo info;
+  info.pv = const_cast<void*>(pv);
+  CFieldExchange fx(CFieldExchange::GetFieldInfoValue, set);
+  fx.m_pfi = &info;
+  set->DoFieldExchange(&fx);
+  return info.strName.str();
 }
+
+std::string Quoted(const CString& text) {
+  const Windows1252ToUtf8 toUtf8;
+  return "\"" + toUtf8(text.str()) + "\"";
+}
+
+// What the store does not keep of one source row, collected while the row is
+// converted and added to the report when the row is done; not at all when
+// nothing of the row was stored (Discard).
+class RowCheck {
+ public:
+  RowCheck(ConversionReport* report, CRecordset* set) : report_(report), set_(set) {}
+  ~RowCheck() {
+    if (report_ == nullptr) return;
+    for (ReportItem& item : items_) report_->Add(item.kind, set_->GetDefaultSQL().str(), item.column, item.what);
+  }
+  RowCheck(const RowCheck&) = delete;
+  RowCheck& operator=(const RowCheck&) = delete;
+
+  void Discard() { items_.clear(); }
+
+  // The store's field `stored` after its setter took `value`.
+  void Text(const CString& value, const char* stored) {
+    const std::string& bytes = value.str();
+    const std::size_t whole = std::strlen(bytes.c_str());  // up to a NUL
+    const std::size_t kept = std::strlen(stored);
+    if (whole < bytes.size()) {
+      Add(ReportItem::Kind::kNulDropped, &value,
+          "the text behind a NUL byte (" + std::to_string(bytes.size() - whole - 1) +
+              " more characters) was not stored");
+    }
+    if (kept < whole) {
+      Add(ReportItem::Kind::kTextCut, &value,
+          "cut from " + std::to_string(whole) + " to " + std::to_string(kept) +
+              " characters, all the store's field holds");
+    }
+  }
+
+  bool YesNo(const BOOL& value) { return value == TRUE; }
+
+  // The numeric date of a date member; 0 for no date.
+  std::uint32_t Date(TIMESTAMP_STRUCT& value) {
+    ::DateTexts texts;
+    if (!DateParts(value, texts)) return 0;
+    Convert date;
+    return static_cast<std::uint32_t>(date.StringDateToNum(texts.szMonth, texts.szDay, texts.szYear));
+  }
+
+  // The date texts of a date member (the birth date is kept so); false for
+  // no date. The zero date of
+  // the source's date columns (30 December 1899, a time of day without a
+  // date) is no date either.
+  bool DateParts(TIMESTAMP_STRUCT& value, ::DateTexts& texts) {
+    if (value.year == kZeroDateYear && value.month == kZeroDateMonth && value.day == kZeroDateDay) {
+      Add(ReportItem::Kind::kZeroDate, &value,
+          "the zero date 1899-12-30 (a time of day without a date) was stored as no date");
+      return false;
+    }
+    return MakeDateTexts(set_, value, texts);
+  }
+
+  void UnknownContactType(const CString& type) {
+    Add(ReportItem::Kind::kContactType, &type,
+        "the contact type " + Quoted(type) +
+            " is none of \"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; "
+            "stored as a medical practitioner");
+  }
+
+  void Comment(const CString& comment) {
+    if (comment.GetLength() <= kLongComment) return;
+    Add(ReportItem::Kind::kLongComment, &comment,
+        "a comment of " + std::to_string(comment.GetLength()) + " characters, more than the " +
+            std::to_string(kLongComment) +
+            " the new Calvendra shows; stored whole (\"Print\" in the Personal Profile section shows it)");
+  }
+
+ private:
+  static constexpr int kZeroDateYear = 1899;
+  static constexpr int kZeroDateMonth = 12;
+  static constexpr int kZeroDateDay = 30;
+
+  void Add(ReportItem::Kind kind, const void* member, std::string what) {
+    if (report_ == nullptr) return;
+    ReportItem item;
+    item.kind = kind;
+    item.column = ColumnOf(set_, member);
+    item.what = std::move(what);
+    items_.push_back(std::move(item));
+  }
+
+  ConversionReport* report_;
+  CRecordset* set_;
+  std::vector<ReportItem> items_;
+};
+
+// The rows of one list of a person: how many the store took, added to the
+// run's counts; a list that could not take them all is reported.
+class ListCount {
+ public:
+  ListCount(ConversionReport* report, CRecordset* set, const char* noun, long StoredCounts::*count)
+      : report_(report), set_(set), noun_(noun), count_(count) {}
+  ~ListCount() {
+    if (report_ == nullptr || stored_ == rows_) return;
+    report_->Add(ReportItem::Kind::kListFull, set_->GetDefaultSQL().str(), "",
+                 "the list was full: " + std::to_string(stored_) + " of " + std::to_string(rows_) + " " +
+                     noun_ + " stored, " + std::to_string(rows_ - stored_) + " left out");
+  }
+  ListCount(const ListCount&) = delete;
+  ListCount& operator=(const ListCount&) = delete;
+
+  void Stored(bool taken, RowCheck& row) {
+    ++rows_;
+    if (!taken) {
+      row.Discard();
+      return;
+    }
+    ++stored_;
+    if (report_ != nullptr) ++(report_->Counts().*count_);
+  }
+
+ private:
+  ConversionReport* report_;
+  CRecordset* set_;
+  const char* noun_;
+  long StoredCounts::*count_;
+  long rows_ = 0;
+  long stored_ = 0;
+};
 
 // The run's presentation through the framework: the document's progress
 // window over the view, the framework's hourglass and progress count.
@@ -130,8 +269,10 @@ void CTelvaneView::OnInitialUpdate() {
     if (outcome.internalError) {
       AfxReportInternalError(outcome.message);
     } else {
-      const UINT icon = outcome.kind == telvane::convert::RunOutcome::Kind::kFailed ? MB_ICONSTOP
-                                                                                   : MB_ICONEXCLAMATION;
+      using Kind = telvane::convert::RunOutcome::Kind;
+      const UINT icon = outcome.kind == Kind::kFailed     ? MB_ICONSTOP
+                        : outcome.kind == Kind::kLeftOut ? MB_ICONEXCLAMATION
+                                                         : MB_ICONINFORMATION;
       MessageBox(outcome.message.c_str(), nullptr, MB_OK | icon);
     }
   }
@@ -143,45 +284,68 @@ void CTelvaneView::OnInitialUpdate() {
 void CTelvaneView::UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) {
   QORProfPersonalInfo PersonalInfo;
   CAccPISet* s = m_pPISet;
+  RowCheck row(m_pReport, s);
   PersonalInfo.SetFirstName(s->m_PPPIFirstName);
+  row.Text(s->m_PPPIFirstName, PersonalInfo.m_FirstName);
   PersonalInfo.SetLastName(s->m_PPPILastName);
+  row.Text(s->m_PPPILastName, PersonalInfo.m_LastName);
   PersonalInfo.SetStreetAddr(s->m_PPPIStreet);
+  row.Text(s->m_PPPIStreet, PersonalInfo.m_StreetAddr);
   PersonalInfo.SetCity(s->m_PPPICity);
+  row.Text(s->m_PPPICity, PersonalInfo.m_City);
   PersonalInfo.SetState(s->m_PPPIState);
+  row.Text(s->m_PPPIState, PersonalInfo.m_State);
   PersonalInfo.SetZipCode(s->m_PPPIZip);
+  row.Text(s->m_PPPIZip, PersonalInfo.m_ZipCode);
   PersonalInfo.SetOtherPhone(s->m_PPPIHomePhone);
+  row.Text(s->m_PPPIHomePhone, PersonalInfo.m_OtherPhone);
   PersonalInfo.SetWorkPhone(s->m_PPPIWorkPhone);
+  row.Text(s->m_PPPIWorkPhone, PersonalInfo.m_WorkPhone);
   PersonalInfo.SetSSN(s->m_PPPISocSec);
-  PersonalInfo.SetGender(s->m_PPPIFemale == 1 ? "F" : "M");
+  row.Text(s->m_PPPISocSec, PersonalInfo.m_SSN);
+  PersonalInfo.SetGender(row.YesNo(s->m_PPPIFemale) ? "F" : "M");
   PersonalInfo.SetMedicareID(s->m_PPPIMedicareID);
+  row.Text(s->m_PPPIMedicareID, PersonalInfo.m_MedicareID);
   DateTexts birth;
-  if (MakeDateTexts(s, s->m_PPPIDateOfBirth, birth)) {
+  if (row.DateParts(s->m_PPPIDateOfBirth, birth)) {
     PersonalInfo.SetBirthdate(birth.szMonth, birth.szDay, birth.szYear);
   } else {
     PersonalInfo.SetBirthdate(" ", " ", " ");
   }
-  PersonalInfo.SetPregnant(s->m_PPPIPregnant == 1 ? "Y" : "N");
-  PersonalInfo.SetBreastfeeding(s->m_PPPIBreastFeeding == 1 ? "Y" : "N");
+  PersonalInfo.SetPregnant(row.YesNo(s->m_PPPIPregnant) ? "Y" : "N");
+  PersonalInfo.SetBreastfeeding(row.YesNo(s->m_PPPIBreastFeeding) ? "Y" : "N");
 
   *id = Profile->AddPerson(&PersonalInfo);
-  if (*id != 0) PersonalInfo.Store(*id, Profile);
+  if (*id != 0) {
+    PersonalInfo.Store(*id, Profile);
+  } else {
+    row.Discard();  // nothing of the person is stored: one item says so
+  }
 }
 
 void CTelvaneView::UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) {
   CAccPHSet* s = m_pPHSet;
   telvane::db::CloseOnExit close(s);
   OpenForPerson(s, nPerson);
+  ListCount list(m_pReport, s, "contacts", &StoredCounts::contacts);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
+    RowCheck row(m_pReport, s);
     // Every row starts from a fresh entry, so nothing of one contact reaches
     // the next.
     QORProfPhoneNumbers PhoneNumber;
     PhoneNumber.SetWorkPhone(s->m_PPPHWorkPhone);
+    row.Text(s->m_PPPHWorkPhone, PhoneNumber.m_WorkPhone);
     PhoneNumber.SetOtherPhone(s->m_PPPHHomePhone);
+    row.Text(s->m_PPPHHomePhone, PhoneNumber.m_OtherPhone);
     PhoneNumber.SetStreetAddr(s->m_PPPHStreet);
+    row.Text(s->m_PPPHStreet, PhoneNumber.m_StreetAddr);
     PhoneNumber.SetCity(s->m_PPPHCity);
+    row.Text(s->m_PPPHCity, PhoneNumber.m_City);
     PhoneNumber.SetState(s->m_PPPHState);
+    row.Text(s->m_PPPHState, PhoneNumber.m_State);
     PhoneNumber.SetZipCode(s->m_PPPHZip);
+    row.Text(s->m_PPPHZip, PhoneNumber.m_ZipCode);
 
     // An unknown type text keeps the fresh entry's kind, a practitioner.
     ePhoneNumberType kind = eMedicalPractioner;
@@ -191,29 +355,43 @@ void CTelvaneView::UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::u
       kind = eEmergencyContact;
     } else if (std::string(s->m_PPPHType) == "Insurance Info") {
       kind = eInsuranceInfo;
+    } else {
+      row.UnknownContactType(s->m_PPPHType);
     }
     PhoneNumber.SetType(kind);
     switch (kind) {
       case eEmergencyContact:
         PhoneNumber.SetFirstName(s->m_PPPHName);
+        row.Text(s->m_PPPHName, PhoneNumber.m_FirstName);
         PhoneNumber.SetRelationship(s->m_PPPHClinic);
+        row.Text(s->m_PPPHClinic, PhoneNumber.m_Relationship);
         PhoneNumber.SetComment1(s->m_PPPHOccupation);
+        row.Text(s->m_PPPHOccupation, PhoneNumber.m_Comment1);
         PhoneNumber.SetComment2(s->m_PPPHPolicyNum);
+        row.Text(s->m_PPPHPolicyNum, PhoneNumber.m_Comment2);
         break;
       case eInsuranceInfo:
         PhoneNumber.SetInsuranceCo(s->m_PPPHName);
+        row.Text(s->m_PPPHName, PhoneNumber.m_InsuranceCo);
         PhoneNumber.SetFirstName(s->m_PPPHClinic);
+        row.Text(s->m_PPPHClinic, PhoneNumber.m_FirstName);
         PhoneNumber.SetInsuranceType(s->m_PPPHOccupation);
+        row.Text(s->m_PPPHOccupation, PhoneNumber.m_InsuranceType);
         PhoneNumber.SetPolicyNumber(s->m_PPPHPolicyNum);
+        row.Text(s->m_PPPHPolicyNum, PhoneNumber.m_PolicyNumber);
         break;
       default:
         PhoneNumber.SetFirstName(s->m_PPPHName);
+        row.Text(s->m_PPPHName, PhoneNumber.m_FirstName);
         PhoneNumber.SetClinicName(s->m_PPPHClinic);
+        row.Text(s->m_PPPHClinic, PhoneNumber.m_ClinicName);
         PhoneNumber.SetPracticeType(s->m_PPPHOccupation);
+        row.Text(s->m_PPPHOccupation, PhoneNumber.m_PracticeType);
         PhoneNumber.SetComment1(s->m_PPPHPolicyNum);
+        row.Text(s->m_PPPHPolicyNum, PhoneNumber.m_Comment1);
         break;
     }
-    PhoneNumber.Store(id, Profile);
+    list.Stored(PhoneNumber.Store(id, Profile) != 0, row);
     s->MoveNext();
   }
   s->Close();
@@ -225,15 +403,24 @@ void CTelvaneView::UpdateCondition(QORProfile* Profile, std::int16_t nPerson, st
   CAccCHSet* s = m_pCHSet;
   telvane::db::CloseOnExit close(s);
   OpenForPerson(s, nPerson);
+  ListCount list(m_pReport, s, "conditions", &StoredCounts::conditions);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
+    RowCheck row(m_pReport, s);
     Condition.SetCondition(s->m_PPCHCondition);
-    Condition.SetStartDate(NumericDate(s, s->m_PPCHStartDate));
-    Condition.SetDiagnosedDate(NumericDate(s, s->m_PPCHDiagDate));
-    Condition.SetEndDate(NumericDate(s, s->m_PPCHEndDate));
+    row.Text(s->m_PPCHCondition, Condition.m_Condition);
+    Condition.SetStartDate(row.Date(s->m_PPCHStartDate));
+    Condition.SetDiagnosedDate(row.Date(s->m_PPCHDiagDate));
+    Condition.SetEndDate(row.Date(s->m_PPCHEndDate));
     CountLongComment(s->m_PPCHComment, nStrCount);
     Condition.SetComment(s->m_PPCHComment);
+    row.Text(s->m_PPCHComment, Condition.m_Comment);
+    row.Comment(s->m_PPCHComment);
+    // Store gives the record's place, 0 also when the list was full: whether
+    // it took the record is read from the count.
+    const std::int16_t before = Profile->GetNumConditions(id);
     Condition.Store(id, Profile);
+    list.Stored(Profile->GetNumConditions(id) > before, row);
     s->MoveNext();
   }
   s->Close();
@@ -245,12 +432,17 @@ void CTelvaneView::UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson,
   CAccDASet* s = m_pDASet;
   telvane::db::CloseOnExit close(s);
   OpenForPerson(s, nPerson);
+  ListCount list(m_pReport, s, "drug allergies", &StoredCounts::allergies);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
+    RowCheck row(m_pReport, s);
     DrugAllergy.SetDrugName(s->m_PPDADrugName);
+    row.Text(s->m_PPDADrugName, DrugAllergy.m_DrugName);
     CountLongComment(s->m_PPDAComment, nStrCount);
     DrugAllergy.SetComment(s->m_PPDAComment);
-    DrugAllergy.Store(id, Profile);
+    row.Text(s->m_PPDAComment, DrugAllergy.m_Comment);
+    row.Comment(s->m_PPDAComment);
+    list.Stored(DrugAllergy.Store(id, Profile) != 0, row);
     s->MoveNext();
   }
   s->Close();
@@ -262,14 +454,19 @@ void CTelvaneView::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson,
   CAccMHSet* s = m_pMHSet;
   telvane::db::CloseOnExit close(s);
   OpenForPerson(s, nPerson);
+  ListCount list(m_pReport, s, "medications", &StoredCounts::medications);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
+    RowCheck row(m_pReport, s);
     Medication.SetDrugName(s->m_PPMHDrugName);
-    Medication.SetStartDate(NumericDate(s, s->m_PPMHStartedTaking));
-    Medication.SetEndDate(NumericDate(s, s->m_PPMHStoppedTaking));
+    row.Text(s->m_PPMHDrugName, Medication.m_DrugName);
+    Medication.SetStartDate(row.Date(s->m_PPMHStartedTaking));
+    Medication.SetEndDate(row.Date(s->m_PPMHStoppedTaking));
     CountLongComment(s->m_PPMHComment, nStrCount);
     Medication.SetComment(s->m_PPMHComment);
-    Medication.Store(id, Profile);
+    row.Text(s->m_PPMHComment, Medication.m_Comment);
+    row.Comment(s->m_PPMHComment);
+    list.Stored(Medication.Store(id, Profile) != 0, row);
     s->MoveNext();
   }
   s->Close();
@@ -281,12 +478,15 @@ void CTelvaneView::UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson,
   CAccVHSet* s = m_pVHSet;
   telvane::db::CloseOnExit close(s);
   OpenForPerson(s, nPerson);
+  ListCount list(m_pReport, s, "vaccinations", &StoredCounts::vaccinations);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
+    RowCheck row(m_pReport, s);
     Vaccination.SetVaccination(s->m_PPVHType);
-    Vaccination.SetDate(NumericDate(s, s->m_PPVHDateReceived));
-    Vaccination.SetRenewalDate(NumericDate(s, s->m_PPVHRenewalDate));
-    Vaccination.Store(id, Profile);
+    row.Text(s->m_PPVHType, Vaccination.m_Vaccination);
+    Vaccination.SetDate(row.Date(s->m_PPVHDateReceived));
+    Vaccination.SetRenewalDate(row.Date(s->m_PPVHRenewalDate));
+    list.Stored(Vaccination.Store(id, Profile) != 0, row);
     s->MoveNext();
   }
   s->Close();

@@ -4,7 +4,10 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <array>
 #include <cstring>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,49 @@ bool ParseKey(const char* text, long long& key) {
   return *end == '\0';
 }
 
+// Runs `sql` on the connection the recordset keeps and hands every row's
+// columns to `row` as text (nullopt for NULL): every driver gives any number
+// so, however wide.
+template <class Row>
+void ForEachRow(CRecordset& set, const std::string& sql, int columns, Row row) {
+  if (set.m_pDatabase == nullptr || !set.m_pDatabase->IsOpen()) {
+    throw CDBException(SQL_ERROR, CString("The database connection is not open."));
+  }
+  telvane::db::StmtHandle statement;
+  SQLRETURN rc = statement.Allocate(set.m_pDatabase->m_hdbc);
+  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_DBC, set.m_pDatabase->m_hdbc);
+  const SQLHSTMT hstmt = statement.Get();
+  std::string text = sql;
+  rc = SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
+  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
+  std::vector<std::array<char, 64>> values(static_cast<std::size_t>(columns));
+  std::vector<SQLLEN> lengths(static_cast<std::size_t>(columns));
+  for (int c = 0; c < columns; ++c) {
+    rc = SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, values[c].data(),
+                    static_cast<SQLLEN>(values[c].size()), &lengths[c]);
+    if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
+  }
+  std::vector<std::optional<std::string>> fields(static_cast<std::size_t>(columns));
+  while ((rc = SQLFetch(hstmt)) != SQL_NO_DATA) {
+    if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
+    for (int c = 0; c < columns; ++c) {
+      if (lengths[c] == SQL_NULL_DATA) {
+        fields[c].reset();
+      } else {
+        // A value longer than the buffer arrives cut; it is no key then anyway.
+        fields[c] = std::string(values[c].data(), strnlen(values[c].data(), values[c].size()));
+      }
+    }
+    row(fields);
+  }
+}
+
+// The key text as a person key; false when it is none.
+bool AsPersonKey(const std::optional<std::string>& text, long long& key) {
+  return text && text->size() < 63 && ParseKey(text->c_str(), key) && key >= kLowestKey &&
+         key <= kHighestKey;
+}
+
 }  // namespace
 
 void CheckSourceTables(std::initializer_list<CRecordset*> sets) {
@@ -63,42 +109,25 @@ void CheckSourceTables(std::initializer_list<CRecordset*> sets) {
   }
 }
 
-std::string CheckPersonKeys(CAccPISet& persons) {
-  if (persons.m_pDatabase == nullptr || !persons.m_pDatabase->IsOpen()) {
-    throw CDBException(SQL_ERROR, CString("The database connection is not open."));
-  }
-  telvane::db::StmtHandle statement;
-  SQLRETURN rc = statement.Allocate(persons.m_pDatabase->m_hdbc);
-  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_DBC, persons.m_pDatabase->m_hdbc);
-  const SQLHSTMT hstmt = statement.Get();
-  std::string sql = "SELECT PPNum FROM " + persons.GetDefaultSQL().str();
-  rc = SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS);
-  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
-  // As text: every driver gives any number so, however wide.
-  char text[64] = {};
-  SQLLEN length = 0;
-  rc = SQLBindCol(hstmt, 1, SQL_C_CHAR, text, sizeof text, &length);
-  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
-
-  std::map<long long, int> given;      // key -> persons with it
-  std::map<std::string, int> unusable; // key text outside the range or no number -> persons
+PersonKeys ReadPersonKeys(CAccPISet& persons) {
+  std::map<long long, int> given;       // key -> persons with it
+  std::map<std::string, int> unusable;  // key text outside the range or no number -> persons
   int withoutKey = 0;
-  while ((rc = SQLFetch(hstmt)) != SQL_NO_DATA) {
-    if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
-    if (length == SQL_NULL_DATA) {
-      ++withoutKey;
-      continue;
-    }
-    long long key = 0;
-    if (length >= static_cast<SQLLEN>(sizeof text) || length < 0 || !ParseKey(text, key) ||
-        key < kLowestKey || key > kHighestKey) {
-      ++unusable[std::string(text, strnlen(text, sizeof text))];
-    } else {
-      ++given[key];
-    }
-  }
+  ForEachRow(persons, "SELECT PPNum FROM " + persons.GetDefaultSQL().str(), 1,
+             [&](const std::vector<std::optional<std::string>>& row) {
+               long long key = 0;
+               if (!row[0]) {
+                 ++withoutKey;
+               } else if (AsPersonKey(row[0], key)) {
+                 ++given[key];
+               } else {
+                 ++unusable[*row[0]];
+               }
+             });
+  PersonKeys result;
+  for (const auto& entry : given) result.keys.insert(entry.first);
 
-  std::string problems;
+  std::string& problems = result.problems;
   int named = 0;
   int unnamed = 0;
   auto name = [&](const std::string& line) {
@@ -117,9 +146,9 @@ std::string CheckPersonKeys(CAccPISet& persons) {
     if (count > 1) name("PPNum " + std::to_string(key) + ": given to " + persons_(count));
   }
   if (withoutKey > 0) name("no PPNum: " + persons_(withoutKey));
-  if (problems.empty()) return {};
+  if (problems.empty()) return result;
   if (unnamed > 0) problems += "\n  and " + std::to_string(unnamed) + " more";
-  return "The person table \"" + persons.GetDefaultSQL().str() +
+  problems = "The person table \"" + persons.GetDefaultSQL().str() +
          "\" has keys that cannot tell its persons apart, so their rows in the other tables could "
          "reach the wrong person:" +
          problems +
@@ -127,4 +156,20 @@ std::string CheckPersonKeys(CAccPISet& persons) {
          persons.GetDefaultSQL().str() +
          "\" and in the rows of the other five tables that belong to that person), then convert "
          "again. Nothing was converted.";
+  return result;
+}
+
+std::vector<OrphanRows> FindOrphanRows(CAccPISet& persons, const std::set<long long>& keys,
+                                       std::initializer_list<CRecordset*> children) {
+  std::vector<OrphanRows> orphans;
+  for (CRecordset* child : children) {
+    const std::string table = child->GetDefaultSQL().str();
+    ForEachRow(persons, "SELECT PPNum, COUNT(*) FROM " + table + " GROUP BY PPNum", 2,
+               [&](const std::vector<std::optional<std::string>>& row) {
+                 long long key = 0;
+                 if (AsPersonKey(row[0], key) && keys.count(key) != 0) return;
+                 orphans.push_back({table, row[0].value_or(""), row[1] ? std::atol(row[1]->c_str()) : 0});
+               });
+  }
+  return orphans;
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <initializer_list>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "platform/db/recordset.h"
 #include "source/acc_sets.h"
@@ -17,9 +19,25 @@
 // with the table (and where the layer knows it, the column) named beneath.
 void CheckSourceTables(std::initializer_list<CRecordset*> sets);
 
-// Reads every person key, wider than the recordset's 16-bit member so that
-// none wraps. Empty when every key fits from -32768 to 32767 and is given
-// once; otherwise the text of what is wrong (the keys, how often, and what
-// to do). A database failure raises CDBException. Uses the connection the
-// person recordset keeps, made by CheckSourceTables.
-std::string CheckPersonKeys(CAccPISet& persons);
+// The person keys of the source, read wider than the recordset's 16-bit
+// member so that none wraps.
+struct PersonKeys {
+  // Empty when every key fits from -32768 to 32767 and is given once;
+  // otherwise the text of what is wrong (the keys, how often, what to do).
+  std::string problems;
+  std::set<long long> keys;  // the keys that fit
+};
+
+// Reads every person key. A database failure raises CDBException. Uses the
+// connection the person recordset keeps, made by CheckSourceTables.
+PersonKeys ReadPersonKeys(CAccPISet& persons);
+
+// Rows of a child table whose key matches no person: they are never read
+// by the conversion.
+struct OrphanRows {
+  std::string table;
+  std::string key;  // as the driver gives it; empty for rows without a key
+  long rows = 0;
+};
+std::vector<OrphanRows> FindOrphanRows(CAccPISet& persons, const std::set<long long>& keys,
+                                       std::initializer_list<CRecordset*> children);

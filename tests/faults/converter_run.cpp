@@ -76,7 +76,7 @@ RunResult ConverterSetup::Convert(const std::string& fault, std::optional<unsign
 RunOptions ConverterSetup::Options(const std::string& fault, std::optional<unsigned long long> fileSizeLimit,
                                    const std::string& countFile) const {
   RunOptions options;
-  options.args = {FAULT_TELVANE, "--ignored-argument"};
+  options.args = {FAULT_TELVANE, "ignored-argument"};
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
   options.env = {{"XDG_CONFIG_HOME", dir_.file("config")},
                  {"ODBCINI", dir_.file("odbc.ini")},

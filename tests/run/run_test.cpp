@@ -139,7 +139,7 @@ class ConverterRun {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string exe = TELVANE_EXE;
-    std::string arg = "--ignored-argument";
+    std::string arg = "ignored-argument";
     char* argv[] = {exe.data(), arg.data(), nullptr};
     pid_t pid = 0;
     Outcome o;

@@ -1,0 +1,85 @@
+#include "convert/report.h"
+
+#include <utility>
+
+namespace telvane::convert {
+namespace {
+
+std::string Count(long n, const char* one, const char* many) {
+  return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+std::string ReportItem::Line() const {
+  std::string line;
+  if (key) {
+    line = "person " + std::to_string(*key);
+    if (!name.empty()) line += " " + name;
+  }
+  if (!table.empty()) {
+    if (!line.empty()) line += ", ";
+    line += table;
+    if (!column.empty()) line += "." + column;
+  }
+  if (!line.empty()) line += ": ";
+  return line + what;
+}
+
+void ConversionReport::BeginPerson(int key, std::string name) {
+  key_ = key;
+  name_ = std::move(name);
+}
+
+void ConversionReport::EndPerson() {
+  key_.reset();
+  name_.clear();
+}
+
+void ConversionReport::Add(ReportItem::Kind kind, std::string table, std::string column, std::string what) {
+  ReportItem item;
+  item.kind = kind;
+  item.key = key_;
+  item.name = name_;
+  item.table = std::move(table);
+  item.column = std::move(column);
+  item.what = std::move(what);
+  items_.push_back(std::move(item));
+}
+
+void ConversionReport::Add(ReportItem item) { items_.push_back(std::move(item)); }
+
+bool ConversionReport::ChangesData() const {
+  for (const ReportItem& item : items_) {
+    if (item.ChangesData()) return true;
+  }
+  return false;
+}
+
+std::string ConversionReport::CountsText() const {
+  const StoredCounts& c = counts_;
+  return Count(c.persons, "person", "persons") + " converted, with " +
+         Count(c.contacts, "contact", "contacts") + ", " + Count(c.conditions, "condition", "conditions") +
+         ", " + Count(c.allergies, "drug allergy", "drug allergies") + ", " +
+         Count(c.medications, "medication", "medications") + " and " +
+         Count(c.vaccinations, "vaccination", "vaccinations") + ".";
+}
+
+std::string ConversionReport::ItemsText() const {
+  std::string changes;
+  std::string information;
+  std::size_t changed = 0;
+  for (const ReportItem& item : items_) {
+    (item.ChangesData() ? changes : information) += "  " + item.Line() + "\n";
+    changed += item.ChangesData() ? 1 : 0;
+  }
+  std::string text;
+  if (changed > 0) {
+    text = std::to_string(changed) + (changed == 1 ? " thing was" : " things were") +
+           " stored differently from the source or left out:\n" + changes;
+  }
+  if (!information.empty()) text += "For information:\n" + information;
+  return text;
+}
+
+}  // namespace telvane::convert
