@@ -230,10 +230,11 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                         {sets_.contacts, sets_.conditions, sets_.allergies, sets_.medications,
                          sets_.vaccinations})) {
       const std::string rows = orphan.rows == 1 ? "1 row" : std::to_string(orphan.rows) + " rows";
+      const std::string were = orphan.rows == 1 ? " was" : " were";
       report.Add(ReportItem::Kind::kOrphanRows, orphan.table, "PPNum",
-                 orphan.key.empty() ? rows + " without a key, so of no person, were not converted"
-                                    : rows + " with the key " + orphan.key +
-                                          ", which no person has, were not converted");
+                 orphan.key.empty() ? rows + " without a key, so of no person," + were + " not converted"
+                                    : rows + " with the key " + orphan.key + ", which no person has," +
+                                          were + " not converted");
     }
   } catch (const CDBException& e) {
     return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +

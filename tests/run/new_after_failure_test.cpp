@@ -53,7 +53,10 @@ class RunApp : public CWinApp {
 
   std::ofstream(config.file("morlex.ini")) << "[Calvendra]\nuser_dir=" << config.path().string() << "\n";
   app.OnFileNew();
-  if (app.GetExitStatus() != 0 || shown.boxes.size() != 1) _exit(13);
+  // The second run shows its closing summary.
+  if (app.GetExitStatus() != 0 || shown.boxes.size() != 2 ||
+      shown.boxes[1].text.rfind("The conversion is complete: 1 person converted", 0) != 0)
+    _exit(13);
   {
     // The close request is posted but not handled yet, and the run has
     // already let go of the store: another QORProfile may open it.

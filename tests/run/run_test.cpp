@@ -311,7 +311,10 @@ TEST(RunPersons, PersonsAreConvertedInAscendingKeyOrderWithTheirOwnRows) {
            "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (7, 'for seven'), "
            "(-3, 'for minus three'), (12, 'for twelve'), (-3, 'also minus three'), (99, 'nobody');\n";
   const Outcome o = Convert(s);
-  ASSERT_EQ(o.status, 0) << o.err;
+  // The row of no person is not converted, and the report says so.
+  ASSERT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("  PPCoreDATable.PPNum: 1 row with the key 99, which no person has, was not converted\n"),
+            std::string::npos) << o.err;
   Store st(o.store);
   // Identifiers are handed out in the order the persons are converted.
   EXPECT_EQ(st.Id("MinusThree", "B"), 1u);
@@ -347,7 +350,12 @@ TEST(RunContacts, EachKindPlacesItsColumnsAndEveryRowStartsAfresh) {
            "(1, 'emergency contact', 'Odd', 'Odd Clinic', 'Odd Practice', 'odd note', NULL, NULL, "
            "NULL, NULL, NULL, NULL);\n";
   const Outcome o = Convert(s);
-  ASSERT_EQ(o.status, 0) << o.err;
+  // The type in small letters is none the run knows: stored as a practitioner, and reported.
+  ASSERT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHType: the contact type \"emergency contact\" is "
+                       "none of \"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; "
+                       "stored as a medical practitioner\n"),
+            std::string::npos) << o.err;
   Store st(o.store);
   const std::uint32_t id = st.Id("Ann", "Lee");
   const auto list = st.List<QORProfPhoneNumbers>(id);
@@ -462,6 +470,7 @@ TEST(RunNotice, LongCommentsOfThreeTablesShowTheNoticeOnce) {
     const char* name;
     std::string rows;
     bool notice;
+    int status = 0;
   } const cases[] = {
       {"127 characters", "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c127 + "');", false},
       {"128 characters", "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c128 + "');", true},
@@ -478,24 +487,32 @@ TEST(RunNotice, LongCommentsOfThreeTablesShowTheNoticeOnce) {
        "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHPolicyNum, PPPHOccupation) VALUES (1, "
        "'Emergency Contact', '" + c128 + "', '" + c128 + "');INSERT INTO PPCoreVHTable (PPNum, PPVHType) "
        "VALUES (1, '" + c128 + "');",
-       false},
+       false, 2},  // the vaccination's text is cut to its field
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunSetup s;
     s.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") + c.rows;
     const Outcome o = Convert(s);
-    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(o.status, c.status) << o.err;
+    // The notice comes before the closing summary, which lists every long
+    // comment for information.
     const std::string expected = std::string(kProgress) + (c.notice ? std::string("Personal Profile Conversion\n") + kNotice + "\n[OK]\n" : "");
-    EXPECT_EQ(o.out, expected);
-    EXPECT_EQ(o.err, "");
+    const std::string& summary = c.status == 0 ? o.out : o.err;
+    EXPECT_EQ(o.out.rfind(expected, 0), 0u) << o.out;
+    EXPECT_NE(summary.find("Personal Profile Conversion\nThe conversion is complete"), std::string::npos) << summary;
+    EXPECT_EQ(Occurrences(summary, "more than the 127 the new Calvendra shows; stored whole"),
+              c.notice ? Occurrences(c.rows, std::string(128, 'x')) + Occurrences(c.rows, e128) : 0)
+        << summary;
   }
 }
 
-TEST(RunNotice, AnEmptyPersonTableOpensAndClosesTheStoreAndShowsNothing) {
+TEST(RunNotice, AnEmptyPersonTableShowsNoProgressAndNoNotice) {
   const Outcome o = Convert(RunSetup{});
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, "");  // neither progress window nor notice
+  // Neither progress window nor notice: only the closing summary.
+  EXPECT_EQ(o.out.rfind("Personal Profile Conversion\nThe conversion is complete: 0 persons converted", 0), 0u)
+      << o.out;
   EXPECT_EQ(o.err, "");
   Store st(o.store);
   EXPECT_TRUE(st.Names().empty());
@@ -565,10 +582,14 @@ TEST(RunLeftOut, PersonsBeyondTheDirectoryAreLeftOutAndListed) {
       "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (25, 'lost'), (26, 'lost'), (3, 'kept');";
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("had no room for these; nothing of them was stored:\n"
-                       "  person 25: P25 Zed\n  person 26: P26 Zed\n"),
+  EXPECT_NE(o.err.find("2 things were stored differently from the source or left out:\n"
+                       "  person 25 P25 Zed, PPCorePITable: not stored: the profile store holds at most 24 "
+                       "persons and had no room\n"
+                       "  person 26 P26 Zed, PPCorePITable: not stored: the profile store holds at most 24 "
+                       "persons and had no room\n"),
             std::string::npos)
       << o.err;
+  EXPECT_NE(o.err.find("Make room in the profile store"), std::string::npos) << o.err;
   EXPECT_EQ(Occurrences(o.err, "Personal Profile Conversion\n"), 1);  // one message
   Store st(o.store);
   EXPECT_EQ(st.Names().size(), 24u);
@@ -586,11 +607,12 @@ TEST(RunLeftOut, AFullListIsReportedAndTheRunGoesOn) {
            "INSERT INTO PPCoreVHTable (PPNum, PPVHType) VALUES (1, 'after'), (2, 'next person');";
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("A list of these persons was full, so some of their records were not stored:\n"
-                       "  person 1: Ann Lee ("),
+  EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n"
+                       "  person 1 Ann Lee, PPCorePHTable: the list was full: 46 of 47 contacts stored, "
+                       "1 left out\n"),
             std::string::npos)
       << o.err;
-  EXPECT_EQ(o.err.find("person 2:"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("person 2 "), std::string::npos) << o.err;
   Store st(o.store);
   const std::uint32_t ann = st.Id("Ann", "Lee");
   EXPECT_EQ(st.profile().GetNumPhoneNumbers(ann), 46);
@@ -725,7 +747,8 @@ TEST(RunEnd, TheStoreIsClosedBeforeTheProcessEnds) {
   s.rows = Person(2, "Bob", "Lee") + Person(1, "Ann", "Lee");
   const Outcome o = Convert(s);
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out, kProgress);
+  EXPECT_EQ(o.out.rfind(std::string(kProgress) + "Personal Profile Conversion\nThe conversion is complete: 2 persons", 0),
+            0u) << o.out;
   Store st(o.store);
   EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
   EXPECT_FALSE(fs::exists(o.store + "-journal"));
@@ -746,7 +769,7 @@ TEST(RunAgain, ASourceConvertedAlreadyIsRefusedAndTheStoreStaysByteForByte) {
   const Outcome o = run.Start();
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("the source looks converted already, so nothing was converted and the store "
-                       "was left as it was:\n  person 1: Ann Lee\n  person 2: Bob Lee\n"),
+                       "was left as it was:\n  person 1 Ann Lee\n  person 2 Bob Lee\n"),
             std::string::npos) << o.err;
   EXPECT_NE(o.err.find("To convert again, move profiles.qor out of its folder"), std::string::npos) << o.err;
   EXPECT_TRUE(ReadText(run.StorePath()) == before) << "the store file changed";
@@ -764,8 +787,8 @@ TEST(RunAgain, PersonsListedAlreadyAreLeftOutAndNamesSharedInTheSourceStillConve
           "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (1, 'not again'), (3, 'Aspirin');");
   const Outcome o = run.Start();
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("listed in the profile store already (same first and last name), so they were "
-                       "not converted again:\n  person 1: Ann Lee\n"),
+  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePITable: not converted again: the profile store lists a "
+                       "person of the same first and last name already\n"),
             std::string::npos) << o.err;
   Store st(run.StorePath());
   EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee", "Bob Lee"}));
@@ -797,7 +820,11 @@ TEST(RunKeys, EveryKeyOfTheWholeRangeGetsItsOwnRows) {
            "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (-32768, 'Low drug'), "
            "(32767, 'High drug'), (-1, 'Minus drug'), (65535, 'nobody'), (32768, 'nobody');";
   const Outcome o = Convert(s);
-  ASSERT_EQ(o.status, 0) << o.err;
+  // The rows of keys no person has are reported, not given to anybody.
+  ASSERT_EQ(o.status, 2) << o.err;
+  for (const char* key : {"32768", "65535"})
+    EXPECT_NE(o.err.find(std::string("PPCoreDATable.PPNum: 1 row with the key ") + key + ", which no person has"),
+              std::string::npos) << o.err;
   Store st(o.store);
   for (const auto& [first, drug] : {std::pair{"Low", "Low drug"}, {"High", "High drug"}, {"Minus", "Minus drug"}}) {
     const auto list = st.List<QORProfDrugAllergy>(st.profile().GetID(first, first == std::string("Minus") ? "One" : "End"));
