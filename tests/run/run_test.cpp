@@ -833,5 +833,91 @@ TEST(RunKeys, EveryKeyOfTheWholeRangeGetsItsOwnRows) {
   }
 }
 
+// ---------------------------------------------------------------------------
+// The report: every kind of item, the report file.
+
+TEST(RunReport, EachChangeIsReportedWithPersonTableAndColumn) {
+  struct Case {
+    const char* name;
+    std::string rows;  // after Ann (key 1)
+    std::string line;  // the item's line in the summary and the report file
+  } const cases[] = {
+      {"a text cut to its field",
+       "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Medical Practitioner', '" +
+           std::string(40, 'n') + "');",
+       "person 1 Ann Lee, PPCorePHTable.PPPHName: cut from 40 to 25 characters, all the store's field holds"},
+      {"characters Windows-1252 cannot hold",
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (1, 'Nguy\xE1\xBB\x85n \xC5\x81');",
+       "person 1 Ann Lee, PPCoreCHTable.PPCHCondition: 2 characters that Windows-1252 cannot hold were "
+       "stored as \"?\""},
+      {"text behind a NUL",
+       "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (1, 'Aspirin' || char(0) || 'hidden');",
+       "person 1 Ann Lee, PPCoreDATable.PPDADrugName: the text behind a NUL byte (6 more characters) was "
+       "not stored"},
+      {"a date that cannot be read",
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHStartDate) VALUES (1, 'Gout', '30.11.1952');",
+       "person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: the date \"30.11.1952\" could not be read and was "
+       "stored as no date"},
+      {"the zero date",
+       "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHStartedTaking) VALUES (1, 'Zinc', "
+       "'1899-12-30');",
+       "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking: the zero date 1899-12-30 (a time of day "
+       "without a date) was stored as no date"},
+      {"a yes/no value other than 0, 1 and -1",
+       "UPDATE PPCorePITable SET PPPIPregnant = 5 WHERE PPNum = 1;",
+       "person 1 Ann Lee, PPCorePITable.PPPIPregnant: the yes/no value 5 is none of 0 (no), 1 and -1 "
+       "(yes); stored as yes"},
+      {"a contact type with a trailing blank",
+       "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Emergency Contact ', 'Ruth');",
+       "person 1 Ann Lee, PPCorePHTable.PPPHType: the contact type \"Emergency Contact \" is none of "
+       "\"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; stored as a medical "
+       "practitioner"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.rows = Person(1, "Ann", "Lee") + c.rows;
+    const Outcome o = Convert(s);
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n  " + c.line + "\n"),
+              std::string::npos) << o.err;
+    const std::string report = ReadText(fs::path(o.store).parent_path() / "telvane-report.txt");
+    EXPECT_NE(report.find("\n  " + c.line + "\n"), std::string::npos) << report;
+  }
+}
+
+TEST(RunReport, YesIsAnyOfMinusOneAndOneAndIsNotReported) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee", "PPPIFemale, PPPIPregnant, PPPIBreastFeeding|-1, 1, 0");
+  const Outcome o = Convert(s);
+  ASSERT_EQ(o.status, 0) << o.err;
+  Store st(o.store);
+  const QORProfPersonalInfo ann = st.Person(st.Id("Ann", "Lee"));
+  EXPECT_STREQ(ann.m_Gender, "F");
+  EXPECT_EQ(ann.m_Pregnant, 1);
+  EXPECT_EQ(ann.m_Breastfeeding, 0);
+}
+
+TEST(RunReport, TheReportFileIsNewPrivateAndNeverWrittenThroughALink) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  const fs::path folder = fs::path(run.StorePath()).parent_path();
+  const fs::path other = run.dir().file("other.txt");
+  WriteText(other, "not to be touched");
+  fs::create_symlink(other, folder / "telvane-report.txt");
+  const Outcome o = run.Start();
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(ReadText(other), "not to be touched");
+  const fs::path report = folder / "telvane-report.txt";
+  ASSERT_FALSE(fs::is_symlink(report));
+  EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  const std::string text = ReadText(report);
+  EXPECT_NE(text.find("Profile store: " + run.StorePath() + "\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("1 person converted, with 0 contacts"), std::string::npos) << text;
+  EXPECT_NE(text.find("Everything was stored as it was read.\n"), std::string::npos) << text;
+  EXPECT_EQ(Listing(folder.string()), (std::vector<std::string>{"profiles.qor", "telvane-report.txt"}));
+}
+
 }  // namespace
 }  // namespace telvane::test
