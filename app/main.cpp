@@ -1,10 +1,12 @@
 // The converter's entry point: the options that end before any conversion,
-// then the application.
+// then the application. The desktop presentation is the module loaded when
+// the desktop is chosen (platform/desktop_module.h).
 #include <cstdio>
 #include <cstring>
 
 #include "app/resources.h"
 #include "app/telvane_app.h"
+#include "platform/desktop_module.h"
 #include "platform/interrupt.h"
 
 namespace {
@@ -44,5 +46,6 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  RegisterDesktopPresentation(&LoadDesktopModule);
   return AfxWinMain(argc, argv, &TelvaneResources());
 }

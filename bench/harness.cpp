@@ -6,13 +6,16 @@
 // takes the median wall time, CPU time (user + system) and peak resident
 // memory from wait4; one more run under the driver manager's trace counts
 // the queries and connections. It runs both floors (telvane_floor) as often
-// and prints the ratio run / (read floor + write floor). Prints one table and
-// writes the figures as JSON.
+// and prints the ratio run / (read floor + write floor). Before the sources
+// it measures the start-up cost alone: the empty run, with no source and no
+// morlex.ini, which ends at its first box. Prints one table and writes the
+// figures as JSON.
 //
 // Usage: telvane_bench [--runs N] [--sources a,b,...] [--bin DIR] [--out DIR]
-//                      [--program telvane|replay]
+//                      [--program telvane|replay] [--startup-only]
 //   --program replay runs telvane_store_replay (the store calls alone, the
 //   source read with SQLite directly) instead of the converter.
+//   --startup-only measures the empty run and no source.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -50,6 +53,7 @@ struct Options {
   fs::path bin = "build";
   fs::path out = "build/bench";
   bool replay = false;
+  bool startupOnly = false;
 };
 
 struct ProcessResult {
@@ -307,6 +311,49 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
   return f;
 }
 
+// The empty run: no data source and no morlex.ini, so the converter starts,
+// says in its box (written as text: TELVANE_UI=terminal) that the file is
+// missing and ends with status 1. What is left is the cost of starting the
+// process, loading its libraries and setting up the framework.
+struct StartupFigures {
+  std::vector<double> wall, cpu, rss;
+};
+
+StartupFigures MeasureStartup(const Options& opt) {
+  const fs::path dir = fs::absolute(opt.out / "startup");
+  fs::create_directories(dir / "config");
+  fs::remove(dir / "config" / "morlex.ini");
+  const std::map<std::string, std::string> env = {
+      {"XDG_CONFIG_HOME", (dir / "config").string()},
+      {"ODBCINI", (dir / "no-odbc.ini").string()},
+      {"TELVANE_UI", "terminal"},
+  };
+  const std::string program = (opt.bin / "telvane").string();
+  StartupFigures f;
+  for (int i = 0; i < opt.runs; ++i) {
+    const ProcessResult r = Run({program}, env, dir / "run.out", dir / "run.err");
+    const std::string err = ReadText(dir / "run.err");
+    if (r.status != 1 || err.find("morlex.ini") == std::string::npos) {
+      throw std::runtime_error("the empty run of " + program + " exited with " +
+                               std::to_string(r.status) +
+                               " without saying that morlex.ini is missing: " + err);
+    }
+    f.wall.push_back(r.wallMs);
+    f.cpu.push_back(r.cpuMs);
+    f.rss.push_back(r.peakRssMiB);
+  }
+  return f;
+}
+
+json ToJson(const StartupFigures& f) {
+  return json{
+      {"run_wall_ms", {{"median", Median(f.wall)}, {"all", f.wall}}},
+      {"run_cpu_ms", {{"median", Median(f.cpu)}, {"all", f.cpu}}},
+      {"peak_rss_mib",
+       {{"median", Median(f.rss)}, {"max", *std::max_element(f.rss.begin(), f.rss.end())}}},
+  };
+}
+
 json ToJson(const SourceFigures& f) {
   const SourceShape& s = f.shape;
   return json{
@@ -361,6 +408,8 @@ Options Parse(int argc, char** argv) {
       o.bin = value();
     } else if (a == "--out") {
       o.out = value();
+    } else if (a == "--startup-only") {
+      o.startupOnly = true;
     } else if (a == "--program") {
       const std::string p = value();
       if (p != "telvane" && p != "replay") throw std::runtime_error("--program telvane|replay");
@@ -368,7 +417,7 @@ Options Parse(int argc, char** argv) {
     } else {
       throw std::runtime_error("unknown argument " + a +
                                "; usage: telvane_bench [--runs N] [--sources a,b] [--bin DIR]"
-                               " [--out DIR] [--program telvane|replay]");
+                               " [--out DIR] [--program telvane|replay] [--startup-only]");
     }
   }
   return o;
@@ -387,7 +436,15 @@ int main(int argc, char** argv) {
       }
     }
     if (shapes.empty()) throw std::runtime_error("no such source");
+    if (opt.startupOnly) shapes.clear();
     fs::create_directories(opt.out);
+    json startup = nullptr;
+    StartupFigures start;
+    if (!opt.replay) {
+      std::fprintf(stderr, "empty run...\n");
+      start = MeasureStartup(opt);
+      startup = ToJson(start);
+    }
     std::vector<SourceFigures> all;
     json sources = json::array();
     for (const SourceShape& s : shapes) {
@@ -398,7 +455,13 @@ int main(int argc, char** argv) {
     const std::string disk = Disk(opt.out);
     const double syncMs = SyncMs(opt.out);
     std::printf("disk %s, 4 KiB write + fdatasync %.2f ms\n", disk.c_str(), syncMs);
-    PrintTable(all, opt.runs);
+    if (!start.wall.empty()) {
+      std::printf("start-up, the empty run (no source, no morlex.ini), median of %d runs: "
+                  "%.1f ms wall, %.1f ms cpu, %.1f MiB rss\n%s",
+                  opt.runs, Median(start.wall), Median(start.cpu),
+                  *std::max_element(start.rss.begin(), start.rss.end()), all.empty() ? "" : "\n");
+    }
+    if (!all.empty()) PrintTable(all, opt.runs);
     std::string command = "telvane_bench";
     for (int i = 1; i < argc; ++i) command += std::string(" ") + argv[i];
     const json doc = {
@@ -410,6 +473,7 @@ int main(int argc, char** argv) {
           {"cpu", Machine("cpu")},
           {"disk", disk},
           {"sync_ms", syncMs}}},
+        {"startup", startup},
         {"sources", sources},
     };
     const fs::path jsonPath = opt.out / "results.json";

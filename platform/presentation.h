@@ -2,7 +2,9 @@
 // progress window and other modeless dialogs, message boxes, modal dialogs,
 // the main window and the wait cursor. The framework never draws itself; it
 // asks the presentation chosen at start-up. The terminal presentation lives
-// here; a desktop one can be registered by a separate library.
+// here; the desktop one is registered by the program, as the loader of its
+// desktop module (platform/desktop_module.h), or by a program that links the
+// desktop library in (platform/qt).
 #pragma once
 
 #include <functional>
@@ -67,8 +69,9 @@ class Presentation {
   virtual void EndWaitCursor() = 0;
 };
 
-// Makes a presentation; a desktop library registers one with
-// RegisterDesktopPresentation from a static object's constructor.
+// Makes a presentation, or null when it cannot (the terminal is taken then).
+// The converter registers LoadDesktopModule; the linked-in desktop library
+// registers its own from a static object's constructor.
 using PresentationFactory = std::unique_ptr<Presentation> (*)();
 void RegisterDesktopPresentation(PresentationFactory factory);
 bool DesktopPresentationRegistered();
