@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "convert/convert.h"
+#include "platform/shown_text.h"
 
 namespace telvane::qordump {
 
@@ -18,26 +19,21 @@ std::string_view FieldText(const std::uint8_t* data, std::size_t width) {
 }
 
 std::string Quote(std::string_view utf8) {
-  std::string quoted = "\"";
+  std::string escaped;
   for (const char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
+      escaped += '\\';
+      escaped += c;
     } else if (c == '\n') {
-      quoted += "\\n";
+      escaped += "\\n";
     } else if (c == '\t') {
-      quoted += "\\t";
-    } else if (u < 0x20 || u == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      quoted += hex;
+      escaped += "\\t";
     } else {
-      quoted += c;
+      escaped += c;
     }
   }
-  quoted += '"';
-  return quoted;
+  // The other control characters as every presentation shows them.
+  return '"' + EscapeControls(escaped) + '"';
 }
 
 namespace {

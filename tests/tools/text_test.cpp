@@ -37,6 +37,7 @@ TEST(TextTest, QuoteKeepsOneLine) {
   EXPECT_EQ(Quote("say \"hi\"\\"), "\"say \\\"hi\\\"\\\\\"");
   EXPECT_EQ(Quote("a\nb\tc\x1B[2J\x7F"), "\"a\\nb\\tc\\x1B[2J\\x7F\"");
   EXPECT_EQ(Quote("\xC3\xB6"), "\"\xC3\xB6\"");
+  EXPECT_EQ(Quote("\xC2\x9B\\x1B\xF6"), "\"\\u009B\\\\x1B\\xF6\"");  // C1, a backslash, no UTF-8
 }
 
 TEST(TextTest, NumericDates) {
