@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
 std::string_view Trim(std::string_view s) {
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
@@ -33,9 +35,17 @@ std::optional<std::string> Lookup(const char* section, const char* key,
   std::ifstream in(IniFilePath(file_name), std::ios::binary);
   if (!in) return {};
   bool in_section = false;
+  bool first_line = true;
   std::string line;
   while (std::getline(in, line)) {
-    std::string_view text = Trim(line);
+    std::string_view text = line;
+    // Editors that save in UTF-8 may put a byte-order mark before the first
+    // line; it is no part of a section name, key or comment.
+    if (first_line && text.starts_with(kUtf8ByteOrderMark)) {
+      text.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    first_line = false;
+    text = Trim(text);
     if (text.empty() || text.front() == ';') continue;
     if (text.front() == '[') {
       const auto close = text.find(']');

@@ -5,7 +5,8 @@
 // Sections and keys are matched without regard to case; blanks around names
 // and values are dropped, and one pair of matching quotes around a value is
 // removed. Lines starting with ';' are comments. Where a section or key occurs
-// twice, the first one counts.
+// twice, the first one counts. A UTF-8 byte-order mark at the start of the
+// file is ignored.
 #pragma once
 
 #include <string>

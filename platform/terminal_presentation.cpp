@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/shown_text.h"
+
 namespace {
 
 struct Button {
@@ -30,12 +32,22 @@ bool IsErrorIcon(UINT style) {
   return icon == MB_ICONSTOP || icon == MB_ICONEXCLAMATION;
 }
 
+// Writes `text` and a line feed, its control characters escaped: captions and
+// texts may come from the source database or a driver, and a terminal would
+// obey the controls in them.
+void PutLine(std::FILE* to, std::string_view text) {
+  std::fputs(EscapeControls(text).c_str(), to);
+  std::fputc('\n', to);
+}
+
+std::string_view OrEmpty(const char* text) { return text != nullptr ? text : ""; }
+
 // A button text without its mnemonic marker: "&OK" -> "OK", "&&" -> "&".
-std::string WithoutMnemonic(const char* text) {
+std::string WithoutMnemonic(std::string_view text) {
   std::string out;
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '&' && p[1] != '\0') ++p;
-    out += *p;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    out += text[i];
   }
   return out;
 }
@@ -72,12 +84,12 @@ void TerminalPresentation::ShowModeless(HWND hwnd, const DialogResource& dialog)
   if ((dialog.style & WS_VISIBLE) == 0) return;
   EndProgressLine();
   shown_.push_back(hwnd);
-  std::fprintf(out_, "%s\n", dialog.caption != nullptr ? dialog.caption : "");
+  PutLine(out_, OrEmpty(dialog.caption));
   for (std::size_t i = 0; i < dialog.control_count; ++i) {
     const DialogControl& c = dialog.controls[i];
     if (std::strcmp(c.window_class, "STATIC") == 0 && c.text != nullptr &&
         (c.style & SS_TYPEMASK) != SS_ICON) {
-      std::fprintf(out_, "%s\n", c.text);
+      PutLine(out_, c.text);
     }
   }
   std::fflush(out_);
@@ -102,7 +114,8 @@ int TerminalPresentation::MessageBox(const std::string& caption,
                                      const std::string& text, UINT style) {
   EndProgressLine();
   std::FILE* to = IsErrorIcon(style) ? err_ : out_;
-  std::fprintf(to, "%s\n%s\n", caption.c_str(), text.c_str());
+  PutLine(to, caption);
+  PutLine(to, text);
   const std::vector<Button> buttons = ButtonsOf(style);
   std::string line;
   for (const Button& b : buttons) {
@@ -111,7 +124,7 @@ int TerminalPresentation::MessageBox(const std::string& caption,
     line += b.text;
     line += ']';
   }
-  std::fprintf(to, "%s\n", line.c_str());
+  PutLine(to, line);
   WaitForEnter();
   const std::size_t def =
       std::min<std::size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
@@ -120,20 +133,20 @@ int TerminalPresentation::MessageBox(const std::string& caption,
 
 int TerminalPresentation::RunModal(const DialogResource& dialog) {
   EndProgressLine();
-  std::fprintf(out_, "%s\n", dialog.caption != nullptr ? dialog.caption : "");
+  PutLine(out_, OrEmpty(dialog.caption));
   std::string line;
   int result = 0;
   for (std::size_t i = 0; i < dialog.control_count; ++i) {
     const DialogControl& c = dialog.controls[i];
     if (std::strcmp(c.window_class, "BUTTON") == 0) {
       if (!line.empty()) line += ' ';
-      line += "[" + WithoutMnemonic(c.text != nullptr ? c.text : "") + "]";
+      line += "[" + WithoutMnemonic(OrEmpty(c.text)) + "]";
       if (result == 0 || (c.style & 0xF) == BS_DEFPUSHBUTTON) result = c.id;
     } else if (c.text != nullptr && (c.style & SS_TYPEMASK) != SS_ICON) {
-      std::fprintf(out_, "%s\n", c.text);
+      PutLine(out_, c.text);
     }
   }
-  if (!line.empty()) std::fprintf(out_, "%s\n", line.c_str());
+  if (!line.empty()) PutLine(out_, line);
   WaitForEnter();
   return result != 0 ? result : IDOK;
 }

@@ -9,6 +9,10 @@
 //                    the others to the output
 //   modal dialog     as a box: caption, static texts, buttons
 //
+// Every caption, text and button is written with its control characters and
+// any bytes that are no UTF-8 escaped (EscapeControls), so that no text from
+// the source or a driver can move the cursor or clear the screen.
+//
 // A box or dialog waits for Enter only when the input is a terminal, and then
 // ends with its default button, as it does at once otherwise. The main
 // window, the cursor and file prompts draw nothing; nothing can be asked of

@@ -1,14 +1,13 @@
 #include "tools/text.h"
 
 #include <cerrno>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
-#include "convert/convert.h"
+#include "platform/shown_text.h"
 
 namespace telvane::qordump {
 
@@ -18,47 +17,39 @@ std::string_view FieldText(const std::uint8_t* data, std::size_t width) {
 }
 
 std::string Quote(std::string_view utf8) {
-  std::string quoted = "\"";
+  std::string escaped;
   for (const char c : utf8) {
-    const auto u = static_cast<unsigned char>(c);
     if (c == '"' || c == '\\') {
-      quoted += '\\';
-      quoted += c;
+      escaped += '\\';
+      escaped += c;
     } else if (c == '\n') {
-      quoted += "\\n";
+      escaped += "\\n";
     } else if (c == '\t') {
-      quoted += "\\t";
-    } else if (u < 0x20 || u == 0x7F) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", u);
-      quoted += hex;
+      escaped += "\\t";
     } else {
-      quoted += c;
+      escaped += c;
     }
   }
-  quoted += '"';
-  return quoted;
+  // The other control characters as every presentation shows them.
+  return '"' + EscapeControls(escaped) + '"';
 }
-
-namespace {
-
-int PartValue(const char* text) {
-  int value = 0;
-  std::from_chars(text, text + std::strlen(text), value);
-  return value;
-}
-
-}  // namespace
 
 std::optional<std::string> IsoDate(std::uint32_t stored) {
   const auto date = static_cast<std::int32_t>(stored);  // the stored two's complement
-  if (date <= 0) return std::nullopt;                      // no date, or before 1900
-  char mm[Convert::kPartTextSize], dd[Convert::kPartTextSize], yy[Convert::kPartTextSize];
-  Convert().NumDateToString(mm, dd, yy, date);
-  const int month = PartValue(mm), day = PartValue(dd), year = PartValue(yy) + 1900;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || year < 1900 || year > 9999) {
-    return std::nullopt;
+  if (date == 0) return std::nullopt;                      // no date
+  // The number is (year - 1900) * 416 + month * 32 + day, and month * 32 + day
+  // of any calendar date lies in 33..415, below 416. So the year part is the
+  // quotient rounded down and month and day come from the remainder taken
+  // from 0 to 415: a negative number is a date before 1900 (-1: 31 December
+  // 1899), not one with a negative month or day.
+  int year_part = date / 416;
+  int rest = date % 416;
+  if (rest < 0) {
+    rest += 416;
+    --year_part;
   }
+  const int year = 1900 + year_part, month = rest / 32, day = rest % 32;
+  if (month < 1 || day < 1 || year < 1 || year > 9999) return std::nullopt;
   const std::chrono::year_month_day ymd{std::chrono::year(year),
                                         std::chrono::month(static_cast<unsigned>(month)),
                                         std::chrono::day(static_cast<unsigned>(day))};

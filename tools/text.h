@@ -19,12 +19,14 @@ using Utf8Converter = ::Windows1252ToUtf8;
 // whole field when it holds none.
 std::string_view FieldText(const std::uint8_t* data, std::size_t width);
 
-// A UTF-8 text in double quotes for one line of output: quote, backslash and
-// control characters are escaped (\", \\, \n, \t, \xNN).
+// A UTF-8 text in double quotes for one line of output: quote, backslash, line
+// feed and tab are escaped (\", \\, \n, \t), the other control characters
+// and bytes that are no UTF-8 as EscapeControls writes them (\xNN, \u00NN).
 std::string Quote(std::string_view utf8);
 
-// A numeric date as ISO text (YYYY-MM-DD); nullopt for 0 and for a number
-// that is no calendar date (before 1900, month or day out of range).
+// A numeric date as ISO text (YYYY-MM-DD), dates before 1900 (negative
+// numbers) included; nullopt for 0 and for a number that is no calendar date
+// (a month of 0, a day of 0 or beyond the month, a year outside 1 to 9999).
 std::optional<std::string> IsoDate(std::uint32_t stored);
 // For reading: the ISO date, "no date" for 0, or "not a date (stored N)".
 std::string ShowDate(std::uint32_t stored);

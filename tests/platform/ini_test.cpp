@@ -74,6 +74,31 @@ TEST_F(IniTest, LooksUpCaseInsensitivelyAndFallsBackToTheDefault) {
   }
 }
 
+TEST_F(IniTest, AByteOrderMarkAtTheStartIsIgnored) {
+  const std::string bom = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {
+      {bom + "[Calvendra]\r\nuser_dir=C:\\CALV\r\n", "Calvendra", "user_dir", "C:\\CALV"},
+      {bom + "  [Calvendra]\nuser_dir=C:\\CALV\n", "calvendra", "USER_DIR", "C:\\CALV"},
+      {bom + "; settings\n[Calvendra]\nuser_dir=C:\\CALV\n", "Calvendra", "user_dir", "C:\\CALV"},
+      {bom + "\r\n[Settings]\nPreviewPages=2\n", "Settings", "PreviewPages", "2"},
+      // Only the file's first bytes: a mark further on stays part of the line.
+      {"[Calvendra]\n" + bom + "user_dir=C:\\CALV\n", "Calvendra", "user_dir", "default"},
+      {"[Calvendra]\nuser_dir=" + bom + "C:\\CALV\n", "Calvendra", "user_dir",
+       "\xEF\xBB\xBF" "C:\\CALV"},
+      {bom, "Calvendra", "user_dir", "default"},  // nothing but the mark
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Write(dir_.file("morlex.ini"), c.text);
+    EXPECT_EQ(ReadPrivateProfileString(c.section, c.key, "default", "morlex.ini"), c.expected);
+  }
+}
+
 TEST_F(IniTest, SizeZeroWritesNothing) {
   char buffer[4] = {'x', 'x', 'x', 'x'};
   EXPECT_EQ(GetPrivateProfileString("a", "b", "default", buffer, 0, "none.ini"), 0);

@@ -129,6 +129,39 @@ TEST(TerminalPresentation, BoxDuringProgressStartsOnItsOwnLine) {
             "\r1 person converted so far\nC\nT\n[OK]\n");
 }
 
+TEST(TerminalPresentation, ControlCharactersInEveryTextAreShownEscaped) {
+  // A name from the source and a driver message with a screen clear, an 8-bit
+  // and a UTF-8 CSI, a carriage return and a byte that is no UTF-8.
+  const std::string caption = "Smith\x1B[2J";
+  const std::string text = "Driver said:\r\x9B" "2J \xC2\x9B" "31m K\xC3\xB6ln\tK\xF6ln\nend";
+  const std::string shown_caption = "Smith\\x1B[2J";
+  const std::string shown_text =
+      "Driver said:\\x0D\\x9B2J \\u009B31m K\xC3\xB6ln\tK\\xF6ln\nend";
+
+  for (const UINT style : {UINT{MB_OK}, UINT{MB_OK | MB_ICONSTOP}}) {
+    Terminal t(false);
+    t.p.MessageBox(caption, text, style);
+    EXPECT_EQ(Contents(style == MB_OK ? t.out : t.err),
+              shown_caption + "\n" + shown_text + "\n[OK]\n");
+  }
+
+  const DialogControl controls[] = {
+      {"STATIC", text.c_str(), 1000, WS_CHILD | WS_VISIBLE, 10, 45, 235, 11},
+      {"BUTTON", "&Go\x07", IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 10, 60, 50, 14},
+  };
+  const DialogResource dialog = {
+      103, WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 253, 114, caption.c_str(), 8,
+      "MS Sans Serif", controls, 2};
+  Terminal modal(false);
+  EXPECT_EQ(modal.p.RunModal(dialog), IDOK);
+  EXPECT_EQ(Contents(modal.out), shown_caption + "\n" + shown_text + "\n[Go\\x07]\n");
+
+  Terminal modeless(true);
+  modeless.p.ShowModeless(7, dialog);
+  modeless.p.DestroyModeless(7);
+  EXPECT_EQ(Contents(modeless.out), shown_caption + "\n" + shown_text + "\n");
+}
+
 TEST(PresentationChoice, Table) {
   struct Case {
     const char* ui;

@@ -65,7 +65,7 @@ TEST_F(DumpTest, ForReading) {
            "      StartDate       1995-01-15\n",
            "      DiagnosedDate   1999-12-31\n",
            "      Comment         \"watch \\\"sugar\\\"\"\n",
-           "      RenewalDate     not a date (stored 4294967295)\n",
+           "      RenewalDate     1899-12-31\n",
            "Person 2: \"adams\", \"Zoe\" (directory entry 0)\n",
            "  Conditions: none (no \"CondHist\" block)\n",
        }) {
@@ -149,7 +149,7 @@ TEST_F(DumpTest, JsonMatchesWhatWasStored) {
   EXPECT_EQ(carl["DrugAll"]["records"][0],
             (json{{"index", 0}, {"m_DrugName", "Penicillin"}, {"m_Comment", "rash"}}));
   EXPECT_EQ(carl["Vacc"]["records"][0]["m_Vaccination"], "Tetanus");
-  EXPECT_EQ(carl["Vacc"]["records"][0]["m_RenewalDate"], (json{{"value", 4294967295u}, {"iso", nullptr}}));
+  EXPECT_EQ(carl["Vacc"]["records"][0]["m_RenewalDate"], (json{{"value", 4294967295u}, {"iso", "1899-12-31"}}));
 }
 
 TEST_F(DumpTest, OnePerson) {

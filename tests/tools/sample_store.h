@@ -66,7 +66,7 @@ inline void MakeSampleStore(const std::string& path) {
   QORProfVaccination vaccination;
   vaccination.SetVaccination("Tetanus");
   vaccination.SetDate(41633);
-  vaccination.SetRenewalDate(0xFFFFFFFFu);  // -1 as stored: before 1900
+  vaccination.SetRenewalDate(0xFFFFFFFFu);  // -1 as stored: 31 December 1899
   vaccination.Store(c, &store);
 
   QORProfPersonalInfo zoe = Person("Zoe", "adams");

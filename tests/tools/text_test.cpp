@@ -37,7 +37,11 @@ TEST(TextTest, QuoteKeepsOneLine) {
   EXPECT_EQ(Quote("say \"hi\"\\"), "\"say \\\"hi\\\"\\\\\"");
   EXPECT_EQ(Quote("a\nb\tc\x1B[2J\x7F"), "\"a\\nb\\tc\\x1B[2J\\x7F\"");
   EXPECT_EQ(Quote("\xC3\xB6"), "\"\xC3\xB6\"");
+  EXPECT_EQ(Quote("\xC2\x9B\\x1B\xF6"), "\"\\u009B\\\\x1B\\xF6\"");  // C1, a backslash, no UTF-8
 }
+
+// A signed numeric date as the store holds it.
+constexpr std::uint32_t Stored(std::int32_t date) { return static_cast<std::uint32_t>(date); }
 
 TEST(TextTest, NumericDates) {
   const struct {
@@ -55,7 +59,19 @@ TEST(TextTest, NumericDates) {
       {(95 * 416) + 4 * 32 + 31, "not a date (stored 39679)", false},  // 31 April
       {42017, "not a date (stored 42017)", false},  // month 13 of 2000 reads as month 0
       {95 * 416 + 32, "not a date (stored 39552)", false},              // day 0
-      {0xFFFFFFFFu, "not a date (stored 4294967295)", false},           // before 1900
+      // Before 1900 the numbers are negative, stored in two's complement.
+      {0xFFFFFFFFu, "1899-12-31", true},                                // -1
+      {Stored(-50 * 416 + 6 * 32 + 1), "1850-06-01", true},
+      {Stored(-101 * 416 + 1 * 32 + 1), "1799-01-01", true},
+      {Stored(-4 * 416 + 2 * 32 + 29), "1896-02-29", true},
+      {Stored(-1899 * 416 + 1 * 32 + 1), "0001-01-01", true},
+      {Stored(-1 * 416 + 4 * 32 + 31), "not a date (stored 4294967039)", false},  // 31 April
+      {Stored(-1 * 416 + 1 * 32), "not a date (stored 4294966912)", false},       // day 0
+      {Stored(-1 * 416 + 5), "not a date (stored 4294966885)", false},            // month 0
+      {Stored(-1900 * 416 + 1 * 32 + 1), "not a date (stored 4294176929)", false},  // year 0
+      {(1900 - 1900) * 416 + 2 * 32 + 29, "not a date (stored 93)", false},   // 1900 was common
+      {(9999 - 1900) * 416 + 12 * 32 + 31, "9999-12-31", true},
+      {(10000 - 1900) * 416 + 1 * 32 + 1, "not a date (stored 3369633)", false},
       {0x7FFFFFFFu, "not a date (stored 2147483647)", false},
       {0x80000000u, "not a date (stored 2147483648)", false},
   };
