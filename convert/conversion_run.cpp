@@ -230,11 +230,10 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                         {sets_.contacts, sets_.conditions, sets_.allergies, sets_.medications,
                          sets_.vaccinations})) {
       const std::string rows = orphan.rows == 1 ? "1 row" : std::to_string(orphan.rows) + " rows";
-      const std::string were = orphan.rows == 1 ? " was" : " were";
       report.Add(ReportItem::Kind::kOrphanRows, orphan.table, "PPNum",
-                 orphan.key.empty() ? rows + " without a key, so of no person," + were + " not converted"
-                                    : rows + " with the key " + orphan.key + ", which no person has," +
-                                          were + " not converted");
+                 orphan.key.empty() ? rows + " without a key, so of no person: not converted"
+                                    : rows + " with the key " + orphan.key +
+                                          ", which no person has: not converted");
     }
   } catch (const CDBException& e) {
     return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +
@@ -286,7 +285,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
         if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, false), true);
         if (id == 0) {
           report.Add(ReportItem::Kind::kNoRoom, rows->GetDefaultSQL().str(), "",
-                     "not stored: the profile store holds at most 24 persons and had no room");
+                     "not stored: the profile store holds at most 24 persons");
         }
       }
       if (id != 0) {

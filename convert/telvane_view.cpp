@@ -87,7 +87,7 @@ class RowCheck {
     if (whole < bytes.size()) {
       Add(ReportItem::Kind::kNulDropped, &value,
           "the text behind a NUL byte (" + std::to_string(bytes.size() - whole - 1) +
-              " more characters) was not stored");
+              " more characters) left out");
     }
     if (kept < whole) {
       Add(ReportItem::Kind::kTextCut, &value,
@@ -113,7 +113,7 @@ class RowCheck {
   bool DateParts(TIMESTAMP_STRUCT& value, ::DateTexts& texts) {
     if (value.year == kZeroDateYear && value.month == kZeroDateMonth && value.day == kZeroDateDay) {
       Add(ReportItem::Kind::kZeroDate, &value,
-          "the zero date 1899-12-30 (a time of day without a date) was stored as no date");
+          "the zero date 1899-12-30 (a time of day without a date); stored as no date");
       return false;
     }
     return MakeDateTexts(set_, value, texts);
@@ -162,7 +162,7 @@ class ListCount {
   ~ListCount() {
     if (report_ == nullptr || stored_ == rows_) return;
     report_->Add(ReportItem::Kind::kListFull, set_->GetDefaultSQL().str(), "",
-                 "the list was full: " + std::to_string(stored_) + " of " + std::to_string(rows_) + " " +
+                 "the list is full: " + std::to_string(stored_) + " of " + std::to_string(rows_) + " " +
                      noun_ + " stored, " + std::to_string(rows_ - stored_) + " left out");
   }
   ListCount(const ListCount&) = delete;

@@ -313,7 +313,7 @@ TEST(RunPersons, PersonsAreConvertedInAscendingKeyOrderWithTheirOwnRows) {
   const Outcome o = Convert(s);
   // The row of no person is not converted, and the report says so.
   ASSERT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("  PPCoreDATable.PPNum: 1 row with the key 99, which no person has, was not converted\n"),
+  EXPECT_NE(o.err.find("  PPCoreDATable.PPNum: 1 row with the key 99, which no person has: not converted\n"),
             std::string::npos) << o.err;
   Store st(o.store);
   // Identifiers are handed out in the order the persons are converted.
@@ -584,9 +584,9 @@ TEST(RunLeftOut, PersonsBeyondTheDirectoryAreLeftOutAndListed) {
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("2 things were stored differently from the source or left out:\n"
                        "  person 25 P25 Zed, PPCorePITable: not stored: the profile store holds at most 24 "
-                       "persons and had no room\n"
+                       "persons\n"
                        "  person 26 P26 Zed, PPCorePITable: not stored: the profile store holds at most 24 "
-                       "persons and had no room\n"),
+                       "persons\n"),
             std::string::npos)
       << o.err;
   EXPECT_NE(o.err.find("Make room in the profile store"), std::string::npos) << o.err;
@@ -608,7 +608,7 @@ TEST(RunLeftOut, AFullListIsReportedAndTheRunGoesOn) {
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n"
-                       "  person 1 Ann Lee, PPCorePHTable: the list was full: 46 of 47 contacts stored, "
+                       "  person 1 Ann Lee, PPCorePHTable: the list is full: 46 of 47 contacts stored, "
                        "1 left out\n"),
             std::string::npos)
       << o.err;
@@ -848,21 +848,21 @@ TEST(RunReport, EachChangeIsReportedWithPersonTableAndColumn) {
        "person 1 Ann Lee, PPCorePHTable.PPPHName: cut from 40 to 25 characters, all the store's field holds"},
       {"characters Windows-1252 cannot hold",
        "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (1, 'Nguy\xE1\xBB\x85n \xC5\x81');",
-       "person 1 Ann Lee, PPCoreCHTable.PPCHCondition: 2 characters that Windows-1252 cannot hold were "
+       "person 1 Ann Lee, PPCoreCHTable.PPCHCondition: 2 characters that Windows-1252 cannot hold, "
        "stored as \"?\""},
       {"text behind a NUL",
        "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (1, 'Aspirin' || char(0) || 'hidden');",
-       "person 1 Ann Lee, PPCoreDATable.PPDADrugName: the text behind a NUL byte (6 more characters) was "
-       "not stored"},
+       "person 1 Ann Lee, PPCoreDATable.PPDADrugName: the text behind a NUL byte (6 more characters) left "
+       "out"},
       {"a date that cannot be read",
        "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHStartDate) VALUES (1, 'Gout', '30.11.1952');",
-       "person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: the date \"30.11.1952\" could not be read and was "
-       "stored as no date"},
+       "person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: the date \"30.11.1952\" cannot be read; stored as no "
+       "date"},
       {"the zero date",
        "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHStartedTaking) VALUES (1, 'Zinc', "
        "'1899-12-30');",
        "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking: the zero date 1899-12-30 (a time of day "
-       "without a date) was stored as no date"},
+       "without a date); stored as no date"},
       {"a yes/no value other than 0, 1 and -1",
        "UPDATE PPCorePITable SET PPPIPregnant = 5 WHERE PPNum = 1;",
        "person 1 Ann Lee, PPCorePITable.PPPIPregnant: the yes/no value 5 is none of 0 (no), 1 and -1 "
