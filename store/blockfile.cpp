@@ -510,6 +510,11 @@ class TResourceFile::Database {
     if (!ok) {
       why = CommitFailure(db_);
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      // Where the rollback could not write either, its journal is left: the
+      // next program to open the file for writing plays it back.
+      if (access((path_ + "-journal").c_str(), F_OK) == 0) {
+        why += "; keep " + path_ + "-journal beside it: the next opening restores the file from it";
+      }
       if (!hadTable) FinalizeStatements();  // prepared on the schema rolled back
       return false;
     }

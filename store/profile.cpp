@@ -136,10 +136,12 @@ QORProfile::~QORProfile() {
   if (!m_HoldUntilCommit) WriteNames();
 }
 
+// True when the changes reached the file, also in the rare case where the
+// file put in place cannot be opened again for what follows (the status then
+// says so for the calls after).
 TBoolean QORProfile::Commit() {
   if (WriteNames() == False) return False;
-  m_pResourceFile->COMMIT();
-  return GetStatus().Failed() ? False : True;
+  return m_pResourceFile->COMMIT();
 }
 
 bool QORProfile::FileExisted() const { return m_pResourceFile->FileExisted(); }
