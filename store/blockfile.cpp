@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -539,10 +542,16 @@ class TResourceFile::Database {
                            nullptr) == SQLITE_OK &&
               sqlite3_exec(memory, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(memory, kPutSql, -1, &put, nullptr) == SQLITE_OK;
+    std::size_t freed = 0;
     for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
       if (it->second) {
         ok = PutInto(put, it->first.first.c_str(), it->first.second, it->second->data(),
                      it->second->size());
+        freed += it->second->size();
+      }
+      if (freed >= kTrimEvery) {
+        ReturnFreedMemory();
+        freed = 0;
       }
     }
     ok = ok && sqlite3_exec(memory, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -657,6 +666,17 @@ class TResourceFile::Database {
       return cause + ": another program is reading it; end that program and run again";
     }
     return cause + kWriteHelp;
+  }
+
+  // The held blocks are small allocations, which the C library keeps for
+  // reuse when freed rather than giving them back; the database being built
+  // is one large one that cannot reuse them. Handing the freed pages back now
+  // and then keeps the two from adding up.
+  static constexpr std::size_t kTrimEvery = 1 << 20;
+  static void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
   }
 
   void ReleaseFolder() {
