@@ -259,7 +259,7 @@ class TResourceFile::Database {
   TResourceStatus LockFolder(const std::string& folder, std::string& why) {
     folderFd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderFd_ < 0) {
-      why = "its folder cannot be opened: " + std::string(std::strerror(errno));
+      why = "cannot be created (its folder cannot be opened: " + std::string(std::strerror(errno)) + ")";
       return rs_notOpened;
     }
     if (flock(folderFd_, LOCK_EX | LOCK_NB) != 0) {
@@ -308,6 +308,13 @@ class TResourceFile::Database {
       return rs_notOpened;
     }
     sqlite3_extended_result_codes(db_, 1);
+    if (hold && access((path + "-wal").c_str(), F_OK) == 0) {
+      // An older program's log lies beside the file: it is read, and left as
+      // it is unless COMMIT folds it in (SQLite would fold it in at close).
+      // Without such a log, the one SQLite makes to read a file in
+      // write-ahead-log mode is empty and removed at close, the file untouched.
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     if (fd_ < 0) {
       // A file SQLite has just created: every container takes part in the
       // shared descriptor, so that no other one closes a descriptor of its own.
@@ -498,6 +505,8 @@ class TResourceFile::Database {
       sqlite3_busy_timeout(db_, kLeaveLogWaitMs);
       sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
       sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      // A log still there after the commit is folded in by the last close.
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     }
     const bool hadTable = HasTable();
     bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;

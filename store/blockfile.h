@@ -139,8 +139,9 @@ class TResourceFile : public TVrdLibClass {
   // from the constructor on, also while the file does not exist yet. After a
   // COMMIT further changes are held again, for the next COMMIT. An existing
   // file is opened as it is: one an older program left in write-ahead-log
-  // mode is read through its log and returned to the rollback journal by
-  // COMMIT.
+  // mode is read through the log beside it, which stays as it was until
+  // COMMIT folds it into the file and returns the file to the rollback
+  // journal.
   static constexpr std::uint32_t kHoldChanges = 0x4;
 
   // fileName: the file's path (backslashes allowed); when null the path of

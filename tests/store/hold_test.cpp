@@ -97,7 +97,7 @@ constexpr const char* kHeldBlocks =
     "Added 7 \nAdded 4294967295 0505\nKeep 1 09\n";
 
 // How the file is before a holding container opens it.
-enum class Start { kMissing, kStore, kEmpty, kWalStore };
+enum class Start { kMissing, kStore, kEmpty, kWalStore, kStoreWithLog };
 struct StartCase {
   const char* name;
   Start start;
@@ -114,6 +114,19 @@ void Prepare(const std::string& path, Start start) {
       MakeStore(path);
       EXPECT_EQ(Sql(path.c_str(), "PRAGMA journal_mode = WAL"), "wal");
       return;
+    case Start::kStoreWithLog: {
+      // An older program was killed with its last write only in the log.
+      Open(path, 0)->SETRESOURCEBLOCK(MakeBlock({1, 1}), "Keep", 1);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        auto* file = Open(path, TResourceFile::kExclusive).release();  // never destroyed
+        file->SETRESOURCEBLOCK(MakeBlock({2, 2, 2}), "Gone", 1);
+        kill(getpid(), SIGKILL);
+      }
+      waitpid(pid, nullptr, 0);
+      EXPECT_TRUE(std::filesystem::exists(path + "-wal"));
+      return;
+    }
   }
 }
 
@@ -124,14 +137,18 @@ class HoldStartTest : public StoreTest, public ::testing::WithParamInterface<Sta
 TEST_P(HoldStartTest, ReadsSeeHeldChangesAndAbandonLeavesTheFolderAsItWas) {
   const Start start = GetParam().start;
   Prepare(path_, start);
-  const bool withStore = start == Start::kStore || start == Start::kWalStore;
-  const auto before = Folder(dir_);
+  const bool withStore = start != Start::kMissing && start != Start::kEmpty;
+  auto before = Folder(dir_);
   {
     auto file = Open(path_, kHeld);
     ASSERT_EQ(file->GetStatus(), rs_ok) << file->GetStatusText();
     EXPECT_EQ(file->FileExisted(), start != Start::kMissing);
-    HoldChanges(*file);
     TMemBlock block;
+    if (withStore) {
+      file->GETRESOURCEBLOCK(block, "Gone", 1);  // in the log, for kStoreWithLog
+      EXPECT_EQ(Content(block), (Bytes{2, 2, 2}));
+    }
+    HoldChanges(*file);
     EXPECT_EQ(file->GETRESOURCEBLOCK(block, "Keep", 1), True);
     EXPECT_EQ(Content(block), Bytes{9});
     EXPECT_EQ(file->RESOURCEEXISTS("Gone", 1), False);
@@ -149,12 +166,17 @@ TEST_P(HoldStartTest, ReadsSeeHeldChangesAndAbandonLeavesTheFolderAsItWas) {
       file->SETRESOURCEBLOCK(MakeBlock({9}), "Read", 1);
       EXPECT_EQ(Blocks(path_), "Gone 1 020202\nKeep 1 0101\n");
     }
-    if (start != Start::kWalStore) {
+    if (start != Start::kWalStore && start != Start::kStoreWithLog) {
       EXPECT_EQ(Folder(dir_), before) << "changed or added beside the file while held";
     }
     EXPECT_EQ(file->GetStatus(), rs_ok) << file->GetStatusText();
   }
-  EXPECT_EQ(Folder(dir_), before);
+  auto after = Folder(dir_);
+  if (start == Start::kStoreWithLog) {
+    // The log's index is SQLite's own scratch space: only its presence counts.
+    EXPECT_EQ(after.erase("profiles.qor-shm"), before.erase("profiles.qor-shm"));
+  }
+  EXPECT_EQ(after, before);
 }
 
 // COMMIT writes every held change and nothing else into the folder: in
@@ -202,7 +224,8 @@ INSTANTIATE_TEST_SUITE_P(Starts, HoldStartTest,
                          ::testing::Values(StartCase{"missing", Start::kMissing},
                                            StartCase{"store", Start::kStore},
                                            StartCase{"empty", Start::kEmpty},
-                                           StartCase{"wal_store", Start::kWalStore}),
+                                           StartCase{"wal_store", Start::kWalStore},
+                                           StartCase{"store_with_log", Start::kStoreWithLog}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 using HoldTest = StoreTest;
