@@ -1,9 +1,10 @@
-// telvane_store_replay SOURCE.db STORE.qor: makes the profile store calls a
-// conversion of SOURCE makes (AddPerson, the personal record, then every
-// contact, condition, drug allergy, medication and vaccination in table
+// telvane_store_replay [--hold] SOURCE.db STORE.qor: makes the profile store
+// calls a conversion of SOURCE makes (AddPerson, the personal record, then
+// every contact, condition, drug allergy, medication and vaccination in table
 // order), reading the source with SQLite directly instead of over ODBC. It
 // times the store alone, for profiling it apart from the source database.
-// Prints "<seconds> <records>".
+// With --hold the store holds every change until one Commit() at the end,
+// which is timed with the rest. Prints "<seconds> <records>".
 #include <sqlite3.h>
 
 #include <chrono>
@@ -42,8 +43,10 @@ class Rows {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: telvane_store_replay SOURCE.db STORE.qor\n");
+  const bool hold = argc == 4 && std::string(argv[1]) == "--hold";
+  if (hold) ++argv;
+  if (argc != 3 && !hold) {
+    std::fprintf(stderr, "usage: telvane_store_replay [--hold] SOURCE.db STORE.qor\n");
     return 2;
   }
   sqlite3* db = nullptr;
@@ -55,7 +58,7 @@ int main(int argc, char** argv) {
   long records = 0;
   const auto start = std::chrono::steady_clock::now();
   {
-    QORProfile profile(argv[2]);
+    QORProfile profile(argv[2], hold);
     sqlite3_stmt* persons = nullptr;
     sqlite3_prepare_v2(db, "SELECT PPNum, PPPIFirstName, PPPILastName FROM PPCorePITable"
                        " ORDER BY PPNum", -1, &persons, nullptr);
@@ -101,6 +104,7 @@ int main(int argc, char** argv) {
       }
     }
     sqlite3_finalize(persons);
+    if (hold) profile.Commit();
     if (profile.GetStatus().Failed()) {
       std::fprintf(stderr, "telvane_store_replay: %s\n", profile.GetStatus().message.c_str());
       return 1;

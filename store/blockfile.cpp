@@ -4,6 +4,9 @@
 #include <sqlite3.h>
 
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,6 +32,15 @@ constexpr int kLeaveLogWaitMs = 250;
 constexpr const char* kMoveAside = "; move it away and run again to start a new one";
 // What a person can do about a failed write.
 constexpr const char* kWriteHelp = "; make room on the disk and check that the file can be written";
+// The permissions a new store file is created with, less the umask.
+constexpr mode_t kNewFileMode = 0666;
+// The table and header values of a store, written in one transaction with it.
+constexpr const char* kSchema =
+    "PRAGMA application_id = 1364152912;"  // 0x514F5250
+    "PRAGMA user_version = 1;"
+    "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
+    " data BLOB NOT NULL, PRIMARY KEY (name, id));";
+constexpr const char* kInUse = "in use: another profile store has it open; end that program first";
 
 std::string Normalise(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
@@ -103,7 +115,7 @@ class FileHandles {
       }
     }
     const int fd = open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT : 0),
-                        0666);
+                        kNewFileMode);
     if (fd < 0 || fstat(fd, &st) != 0) {
       why = std::string(write ? "cannot be opened for reading and writing: " : "cannot be read: ") +
             std::strerror(errno);
@@ -113,6 +125,16 @@ class FileHandles {
     key = {st.st_dev, st.st_ino};
     handles()[key] = Handle{fd, 1, false};
     return fd;
+  }
+
+  // Makes `fd`, the descriptor of a file this process has just put in
+  // place (locked already when `locked`), the file's shared descriptor.
+  static void Adopt(int fd, bool locked, Key& key) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    struct stat st {};
+    fstat(fd, &st);
+    key = {st.st_dev, st.st_ino};
+    handles()[key] = Handle{fd, 1, locked};
   }
 
   // Takes the exclusive lock for this process's container; false (with
@@ -214,26 +236,54 @@ std::string TPath::GetDirectory() const {
 
 // The open SQLite connection with its prepared statements and its use of the
 // file's shared descriptor (FileHandles), which holds the advisory lock of an
-// exclusive container.
+// exclusive container; while the file does not exist yet, the lock of its
+// folder instead. A holding container on a missing file has no connection
+// until COMMIT puts the file in place.
 class TResourceFile::Database {
  public:
   ~Database() {
-    // Statements first, then the connection, then the descriptor.
-    for (sqlite3_stmt* s : {exists_, get_, put_, remove_, list_}) sqlite3_finalize(s);
+    // Statements first, then the connection, then the descriptors.
+    FinalizeStatements();
     if (db_ != nullptr && writable_) LeaveLog();
     if (db_ != nullptr) sqlite3_close_v2(db_);
     if (fd_ >= 0) FileHandles::Release(key_, locked_);
+    ReleaseFolder();
+  }
+
+  // The exclusive lock of a file that does not exist yet: an flock on its
+  // folder, taken by every exclusive opener that finds the file missing, and
+  // kept until the file is in place and locked itself. Each container opens
+  // the folder on its own, so that two containers of this process exclude
+  // each other too; closing a folder's descriptor drops no lock on a file.
+  // It covers every missing store file of the folder.
+  TResourceStatus LockFolder(const std::string& folder, std::string& why) {
+    folderFd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd_ < 0) {
+      why = "cannot be created (its folder cannot be opened: " + std::string(std::strerror(errno)) + ")";
+      return rs_notOpened;
+    }
+    if (flock(folderFd_, LOCK_EX | LOCK_NB) != 0) {
+      const bool inUse = errno == EWOULDBLOCK;
+      why = inUse ? kInUse : std::string("cannot be locked: ") + std::strerror(errno);
+      ReleaseFolder();
+      return inUse ? rs_inUse : rs_notOpened;
+    }
+    return rs_ok;
   }
 
   // Opens and checks the file. On failure returns the status and sets `why`;
   // the file is then exactly as it was (a missing file may have been created
-  // empty by an exclusive opener).
+  // empty by an exclusive opener). A holding container (`hold`) neither
+  // creates nor sets up the file: a missing one is left to COMMIT, an
+  // existing one is only read until then.
   TResourceStatus Open(const std::string& path, bool readOnly, bool exclusive, bool mayCreate,
-                       std::string& why) {
+                       bool hold, std::string& why) {
     path_ = path;
+    const bool lock = exclusive && !readOnly;
+    exclusive_ = lock;
+    if (hold && mayCreate) return rs_ok;  // nothing to open before COMMIT
     struct stat existing {};
     const bool hasContent = stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
-    const bool lock = exclusive && !readOnly;
     if (lock || hasContent) {
       fd_ = FileHandles::Acquire(path, lock, lock && mayCreate, key_, why);
       if (fd_ < 0) return rs_notOpened;
@@ -243,11 +293,11 @@ class TResourceFile::Database {
       // never both get past the checks.
       bool inUse = false;
       if (!FileHandles::Lock(key_, inUse)) {
-        why = inUse ? "in use: another profile store has it open; end that program first"
-                    : std::string("cannot be locked: ") + std::strerror(errno);
+        why = inUse ? kInUse : std::string("cannot be locked: ") + std::strerror(errno);
         return inUse ? rs_inUse : rs_notOpened;
       }
       locked_ = true;
+      ReleaseFolder();  // the file exists and is locked itself now
     }
     if (hasContent && !HeaderIsOurs(fd_, why)) return rs_notOpened;
 
@@ -258,6 +308,13 @@ class TResourceFile::Database {
       return rs_notOpened;
     }
     sqlite3_extended_result_codes(db_, 1);
+    if (hold && access((path + "-wal").c_str(), F_OK) == 0) {
+      // An older program's log lies beside the file: it is read, and left as
+      // it is unless COMMIT folds it in (SQLite would fold it in at close).
+      // Without such a log, the one SQLite makes to read a file in
+      // write-ahead-log mode is empty and removed at close, the file untouched.
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
     if (fd_ < 0) {
       // A file SQLite has just created: every container takes part in the
       // shared descriptor, so that no other one closes a descriptor of its own.
@@ -271,7 +328,8 @@ class TResourceFile::Database {
     }
 
     // Judged after SQLite's first read, which rolls back the hot journal that a
-    // creation cut short leaves behind: such a file is empty again only then.
+    // creation (or a commit) cut short leaves behind: such a file is empty, or
+    // as before that commit, again only then.
     std::int64_t pages = -1;
     const bool counted = QueryInt("PRAGMA page_count", pages);
     if (!counted && sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK) {
@@ -289,11 +347,13 @@ class TResourceFile::Database {
       // values are written into the file itself, through the rollback
       // journal, before the log is used: openers decide from the file's own
       // header bytes whether it is a profile store, also while later writes
-      // are still only in the log.
+      // are still only in the log. A holding container gives it the schema
+      // in its COMMIT.
       if (readOnly) {
         why = "is empty, not a profile store";
         return rs_notOpened;
       }
+      if (hold) return rs_ok;
       created_ = true;
       if (!Exec("PRAGMA journal_mode = DELETE", why) || !Exec("PRAGMA synchronous = FULL", why) ||
           !CreateSchema(why) || !Configure(why)) {
@@ -302,12 +362,22 @@ class TResourceFile::Database {
     } else {
       // Only reads until the file is known to be ours.
       if (!Check(why)) return rs_notOpened;
-      if (!readOnly && !Configure(why)) return rs_notOpened;
+      if (!readOnly && !hold && !Configure(why)) return rs_notOpened;
     }
     return Prepare(why) ? rs_ok : rs_notOpened;
   }
 
+  // Whether there is a file open: false while a holding container waits for
+  // COMMIT to make it.
+  bool Connected() const { return db_ != nullptr; }
+
+  // Whether the file holds blocks to read: false while a holding container
+  // has no file yet or an empty one.
+  bool HasTable() const { return list_ != nullptr; }
+
   bool Exists(const char* name, std::uint32_t id, bool& found) {
+    found = false;
+    if (!HasTable()) return true;
     Bind(exists_, name, id);
     const int rc = sqlite3_step(exists_);
     found = rc == SQLITE_ROW;
@@ -315,6 +385,7 @@ class TResourceFile::Database {
   }
 
   bool Get(const char* name, std::uint32_t id, TMemBlock& block) {
+    if (!HasTable()) return true;
     Bind(get_, name, id);
     const int rc = sqlite3_step(get_);
     if (rc == SQLITE_ROW) {
@@ -325,13 +396,8 @@ class TResourceFile::Database {
     return Done(get_, rc);
   }
 
-  bool Put(const char* name, std::uint32_t id, const TMemBlock& block) {
-    Bind(put_, name, id);
-    // A null pointer would bind NULL; an empty block is a zero-length blob.
-    static const std::uint8_t kNothing = 0;
-    const void* data = block.GETMEMLENGTH() > 0 ? block.GetData() : &kNothing;
-    sqlite3_bind_blob(put_, 3, data, block.GETMEMLENGTH(), SQLITE_STATIC);
-    return Done(put_, sqlite3_step(put_));
+  bool Put(const char* name, std::uint32_t id, const std::uint8_t* data, std::size_t length) {
+    return PutInto(put_, name, id, data, length);
   }
 
   bool Remove(const char* name, std::uint32_t id) {
@@ -340,6 +406,7 @@ class TResourceFile::Database {
   }
 
   bool List(std::vector<TResourceBlockInfo>& blocks) {
+    if (!HasTable()) return true;
     int rc;
     while ((rc = sqlite3_step(list_)) == SQLITE_ROW) {
       TResourceBlockInfo info;
@@ -352,7 +419,27 @@ class TResourceFile::Database {
     return Done(list_, rc);
   }
 
-  std::string Error() const { return sqlite3_errmsg(db_); }
+  std::string Error() const { return db_ ? sqlite3_errmsg(db_) : "no file"; }
+
+  // Writes the held changes to the file in one step; each entry is freed as
+  // soon as it is written. False with `why` when the file is as before.
+  bool Commit(Held& held, std::string& why) {
+    return db_ == nullptr ? CommitNew(held, why) : CommitInPlace(held, why);
+  }
+
+  // After a COMMIT that put a new file in place: opens it for the reads and
+  // commits that follow.
+  bool Reopen(std::string& why) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+      why = std::string("was written but cannot be opened again: ") +
+            (db_ ? sqlite3_errmsg(db_) : "out of memory");
+      return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return Prepare(why);
+  }
 
   // Folds the write-ahead log into the file, removes it and syncs what the
   // file holds (and, for a new file, its folder's entry of it), so that a
@@ -392,13 +479,225 @@ class TResourceFile::Database {
   // conversion, several times the rest of the run on full lists. LeaveLog(),
   // at close, folds the log back into the file at full sync, returns it to
   // DELETE mode and syncs the file, so that a closed store is durable and
-  // complete on its own with nothing beside it.
+  // complete on its own with nothing beside it. A holding container never
+  // switches to the log: its one commit goes through the rollback journal.
   bool Configure(std::string& why) {
     if (!Exec("PRAGMA journal_mode = WAL", why) || !Exec("PRAGMA synchronous = NORMAL", why)) {
       return false;
     }
     writable_ = true;
     return true;
+  }
+
+  // The held changes into the existing file, in place, as one transaction
+  // through the rollback journal at full sync: the file keeps its inode, and
+  // with it its permissions, owner and hard links. A failure or a kill at any
+  // point leaves the file as before (a kill leaves the journal, which the next
+  // opener plays back).
+  bool CommitInPlace(Held& held, std::string& why) {
+    // A file an older program left in write-ahead-log mode is folded back and
+    // returned to the rollback journal first, its content unchanged. While
+    // another program keeps the log open that cannot be done: the commit then
+    // goes through the log, which at full sync is as atomic and durable, and
+    // the last program to close the file folds it in.
+    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    if (QueryText("PRAGMA journal_mode") == "wal") {
+      sqlite3_busy_timeout(db_, kLeaveLogWaitMs);
+      sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      // A log still there after the commit is folded in by the last close.
+      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    }
+    const bool hadTable = HasTable();
+    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && !hadTable) {
+      ok = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK && Prepare(why);
+    }
+    for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
+      const char* name = it->first.first.c_str();
+      const std::uint32_t id = it->first.second;
+      ok = it->second ? Put(name, id, it->second->data(), it->second->size()) : Remove(name, id);
+    }
+    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!ok) {
+      why = CommitFailure(db_);
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      // Where the rollback could not write either, its journal is left: the
+      // next program to open the file for writing plays it back.
+      if (access((path_ + "-journal").c_str(), F_OK) == 0) {
+        why += "; keep " + path_ + "-journal beside it: the next opening restores the file from it";
+      }
+      if (!hadTable) FinalizeStatements();  // prepared on the schema rolled back
+      return false;
+    }
+    // The journal's removal is what commits: it is made durable with the folder.
+    SyncFile(TPath(path_.c_str()).GetDirectory());
+    return true;
+  }
+
+  // The held changes as a new file, complete before it appears: built as an
+  // SQLite database in memory (SQLite's memdb), written out in one piece to a
+  // file without a name in the target's folder, synced, and only then linked
+  // under the target's name. linkat never replaces: a file that appeared at
+  // the path meanwhile stays as it is and the commit fails. A kill at any
+  // moment leaves no file or the complete one.
+  bool CommitNew(Held& held, std::string& why) {
+    sqlite3* memory = nullptr;
+    sqlite3_stmt* put = nullptr;
+    // The journal of the building database is off: a failure discards it whole.
+    bool ok = sqlite3_open_v2("new", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                              "memdb") == SQLITE_OK &&
+              sqlite3_exec(memory, "PRAGMA journal_mode = OFF; BEGIN", nullptr, nullptr,
+                           nullptr) == SQLITE_OK &&
+              sqlite3_exec(memory, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_prepare_v2(memory, kPutSql, -1, &put, nullptr) == SQLITE_OK;
+    std::size_t freed = 0;
+    for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
+      if (it->second) {
+        ok = PutInto(put, it->first.first.c_str(), it->first.second, it->second->data(),
+                     it->second->size());
+        freed += it->second->size();
+      }
+      if (freed >= kTrimEvery) {
+        ReturnFreedMemory();
+        freed = 0;
+      }
+    }
+    ok = ok && sqlite3_exec(memory, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_int64 size = 0;
+    // The database's own memory, not a copy of it.
+    const unsigned char* image =
+        ok ? sqlite3_serialize(memory, "main", &size, SQLITE_SERIALIZE_NOCOPY) : nullptr;
+    if (image == nullptr) {
+      why = std::string("cannot be built in memory: ") +
+            (memory ? sqlite3_errmsg(memory) : "out of memory");
+      ok = false;
+    } else {
+      ok = PlaceNewFile(image, static_cast<std::size_t>(size), why);
+    }
+    sqlite3_finalize(put);
+    sqlite3_close_v2(memory);
+    return ok;
+  }
+
+  // Writes `image` to a new file in the target's folder and links it under
+  // the target's name; the file keeps the exclusive lock from before it has
+  // a name, so that no opener ever finds it unlocked. Where the file system
+  // has no files without a name, a named temporary beside the target is
+  // used (a kill can leave that one behind, never a partial target).
+  bool PlaceNewFile(const unsigned char* image, std::size_t size, std::string& why) {
+    const std::string folder = TPath(path_.c_str()).GetDirectory();
+    const std::string name = path_.substr(path_.find_last_of('/') + 1);
+    const int dirFd =
+        folderFd_ >= 0 ? folderFd_ : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const auto fail = [&](const std::string& what, int fd, const std::string& temp) {
+      why = what;
+      if (fd >= 0) close(fd);
+      if (!temp.empty()) unlinkat(dirFd, temp.c_str(), 0);
+      if (dirFd >= 0 && dirFd != folderFd_) close(dirFd);
+      return false;
+    };
+    if (dirFd < 0) return fail(std::string("its folder cannot be opened: ") + std::strerror(errno), -1, "");
+
+    std::string temp;
+    int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+      for (int n = 0; fd < 0 && n < 100; ++n) {
+        temp = name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(n);
+        fd = openat(dirFd, temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, kNewFileMode);
+        if (fd < 0 && errno != EEXIST) break;
+      }
+      if (fd < 0) temp.clear();
+    }
+    if (fd < 0) return fail(std::string("cannot be created: ") + std::strerror(errno) + kWriteHelp, -1, "");
+    if (exclusive_ && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      return fail(std::string("cannot be locked: ") + std::strerror(errno), fd, temp);
+    }
+    for (std::size_t done = 0; done < size;) {
+      const ssize_t n = write(fd, image + done, size - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        return fail(std::string("cannot be written: ") + std::strerror(n < 0 ? errno : EIO) +
+                        "; nothing was created" + kWriteHelp,
+                    fd, temp);
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    if (fsync(fd) != 0) {
+      return fail(std::string("cannot be written: ") + std::strerror(errno) +
+                      "; nothing was created" + kWriteHelp,
+                  fd, temp);
+    }
+    int linked;
+    if (temp.empty()) {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      linked = linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
+    } else {
+      linked = linkat(dirFd, temp.c_str(), dirFd, name.c_str(), 0);
+    }
+    if (linked != 0) {
+      const int error = errno;
+      return fail(error == EEXIST
+                      ? std::string("appeared while the changes were held (another program made "
+                                    "it); it was left as it is and nothing was written: move it "
+                                    "away, or end that program, and run again")
+                      : std::string("cannot be created: ") + std::strerror(error) + kWriteHelp,
+                  fd, temp);
+    }
+    if (!temp.empty()) unlinkat(dirFd, temp.c_str(), 0);
+    if (fsync(dirFd) != 0) {
+      // Not known to be durable: taken back, so that a failed commit leaves no file.
+      const int error = errno;
+      struct stat ours {}, there {};
+      if (fstat(fd, &ours) == 0 && fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+          ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) {
+        unlinkat(dirFd, name.c_str(), 0);
+      }
+      return fail(std::string("cannot be created (its folder cannot be synced: ") +
+                      std::strerror(error) + ")" + kWriteHelp,
+                  fd, "");
+    }
+    if (dirFd != folderFd_) close(dirFd);
+    FileHandles::Adopt(fd, exclusive_, key_);
+    fd_ = fd;
+    locked_ = exclusive_;
+    ReleaseFolder();  // the file is in place and locked itself
+    return true;
+  }
+
+  // What a failed commit tells the person: the cause and what to do.
+  static std::string CommitFailure(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    const std::string cause = std::string("cannot write the changes (") + sqlite3_errmsg(db) +
+                              "); the file is as it was before";
+    if (code == SQLITE_FULL) return cause + ": the disk is full; make room on the disk and run again";
+    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+      return cause + ": another program is reading it; end that program and run again";
+    }
+    return cause + kWriteHelp;
+  }
+
+  // The held blocks are small allocations, which the C library keeps for
+  // reuse when freed rather than giving them back; the database being built
+  // is one large one that cannot reuse them. Handing the freed pages back now
+  // and then keeps the two from adding up.
+  static constexpr std::size_t kTrimEvery = 1 << 20;
+  static void ReturnFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+  }
+
+  void ReleaseFolder() {
+    if (folderFd_ >= 0) close(folderFd_);  // drops the folder's lock
+    folderFd_ = -1;
+  }
+
+  void FinalizeStatements() {
+    for (sqlite3_stmt** s : {&exists_, &get_, &put_, &remove_, &list_}) {
+      sqlite3_finalize(*s);
+      *s = nullptr;
+    }
   }
 
   // Syncs the file or folder at `path` to the disk; one that is not there
@@ -413,13 +712,7 @@ class TResourceFile::Database {
 
   bool CreateSchema(std::string& why) {
     // One transaction: the file is either empty or complete.
-    return Exec("BEGIN IMMEDIATE;"
-                "PRAGMA application_id = 1364152912;"  // 0x514F5250
-                "PRAGMA user_version = 1;"
-                "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
-                " data BLOB NOT NULL, PRIMARY KEY (name, id));"
-                "COMMIT;",
-                why);
+    return Exec(("BEGIN IMMEDIATE;" + std::string(kSchema) + "COMMIT;").c_str(), why);
   }
 
   bool Check(std::string& why) {
@@ -452,19 +745,22 @@ class TResourceFile::Database {
     return true;
   }
 
+  static constexpr const char* kPutSql =
+      "INSERT INTO block(name, id, data) VALUES (?1, ?2, ?3)"
+      " ON CONFLICT(name, id) DO UPDATE SET data = excluded.data";
+
   bool Prepare(std::string& why) {
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&exists_, "SELECT 1 FROM block WHERE name = ?1 AND id = ?2"},
         {&get_, "SELECT data FROM block WHERE name = ?1 AND id = ?2"},
-        {&put_,
-         "INSERT INTO block(name, id, data) VALUES (?1, ?2, ?3)"
-         " ON CONFLICT(name, id) DO UPDATE SET data = excluded.data"},
+        {&put_, kPutSql},
         {&remove_, "DELETE FROM block WHERE name = ?1 AND id = ?2"},
         {&list_, "SELECT name, id, length(data) FROM block ORDER BY name, id"},
     };
     for (const auto& [stmt, sql] : statements) {
       if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
         why = std::string("cannot be read: ") + sqlite3_errmsg(db_);
+        FinalizeStatements();
         return false;
       }
     }
@@ -509,6 +805,16 @@ class TResourceFile::Database {
     sqlite3_bind_int64(stmt, 2, static_cast<sqlite3_int64>(id));
   }
 
+  static bool PutInto(sqlite3_stmt* put, const char* name, std::uint32_t id,
+                      const std::uint8_t* data, std::size_t length) {
+    Bind(put, name, id);
+    // A null pointer would bind NULL; an empty block is a zero-length blob.
+    static const std::uint8_t kNothing = 0;
+    sqlite3_bind_blob(put, 3, length > 0 ? data : &kNothing, static_cast<int>(length),
+                      SQLITE_STATIC);
+    return Done(put, sqlite3_step(put));
+  }
+
   // Ends one use of a statement; true when it ran to completion.
   static bool Done(sqlite3_stmt* stmt, int rc) {
     const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
@@ -520,6 +826,8 @@ class TResourceFile::Database {
   sqlite3* db_ = nullptr;
   bool writable_ = false;  // opened for writing and set up: the log is ours to fold in
   int fd_ = -1;            // the file's shared descriptor, when this container uses it
+  int folderFd_ = -1;      // the folder, locked while the file of an exclusive container is missing
+  bool exclusive_ = false; // an exclusive container that may write
   bool locked_ = false;    // this container holds the exclusive lock
   bool created_ = false;   // the file was new or empty and got the schema here
   std::string path_;
@@ -541,8 +849,23 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
     return;
   }
   const bool readOnly = (flags & kReadOnly) != 0;
+  const bool exclusive = (flags & kExclusive) != 0 && !readOnly;
+  auto db = std::make_unique<Database>();
+  std::string why;
   struct stat st {};
-  const bool exists = stat(path_.c_str(), &st) == 0;
+  bool exists = stat(path_.c_str(), &st) == 0;
+  if (!exists && exclusive && mode != fo_open) {
+    // A file that does not exist has nothing to lock yet: its folder is
+    // locked instead, so that a second exclusive opener is refused also
+    // before the first one has made the file.
+    const TResourceStatus locked = db->LockFolder(TPath(path_.c_str()).GetDirectory(), why);
+    if (locked != rs_ok) {
+      Fail(locked, why);
+      return;
+    }
+    // Another container may have put the file in place and ended meanwhile.
+    exists = stat(path_.c_str(), &st) == 0;
+  }
   existed_ = exists;
   if (!exists && (readOnly || mode == fo_open)) {
     Fail(rs_notOpened, "does not exist");
@@ -556,9 +879,8 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
     Fail(rs_notOpened, "is not a file");
     return;
   }
-  auto db = std::make_unique<Database>();
-  std::string why;
-  const TResourceStatus status = db->Open(path_, readOnly, (flags & kExclusive) != 0, !exists, why);
+  hold_ = (flags & kHoldChanges) != 0 && !readOnly;
+  const TResourceStatus status = db->Open(path_, readOnly, exclusive, !exists, hold_, why);
   if (status != rs_ok) {
     Fail(status, why);
     return;
@@ -567,11 +889,27 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
   readOnly_ = readOnly;
 }
 
-// Every write is committed when its call returns; closing folds the log into
-// the file, syncs it and releases the connection and the lock.
+// Without kHoldChanges every write is committed when its call returns and
+// closing folds the log into the file, syncs it and releases the connection
+// and the lock. With it, whatever is still held is dropped: the file stays as
+// the last COMMIT left it.
 TResourceFile::~TResourceFile() = default;
 
-TBoolean TResourceFile::COMMIT() { return db_ && status_ == rs_ok ? True : False; }
+TBoolean TResourceFile::COMMIT() {
+  if (!db_ || status_ != rs_ok) return False;
+  if (!hold_) return True;
+  const bool placesNewFile = !db_->Connected();
+  std::string why;
+  const bool ok = db_->Commit(held_, why);
+  held_.clear();  // what a failed commit left is dropped: the container is failed
+  if (!ok) {
+    Fail(rs_failed, why);
+    return False;
+  }
+  // The changes are in the file; a new file is opened for what follows.
+  if (placesNewFile && !db_->Reopen(why)) Fail(rs_failed, why);
+  return True;
+}
 
 TBoolean TResourceFile::IsOpen() const { return db_ ? True : False; }
 
@@ -581,8 +919,16 @@ void TResourceFile::Fail(TResourceStatus status, const std::string& what) {
   statusText_ = path_ + ": " + what;
 }
 
+const std::optional<std::vector<std::uint8_t>>* TResourceFile::FindHeld(const char* name,
+                                                                        std::uint32_t id) const {
+  if (!hold_) return nullptr;
+  const auto it = held_.find({name, id});
+  return it == held_.end() ? nullptr : &it->second;
+}
+
 TBoolean TResourceFile::RESOURCEEXISTS(const char* name, std::uint32_t id) {
   if (!db_ || name == nullptr) return False;
+  if (const auto* held = FindHeld(name, id)) return held->has_value() ? True : False;
   bool found = false;
   if (!db_->Exists(name, id, found)) {
     Fail(rs_failed, "cannot read block \"" + std::string(name) + "\" " + std::to_string(id) +
@@ -595,6 +941,12 @@ TBoolean TResourceFile::RESOURCEEXISTS(const char* name, std::uint32_t id) {
 TBoolean TResourceFile::GETRESOURCEBLOCK(TMemBlock& block, const char* name, std::uint32_t id) {
   block.SETMEMLENGTH(0);
   if (!db_ || name == nullptr) return False;
+  if (const auto* held = FindHeld(name, id)) {
+    if (*held && !(*held)->empty()) {
+      block.APPEND((*held)->data(), static_cast<std::int32_t>((*held)->size()));
+    }
+    return True;
+  }
   if (!db_->Get(name, id, block)) {
     block.SETMEMLENGTH(0);
     Fail(rs_failed, "cannot read block \"" + std::string(name) + "\" " + std::to_string(id) +
@@ -610,7 +962,18 @@ TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uin
     Fail(rs_failed, "cannot write block \"" + std::string(name) + "\": opened read-only");
     return False;
   }
-  if (!db_->Put(name, id, block)) {
+  const std::uint8_t* data = block.GetData();
+  const auto length = static_cast<std::size_t>(block.GETMEMLENGTH());
+  if (hold_) {
+    auto& held = held_[{name, id}];
+    if (held) {
+      held->assign(data, data + length);  // reuses the room of the earlier content
+    } else {
+      held.emplace(data, data + length);
+    }
+    return True;
+  }
+  if (!db_->Put(name, id, data, length)) {
     Fail(rs_failed, "cannot write block \"" + std::string(name) + "\" " + std::to_string(id) +
                         ": " + db_->Error() + kWriteHelp);
     return False;
@@ -634,6 +997,15 @@ TBoolean TResourceFile::REMOVERESOURCEBLOCK(const char* name, std::uint32_t id) 
     Fail(rs_failed, "cannot remove block \"" + std::string(name) + "\": opened read-only");
     return False;
   }
+  if (hold_) {
+    // A removal is held only where the file may hold the block.
+    if (db_->HasTable()) {
+      held_[{name, id}].reset();
+    } else {
+      held_.erase({name, id});
+    }
+    return True;
+  }
   if (!db_->Remove(name, id)) {
     Fail(rs_failed, "cannot remove block \"" + std::string(name) + "\" " + std::to_string(id) +
                         ": " + db_->Error() + kWriteHelp);
@@ -650,5 +1022,19 @@ TBoolean TResourceFile::ENUMRESOURCEBLOCKS(std::vector<TResourceBlockInfo>& bloc
     Fail(rs_failed, "cannot list the blocks: " + db_->Error());
     return False;
   }
+  if (!hold_ || held_.empty()) return True;
+  // The file's blocks with the held changes laid over them, in the same order.
+  std::map<std::pair<std::string, std::uint32_t>, std::int32_t> lengths;
+  for (TResourceBlockInfo& info : blocks) lengths.emplace(std::pair{std::move(info.name), info.id}, info.length);
+  for (const auto& [key, held] : held_) {
+    if (held) {
+      lengths[key] = static_cast<std::int32_t>(held->size());
+    } else {
+      lengths.erase(key);
+    }
+  }
+  blocks.clear();
+  blocks.reserve(lengths.size());
+  for (auto& [key, length] : lengths) blocks.push_back({key.first, key.second, length});
   return True;
 }

@@ -8,16 +8,32 @@
 //   PRAGMA application_id = 0x514F5250, PRAGMA user_version = 1,
 //   CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,
 //                      data BLOB NOT NULL, PRIMARY KEY (name, id));
-// An empty block is a zero-length blob. Every write is committed when the
-// call returns and survives a crash of the program; while the file is open,
-// writes go through SQLite's write-ahead log beside it, which closing folds
-// back into the file and syncs to the disk. The container is the only layer
-// that does I/O for the store.
+// An empty block is a zero-length blob. The container is the only layer that
+// does I/O for the store. It writes in one of two ways:
+//   - Per call (the default): every write is committed when the call returns
+//     and survives a crash of the program; while the file is open, writes go
+//     through SQLite's write-ahead log beside it, which closing folds back
+//     into the file and syncs to the disk.
+//   - Held (kHoldChanges): writes and removals are kept in memory, where the
+//     container's own reads see them over the file's blocks, and nothing
+//     reaches the disk (a missing file is not created) until COMMIT writes
+//     them all at once: an existing file in place, in one transaction through
+//     SQLite's rollback journal at full sync; a new file built complete in
+//     memory, written to a file without a name in the same folder and linked
+//     under its name only when synced, never over a file that appeared
+//     meanwhile. A kill or failure at any point leaves the file as it was or
+//     with every change. A container destroyed without COMMIT leaves the file
+//     byte for byte as it was and nothing beside it.
+// An exclusive container locks the file (an advisory flock) for its whole
+// life; while the file does not exist, it locks the file's folder instead.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 enum TBoolean : int { False = 0, True = 1 };
@@ -111,14 +127,21 @@ class TResourceFile : public TVrdLibClass {
   static constexpr std::uint32_t kReadOnly = 0x1;
   // Exclusive: a second exclusive container on the same file, in this process
   // or another, is refused (rs_inUse) until this one is destroyed. The lock is
-  // advisory and dies with the process; plain readers are not stopped.
+  // advisory and dies with the process; plain readers are not stopped. While
+  // the file does not exist the lock is on its folder, and so it also refuses
+  // an exclusive opener of another missing file in that folder.
   static constexpr std::uint32_t kExclusive = 0x2;
   // Hold: every block write and removal is kept in memory, where this
   // container's reads see it, and reaches the file only at COMMIT, all at
   // once. Until then the file stays byte for byte as it was, and a missing
   // file is not created; a container destroyed without COMMIT leaves the
   // file as it was and nothing beside it. With kExclusive the lock is held
-  // from the constructor on, also while the file does not exist yet.
+  // from the constructor on, also while the file does not exist yet. After a
+  // COMMIT further changes are held again, for the next COMMIT. An existing
+  // file is opened as it is: one an older program left in write-ahead-log
+  // mode is read through the log beside it, which stays as it was until
+  // COMMIT folds it into the file and returns the file to the rollback
+  // journal.
   static constexpr std::uint32_t kHoldChanges = 0x4;
 
   // fileName: the file's path (backslashes allowed); when null the path of
@@ -148,6 +171,9 @@ class TResourceFile : public TVrdLibClass {
   // durable. True when all of them reached the file; False (status
   // rs_failed with why) when none did: the file is then as it was. Without
   // kHoldChanges there is nothing held and it returns True while rs_ok.
+  // A failed COMMIT drops what it had not written, and the container is
+  // failed from then on. On a missing file it creates the file even with
+  // nothing held.
   TBoolean COMMIT();
   // Whether the file existed when the container was constructed.
   bool FileExisted() const { return existed_; }
@@ -160,13 +186,20 @@ class TResourceFile : public TVrdLibClass {
 
  private:
   class Database;
+  // The held changes by name and identifier: the bytes to store, or nullopt
+  // for a removal. Ordered as ENUMRESOURCEBLOCKS lists blocks.
+  using Held = std::map<std::pair<std::string, std::uint32_t>, std::optional<std::vector<std::uint8_t>>>;
 
   void Fail(TResourceStatus status, const std::string& what);
   TBoolean Write(const TMemBlock& block, const char* name, std::uint32_t id);
+  // The held change of a block; null when none is held.
+  const std::optional<std::vector<std::uint8_t>>* FindHeld(const char* name, std::uint32_t id) const;
 
   std::string path_;
   bool readOnly_ = false;
   bool existed_ = false;
+  bool hold_ = false;
+  Held held_;
   TResourceStatus status_ = rs_ok;
   std::string statusText_;
   std::unique_ptr<Database> db_;

@@ -298,7 +298,9 @@ class ListRules;
 
 // One open profile file. The directory lives in memory and is written back by
 // the destructor (or WriteNames); a person's counts and records reach the file
-// as soon as the call that changes them returns. While a QORProfile has a file
+// as soon as the call that changes them returns. Held (holdUntilCommit), every
+// change, the directory's included, reaches the file only at Commit(), all at
+// once, and the destructor writes nothing. While a QORProfile has a file
 // open, a second one on the same file is refused (status eProfInUse).
 class QORProfile {
  public:
@@ -310,7 +312,7 @@ class QORProfile {
   // file is not created or changed before, and a QORProfile destroyed
   // without Commit() leaves it exactly as it was (the conversion run's all
   // or nothing). The exclusive use of the file lasts from here to the
-  // destructor.
+  // destructor. After a Commit() later changes are held again.
   QORProfile(const char* dbFileName, bool holdUntilCommit);
   virtual ~QORProfile();
   QORProfile(const QORProfile&) = delete;
@@ -342,8 +344,8 @@ class QORProfile {
   std::int16_t ImportPerson(const char* in_FileName, std::uint32_t ID);
   std::int16_t ImportAll(const char* in_FileName);
 
-  // Writes the directory now (the destructor writes it again); True when the
-  // store has not failed.
+  // Writes the directory now (the destructor writes it again, except when
+  // held); True when the store has not failed.
   TBoolean WriteNames();
   // Writes the directory and every held change to the file in one atomic
   // step. True when the file now holds all of them; False when the store has

@@ -103,8 +103,10 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit)
     // The path and disk objects are needed only while the container opens.
     TPath path(dbFileName);
     TDisk disk(dbFileName);
-    m_pResourceFile = std::make_unique<TResourceFile>(dbFileName, &path, &disk, fo_openOrCreate,
-                                                      TResourceFile::kExclusive, nullptr);
+    const std::uint32_t flags =
+        TResourceFile::kExclusive | (holdUntilCommit ? TResourceFile::kHoldChanges : 0);
+    m_pResourceFile =
+        std::make_unique<TResourceFile>(dbFileName, &path, &disk, fo_openOrCreate, flags, nullptr);
   }
   GetStatus();  // takes over why the container did not open
 
@@ -128,12 +130,18 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit)
   ReadCounts(1);
 }
 
-QORProfile::~QORProfile() { WriteNames(); }
+// A held store is abandoned: what was not committed is dropped with the
+// container, and the file stays as the last Commit() left it.
+QORProfile::~QORProfile() {
+  if (!m_HoldUntilCommit) WriteNames();
+}
 
+// True when the changes reached the file, also in the rare case where the
+// file put in place cannot be opened again for what follows (the status then
+// says so for the calls after).
 TBoolean QORProfile::Commit() {
   if (WriteNames() == False) return False;
-  m_pResourceFile->COMMIT();
-  return GetStatus().Failed() ? False : True;
+  return m_pResourceFile->COMMIT();
 }
 
 bool QORProfile::FileExisted() const { return m_pResourceFile->FileExisted(); }

@@ -3,7 +3,7 @@
  * It watches the system calls that change a file whose path contains
  * TELVANE_FAULT_FILE (default "profiles.qor", so the store file and its
  * journal): writes, syncs, truncations, opens for writing, removals and
- * renames. TELVANE_FAULT says what happens at the Nth such call (counted from
+ * renames, and the syncs of the folder that holds such a file. TELVANE_FAULT says what happens at the Nth such call (counted from
  * 1 over the whole process):
  *   kill:N      the process is killed with SIGKILL before call N runs
  *   full:N      call N and every later write or truncation fails with ENOSPC
@@ -13,6 +13,11 @@
  *               (it goes on at SIGCONT), holding whatever it holds
  *   readonly    every open for writing, creation, removal and rename fails
  *               with EROFS, as on a file system mounted read-only
+ * Files opened without a name (O_TMPFILE) are watched too, whichever folder
+ * they are in: the programs under test make them only to put a new store in
+ * place, and the link that gives one its name is a watched call like the
+ * others (linkat, unlinkat). With TELVANE_FAULT_NO_TMPFILE set, such opens fail
+ * with EOPNOTSUPP, as on a file system that has no unnamed files.
  * With TELVANE_FAULT_COUNT set to a file name, the number of calls seen is
  * written there when the process exits normally, so a test knows how many
  * points a run has. */
@@ -25,6 +30,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -35,6 +41,10 @@ static long g_at = 0;
 static long g_calls = 0;
 static const char* g_file = "profiles.qor";
 static int g_ready = 0;
+static int g_no_tmpfile = 0;
+/* The descriptors of unnamed files this process has open. */
+#define MAX_FDS 4096
+static unsigned char g_unnamed[MAX_FDS];
 
 static char g_count_file[4096];
 
@@ -72,6 +82,7 @@ static void setup(void) {
       g_mode = kReadOnly;
     }
   }
+  g_no_tmpfile = getenv("TELVANE_FAULT_NO_TMPFILE") != NULL;
   const char* count = getenv("TELVANE_FAULT_COUNT");
   if (count != NULL) snprintf(g_count_file, sizeof g_count_file, "%s", count);
   /* Only the program under test: programs it starts (the sanitizers'
@@ -79,18 +90,24 @@ static void setup(void) {
   unsetenv("LD_PRELOAD");
   unsetenv("TELVANE_FAULT");
   unsetenv("TELVANE_FAULT_COUNT");
+  unsetenv("TELVANE_FAULT_NO_TMPFILE");
   atexit(finish);
 }
 
 static int watched_path(const char* path) { return path != NULL && strstr(path, g_file) != NULL; }
 
+/* A descriptor of a watched file, of an unnamed file, or of the folder that
+ * holds a watched file (whose sync makes a change of its entries durable). */
 static int watched_fd(int fd) {
+  if (fd >= 0 && fd < MAX_FDS && g_unnamed[fd]) return 1;
   char link[64], target[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
   ssize_t n = readlink(link, target, sizeof target - 1);
   if (n <= 0) return 0;
   target[n] = '\0';
-  return watched_path(target);
+  if (watched_path(target)) return 1;
+  struct stat st;
+  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && faccessat(fd, g_file, F_OK, 0) == 0;
 }
 
 /* Counts one watched call; returns the errno it must fail with, or 0. */
@@ -117,7 +134,15 @@ static int fault(int is_change) {
  * function pointer, which ISO C alone does not. */
 #define REAL(name, type) (__extension__(type) dlsym(RTLD_NEXT, name))
 
+static int is_tmpfile(int flags) { return (flags & O_TMPFILE) == O_TMPFILE; }
+
 static int open_fault(const char* path, int flags) {
+  if (is_tmpfile(flags)) {
+    setup();
+    if (g_no_tmpfile) return EOPNOTSUPP;
+    if (g_mode == kReadOnly) return EROFS;
+    return fault(0);
+  }
   if (!watched_path(path)) return 0;
   const int writes = (flags & (O_WRONLY | O_RDWR | O_CREAT | O_TRUNC)) != 0;
   if (!writes) return 0;
@@ -128,7 +153,7 @@ static int open_fault(const char* path, int flags) {
 
 #define OPEN_BODY(realname, dirfd_args, call_args)                          \
   mode_t mode = 0;                                                          \
-  if (flags & (O_CREAT | O_TMPFILE)) {                                      \
+  if ((flags & O_CREAT) || is_tmpfile(flags)) {                             \
     va_list ap;                                                             \
     va_start(ap, flags);                                                    \
     mode = va_arg(ap, mode_t);                                              \
@@ -139,7 +164,9 @@ static int open_fault(const char* path, int flags) {
     errno = e;                                                              \
     return -1;                                                              \
   }                                                                         \
-  return REAL(realname, int (*) dirfd_args) call_args;
+  int fd = REAL(realname, int (*) dirfd_args) call_args;                    \
+  if (fd >= 0 && fd < MAX_FDS) g_unnamed[fd] = is_tmpfile(flags);           \
+  return fd;
 
 int open(const char* path, int flags, ...) { OPEN_BODY("open", (const char*, int, mode_t), (path, flags, mode)) }
 int open64(const char* path, int flags, ...) { OPEN_BODY("open64", (const char*, int, mode_t), (path, flags, mode)) }
@@ -195,6 +222,11 @@ static int path_change(const char* path) {
   return fault(0);
 }
 
+int close(int fd) {
+  if (fd >= 0 && fd < MAX_FDS) g_unnamed[fd] = 0;
+  return REAL("close", int (*)(int))(fd);
+}
+
 int unlink(const char* path) {
   int e = path_change(path);
   if (e) {
@@ -211,4 +243,28 @@ int rename(const char* from, const char* to) {
     return -1;
   }
   return REAL("rename", int (*)(const char*, const char*))(from, to);
+}
+int unlinkat(int dirfd, const char* path, int flags) {
+  int e = path_change(path);
+  if (e) {
+    errno = e;
+    return -1;
+  }
+  return REAL("unlinkat", int (*)(int, const char*, int))(dirfd, path, flags);
+}
+int link(const char* from, const char* to) {
+  int e = path_change(to);
+  if (e) {
+    errno = e;
+    return -1;
+  }
+  return REAL("link", int (*)(const char*, const char*))(from, to);
+}
+int linkat(int fromdir, const char* from, int todir, const char* to, int flags) {
+  int e = path_change(to);
+  if (e) {
+    errno = e;
+    return -1;
+  }
+  return REAL("linkat", int (*)(int, const char*, int, const char*, int))(fromdir, from, todir, to, flags);
 }

@@ -4,6 +4,8 @@
 // step the writer reported, and read back in full every person it lists.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -17,18 +19,30 @@
 namespace telvane::test::faults {
 namespace {
 
-RunResult RunWriter(const std::string& file, const std::string& fault, const std::string& countFile = "") {
+// How the store writer runs: per call, or holding every change until one
+// commit (optionally on a file system without unnamed files).
+struct WriterMode {
+  bool hold = false;
+  bool noUnnamedFiles = false;
+};
+
+RunResult RunWriter(const std::string& file, const std::string& fault, const std::string& countFile = "",
+                    WriterMode mode = {}) {
   RunOptions options;
   options.args = {FAULT_STORE_WRITER, file};
+  if (mode.hold) options.args.insert(options.args.begin() + 1, "--hold");
   options.env = {{"LD_PRELOAD", FAULT_SHIM}, {"TELVANE_FAULT", fault}};
   if (!countFile.empty()) options.env.emplace_back("TELVANE_FAULT_COUNT", countFile);
+  if (mode.noUnnamedFiles) options.env.emplace_back("TELVANE_FAULT_NO_TMPFILE", "1");
   return Run(options);
 }
 
-// The number of watched calls of a whole run without faults.
-long CountPoints() {
+// The number of watched calls of a whole run without faults, on `start` (a
+// store file to copy first; none when empty).
+long CountPoints(WriterMode mode = {}, const std::string& start = "") {
   TempDir dir;
-  const RunResult run = RunWriter(dir.file("profiles.qor"), "", dir.file("count"));
+  if (!start.empty()) std::filesystem::copy_file(start, dir.file("profiles.qor"));
+  const RunResult run = RunWriter(dir.file("profiles.qor"), "", dir.file("count"), mode);
   EXPECT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
   std::ifstream in(dir.file("count"));
   long points = 0;
@@ -121,6 +135,130 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, StoreFaultTest,
     ::testing::Values(FaultCase{"killed", "kill:", false}, FaultCase{"disk_full", "full:", true},
                       FaultCase{"one_io_error", "eio:", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- held
+
+// Every block of the store as "name id hex" lines, after the one opening for
+// writing that plays back a journal a killed commit left; "no file" when
+// there is none.
+std::string StoreBlocks(const std::string& path) {
+  if (!std::filesystem::exists(path)) return "no file";
+  std::string all;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, "SELECT name || ' ' || id || ' ' || hex(data) FROM block ORDER BY name, id",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += std::string(values[0]) + "\n";
+          return 0;
+        },
+        &all, nullptr);
+  }
+  sqlite3_close(db);
+  return all;
+}
+
+struct HoldCase {
+  const char* name;
+  const char* fault;    // TELVANE_FAULT before the point number
+  bool existing;        // the writer adds to a store made before; otherwise the file is new
+  bool noUnnamedFiles;  // the new file is made under a temporary name
+};
+
+void PrintTo(const HoldCase& c, std::ostream* os) { *os << c.name; }
+
+class HeldStoreFaultTest : public ::testing::TestWithParam<HoldCase> {};
+
+// A held run faulted at any of its calls that change the store leaves the
+// store as it was before the run or with the whole run in it, never anything
+// between, and nothing else in the folder beyond a journal (of an existing
+// file) or the temporary name (without unnamed files) that a kill leaves: a
+// Commit() that said True has the whole run, one that said False none of it.
+TEST_P(HeldStoreFaultTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
+  const HoldCase& c = GetParam();
+  const WriterMode mode{true, c.noUnnamedFiles};
+  TempDir base;
+  const std::string start = c.existing ? base.file("profiles.qor") : "";
+  if (c.existing) {
+    const RunResult made = RunWriter(start, "");
+    ASSERT_TRUE(made.exited && made.exitCode == 0) << made.Describe();
+  }
+  const std::string before = c.existing ? StoreBlocks(start) : "no file";
+  std::string complete;
+  {
+    TempDir dir;
+    if (c.existing) std::filesystem::copy_file(start, dir.file("profiles.qor"));
+    const RunResult run = RunWriter(dir.file("profiles.qor"), "", "", mode);
+    ASSERT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
+    complete = StoreBlocks(dir.file("profiles.qor"));
+    ASSERT_NE(complete, before);
+  }
+  const long points = CountPoints(mode, start);
+  ASSERT_GE(points, 4) << "the shim saw too few calls to the store file";
+  const bool kill = std::string(c.fault) == "kill:";
+  int failed = 0, completed = 0;
+  for (long n = 1; n <= points; ++n) {
+    SCOPED_TRACE(std::string(c.fault) + std::to_string(n));
+    TempDir dir;
+    const std::string file = dir.file("profiles.qor");
+    if (c.existing) std::filesystem::copy_file(start, file);
+    const RunResult run = RunWriter(file, c.fault + std::to_string(n), "", mode);
+    if (kill) {
+      ASSERT_EQ(run.signal, SIGKILL) << run.Describe();
+    } else {
+      ASSERT_TRUE(run.exited && (run.exitCode == 0 || run.exitCode == 1)) << run.Describe();
+    }
+    // A commit that did not complete may leave its journal (which plays the
+    // file back at the next opening); the temporary name stays where a kill,
+    // or an error in its removal, stopped that.
+    const bool committed = !kill && run.exitCode == 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      const bool allowed = name == "profiles.qor" ||
+                           (!committed && c.existing && name == "profiles.qor-journal") ||
+                           (c.noUnnamedFiles && name.rfind("profiles.qor.new-", 0) == 0);
+      EXPECT_TRUE(allowed) << name << " is left in the folder";
+      if (name == "profiles.qor-journal") {
+        EXPECT_TRUE(kill || run.err.find("-journal") != std::string::npos) << run.err;
+      }
+    }
+    const std::string after = StoreBlocks(file);
+    if (committed) {
+      EXPECT_EQ(after, complete) << "Commit() said True";
+      ++completed;
+    } else if (!kill) {
+      EXPECT_EQ(after, before) << "Commit() said False";
+      EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
+      if (std::string(c.fault) == "full:") {
+        EXPECT_NE(run.err.find("make room"), std::string::npos) << run.err;
+      }
+      ++failed;
+    } else {
+      EXPECT_TRUE(after == before || after == complete) << after;
+      ++(after == complete ? completed : failed);
+    }
+    if (after != "no file") ExpectCheckShowsOnlyTheStepInFlight(file, false);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(failed, 0) << "no point stopped the commit";
+  // A kill before the commit's last step leaves the store as before, one after it the whole run.
+  if (kill) {
+    EXPECT_GT(completed, 0) << "no kill came after the commit";
+  }
+  std::printf("%s: %ld points, %d left as before, %d complete\n", c.name, points, failed, completed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HeldStoreFaultTest,
+    ::testing::Values(HoldCase{"killed_new", "kill:", false, false},
+                      HoldCase{"killed_existing", "kill:", true, false},
+                      HoldCase{"killed_new_named", "kill:", false, true},
+                      HoldCase{"disk_full_new", "full:", false, false},
+                      HoldCase{"disk_full_existing", "full:", true, false},
+                      HoldCase{"one_io_error_new", "eio:", false, false},
+                      HoldCase{"one_io_error_existing", "eio:", true, false},
+                      HoldCase{"one_io_error_new_named", "eio:", false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -4,7 +4,10 @@
 //   person P ID      person P of the plan is in the directory with identifier ID
 //   record P K N     the Nth record (from 1) of kind K of person P is stored
 // On a failure of the store it prints the store's reason on stderr and exits 1.
-// Usage: fault_store_writer FILE
+// With --hold the store holds every change until one Commit() at the end: the
+// steps are reported as they are held, then "committed" once Commit() returned
+// True (exit 0); a False Commit() exits 1 with the store's reason.
+// Usage: fault_store_writer [--hold] FILE
 #include <cstdio>
 #include <string>
 
@@ -67,12 +70,13 @@ void StoreRecord(QORProfile& profile, std::uint32_t id, int person, int kind, in
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: fault_store_writer FILE\n");
+  const bool hold = argc == 3 && std::string(argv[1]) == "--hold";
+  if (argc != 2 && !hold) {
+    std::fprintf(stderr, "usage: fault_store_writer [--hold] FILE\n");
     return 2;
   }
   std::setvbuf(stdout, nullptr, _IONBF, 0);
-  QORProfile profile(argv[1]);
+  QORProfile profile(argv[argc - 1], hold);
   if (Failed(profile)) return 1;
   for (int p = 0; p < kPlanPersons; ++p) {
     QORProfPersonalInfo person;
@@ -101,6 +105,14 @@ int main(int argc, char** argv) {
         std::printf("record %d %d %d\n", p, k, i + 1);
       }
     }
+  }
+  if (hold) {
+    if (profile.Commit() != True) {
+      Failed(profile);
+      return 1;
+    }
+    std::printf("committed\n");
+    return 0;
   }
   if (profile.WriteNames() != True && Failed(profile)) return 1;
   return 0;
