@@ -206,10 +206,10 @@ RunOutcome ConversionRun::Run() {
 }
 
 RunOutcome ConversionRun::Convert(const std::string& storePath) {
-  using telvane::platform::PendingInterrupt;
+  using telvane::platform::TakeInterrupt;
   const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
   const std::string reportPath = TPath(storePath.c_str()).GetDirectory() + "/" + kReportName;
-  if (const int signal = PendingInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
+  if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
   ConversionReport report;
   steps_.SetReport(&report);
@@ -269,7 +269,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     Showing showing(presenter_);
     if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
     while (!rows->IsEOF()) {
-      if (const int signal = PendingInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
+      if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
       const std::int16_t nPerson = rows->m_PPNum;
       atPerson = nPerson;
       ++persons;
@@ -324,7 +324,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   if (persons > 0 && listed == persons) {
     return Failed(ConvertedAlreadyText(shownPath, report), false);
   }
-  if (const int signal = PendingInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
+  if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
   // The report is written before the store and put in place after it: a
   // failed commit leaves no report of a conversion that did not happen.
@@ -355,7 +355,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     outcome.kind = RunOutcome::Kind::kLeftOut;
     outcome.message += "\nThe conversion is stored, but its report could not be put in place: " + why;
   }
-  if (const int signal = telvane::platform::TakeInterrupt()) {
+  if (const int signal = TakeInterrupt()) {
     outcome.message += std::string("\nThe conversion was interrupted (") +
                        telvane::platform::InterruptName(signal) +
                        ") while the profile store was being written; the writing was completed, "

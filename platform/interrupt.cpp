@@ -52,8 +52,6 @@ void DisarmInterrupts() {
   }
 }
 
-int PendingInterrupt() { return g_pending.load(); }
-
 int TakeInterrupt() { return g_pending.exchange(0); }
 
 const char* InterruptName(int signal) {

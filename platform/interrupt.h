@@ -17,9 +17,8 @@ void ArmInterrupts();
 // one noted while armed does so now.
 void DisarmInterrupts();
 
-// The signal of the first request noted while armed, or 0.
-int PendingInterrupt();
-// As PendingInterrupt, and forgets it: the caller has acted upon it.
+// The signal of the first request noted while armed, or 0; the request is
+// then forgotten: the caller acts upon it.
 int TakeInterrupt();
 
 // "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
