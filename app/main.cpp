@@ -12,14 +12,17 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: telvane [--help | --version]\n"
+    "Usage: telvane [--dry-run] | --help | --version\n"
     "Converts the personal profiles of the earlier edition's database, read over ODBC from the\n"
     "data source \"MS Access 2.0 Databases\", into profiles.qor in the folder that morlex.ini\n"
     "names (key user_dir in the section [Calvendra]), and writes the conversion report\n"
     "telvane-report.txt beside it. It needs no input; arguments that are no option are ignored.\n"
     "\n"
-    "  --help     show this text and end\n"
-    "  --version  show the version and end\n"
+    "  -n, --dry-run  do everything a conversion does, checks and report included, and show\n"
+    "                 the report, but store nothing and write no file; it ends with the\n"
+    "                 status the conversion would end with\n"
+    "  --help         show this text and end\n"
+    "  --version      show the version and end\n"
     "\n"
     "Exit status: 0 everything was stored as it was read; 2 the conversion is stored, but the\n"
     "report lists what was stored differently or left out; 1 nothing was converted or changed\n"
@@ -39,6 +42,10 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("telvane %s\n", TELVANE_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (std::strcmp(argv[i], "--dry-run") == 0 || std::strcmp(argv[i], "-n") == 0) {
+      theApp.m_runOptions.dryRun = true;
+      continue;
     }
     // A mistyped option must never start a conversion.
     if (argv[i][0] == '-') {

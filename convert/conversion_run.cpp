@@ -1,5 +1,6 @@
 #include "convert/conversion_run.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -29,6 +30,11 @@ constexpr const char kEncodingKey[] = "Encoding";
 constexpr const char kDefaultEncoding[] = "UTF-8";
 constexpr const char kStoreName[] = "profiles.qor";
 constexpr const char kReportName[] = "telvane-report.txt";
+// The notice owed when comments are longer than the new edition shows.
+constexpr const char kLongCommentNotice[] =
+    "Your profile contains some comments that are too long to display\n"
+    "in the new Calvendra.  To view your comments, choose\n"
+    "\"Print\" in the Personal Profile section.";
 constexpr const char kDataSource[] = "MS Access 2.0 Databases";
 
 // Said of the store whenever a run ends without committing.
@@ -124,6 +130,16 @@ std::string SummaryText(const ConversionReport& report, const std::string& repor
   }
   text += "The report is in " + reportPath + ".";
   return text;
+}
+
+// What a dry run shows: the report a conversion would give, between lines
+// that say nothing was stored.
+std::string DryRunText(const ConversionReport& report, const std::string& storePath) {
+  std::string text = "Dry run: nothing was stored. A conversion into " + storePath + " would give this:\n";
+  text += report.CountsText(true) + "\n";
+  if (!report.ChangesData()) text += "Everything would be stored as it was read.\n";
+  text += report.ItemsText(true);
+  return text + "Dry run: nothing was stored, and no file was written.";
 }
 
 // The first and last name of the current person row as the directory would
@@ -245,7 +261,11 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
 
   // Every change is held until the commit at the end; leaving without it
   // leaves the file as it was (or makes none).
-  QORProfile Profile(storePath.c_str(), true);
+  // A dry run only looks at an existing store (and makes no new one: a held
+  // store creates its file only when committed).
+  struct stat existing {};
+  const bool lookOnly = options_.dryRun && stat(shownPath.c_str(), &existing) == 0;
+  QORProfile Profile(storePath.c_str(), true, lookOnly);
   if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, true), true);
   const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);
 
@@ -326,6 +346,15 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   }
   if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
+  if (options_.dryRun) {
+    RunOutcome outcome;
+    outcome.dryRun = true;
+    outcome.notice = nStrCount > 0 ? kLongCommentNotice : "";
+    if (report.ChangesData()) outcome.kind = RunOutcome::Kind::kLeftOut;
+    outcome.message = DryRunText(report, shownPath);
+    return outcome;  // the held changes are dropped with the store
+  }
+
   // The report is written before the store and put in place after it: a
   // failed commit leaves no report of a conversion that did not happen.
   telvane::platform::ReplacingFile reportFile(reportPath);
@@ -343,12 +372,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   }
 
   RunOutcome outcome;
-  if (nStrCount > 0) {
-    outcome.notice =
-        "Your profile contains some comments that are too long to display\n"
-        "in the new Calvendra.  To view your comments, choose\n"
-        "\"Print\" in the Personal Profile section.";
-  }
+  if (nStrCount > 0) outcome.notice = kLongCommentNotice;
   if (report.ChangesData()) outcome.kind = RunOutcome::Kind::kLeftOut;
   outcome.message = SummaryText(report, reportPath);
   if (!reportFile.Commit(why)) {

@@ -65,6 +65,13 @@ class RunPresenter {
   virtual void EndWait() = 0;
 };
 
+// How a run converts.
+struct RunOptions {
+  // Everything a conversion does, checks and report included, but nothing
+  // is stored: the store is only looked at, no file is written.
+  bool dryRun = false;
+};
+
 // Raised by a per-table conversion to end the run with a message.
 class RunStopped : public std::exception {
  public:
@@ -89,14 +96,18 @@ struct RunOutcome {
   // The message is shown beneath "Internal application error." (a database
   // or store failure), not on its own.
   bool internalError = false;
+  // The outcome of a dry run: the kind and message are what a conversion
+  // would give, and nothing was stored.
+  bool dryRun = false;
 
   int ExitStatus() const { return kind == Kind::kConverted ? 0 : kind == Kind::kLeftOut ? 2 : 1; }
 };
 
 class ConversionRun {
  public:
-  ConversionRun(const SourceSets& sets, PersonSteps& steps, RunPresenter& presenter)
-      : sets_(sets), steps_(steps), presenter_(presenter) {}
+  ConversionRun(const SourceSets& sets, PersonSteps& steps, RunPresenter& presenter,
+                RunOptions options = {})
+      : sets_(sets), steps_(steps), presenter_(presenter), options_(options) {}
 
   RunOutcome Run();
 
@@ -106,6 +117,7 @@ class ConversionRun {
   SourceSets sets_;
   PersonSteps& steps_;
   RunPresenter& presenter_;
+  RunOptions options_;
 };
 
 }  // namespace telvane::convert

@@ -56,16 +56,16 @@ bool ConversionReport::ChangesData() const {
   return false;
 }
 
-std::string ConversionReport::CountsText() const {
+std::string ConversionReport::CountsText(bool dryRun) const {
   const StoredCounts& c = counts_;
-  return Count(c.persons, "person", "persons") + " converted, with " +
+  return Count(c.persons, "person", "persons") + (dryRun ? " would be converted, with " : " converted, with ") +
          Count(c.contacts, "contact", "contacts") + ", " + Count(c.conditions, "condition", "conditions") +
          ", " + Count(c.allergies, "drug allergy", "drug allergies") + ", " +
          Count(c.medications, "medication", "medications") + " and " +
          Count(c.vaccinations, "vaccination", "vaccinations") + ".";
 }
 
-std::string ConversionReport::ItemsText() const {
+std::string ConversionReport::ItemsText(bool dryRun) const {
   std::string changes;
   std::string information;
   std::size_t changed = 0;
@@ -75,7 +75,9 @@ std::string ConversionReport::ItemsText() const {
   }
   std::string text;
   if (changed > 0) {
-    text = std::to_string(changed) + (changed == 1 ? " thing was" : " things were") +
+    text = std::to_string(changed) +
+           (dryRun ? (changed == 1 ? " thing would be" : " things would be")
+                   : (changed == 1 ? " thing was" : " things were")) +
            " stored differently from the source or left out:\n" + changes;
   }
   if (!information.empty()) text += "For information:\n" + information;

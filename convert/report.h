@@ -67,11 +67,12 @@ class ConversionReport {
   // Whether any item says that data was changed or left out.
   bool ChangesData() const;
 
-  // "6 persons converted with 18 contacts, 48 conditions, ...".
-  std::string CountsText() const;
+  // "6 persons converted, with 18 contacts, 48 conditions, ..."; for a dry
+  // run "6 persons would be converted, ...".
+  std::string CountsText(bool dryRun = false) const;
   // The items, one line each: those that change data under a heading that
   // counts them, then those for information under theirs; "" when none.
-  std::string ItemsText() const;
+  std::string ItemsText(bool dryRun = false) const;
 
  private:
   std::optional<int> key_;

@@ -259,7 +259,9 @@ void CTelvaneView::OnInitialUpdate() {
   }
 
   ViewPresenter presenter(*this, host);
-  telvane::convert::ConversionRun run(sets, *this, presenter);
+  const auto* options = dynamic_cast<const RunOptionsSource*>(AfxGetApp());
+  telvane::convert::ConversionRun run(sets, *this, presenter,
+                                      options != nullptr ? options->GetRunOptions() : telvane::convert::RunOptions{});
   const telvane::convert::RunOutcome outcome = run.Run();
   app->SetExitStatus(outcome.ExitStatus());
 
@@ -270,9 +272,10 @@ void CTelvaneView::OnInitialUpdate() {
       AfxReportInternalError(outcome.message);
     } else {
       using Kind = telvane::convert::RunOutcome::Kind;
-      const UINT icon = outcome.kind == Kind::kFailed     ? MB_ICONSTOP
-                        : outcome.kind == Kind::kLeftOut ? MB_ICONEXCLAMATION
-                                                         : MB_ICONINFORMATION;
+      // A dry run's summary is its report, shown as information.
+      const UINT icon = outcome.kind == Kind::kFailed                        ? MB_ICONSTOP
+                        : outcome.kind == Kind::kLeftOut && !outcome.dryRun ? MB_ICONEXCLAMATION
+                                                                            : MB_ICONINFORMATION;
       MessageBox(outcome.message.c_str(), nullptr, MB_OK | icon);
     }
   }

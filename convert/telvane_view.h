@@ -30,6 +30,14 @@ class ConversionHost {
   virtual std::unique_ptr<ProgressWindow> ShowProgressWindow(CWnd* parent) = 0;
 };
 
+// What the application says of how the run converts (the command line's
+// choice); without it, a run converts with the default options.
+class RunOptionsSource {
+ public:
+  virtual ~RunOptionsSource() = default;
+  virtual telvane::convert::RunOptions GetRunOptions() const = 0;
+};
+
 class CTelvaneView : public CScrollView, public telvane::convert::PersonSteps {
   DECLARE_DYNCREATE(CTelvaneView)
  public:

@@ -279,13 +279,15 @@ class TResourceFile::Database {
   TResourceStatus Open(const std::string& path, bool readOnly, bool exclusive, bool mayCreate,
                        bool hold, std::string& why) {
     path_ = path;
-    const bool lock = exclusive && !readOnly;
+    // A read-only container may hold the lock too (a look at the store that
+    // must not meet another program's changes); its descriptor stays read-only.
+    const bool lock = exclusive;
     exclusive_ = lock;
     if (hold && mayCreate) return rs_ok;  // nothing to open before COMMIT
     struct stat existing {};
     const bool hasContent = stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
     if (lock || hasContent) {
-      fd_ = FileHandles::Acquire(path, lock, lock && mayCreate, key_, why);
+      fd_ = FileHandles::Acquire(path, lock && !readOnly, lock && !readOnly && mayCreate, key_, why);
       if (fd_ < 0) return rs_notOpened;
     }
     if (lock) {
@@ -849,7 +851,7 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
     return;
   }
   const bool readOnly = (flags & kReadOnly) != 0;
-  const bool exclusive = (flags & kExclusive) != 0 && !readOnly;
+  const bool exclusive = (flags & kExclusive) != 0;
   auto db = std::make_unique<Database>();
   std::string why;
   struct stat st {};
@@ -879,7 +881,7 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
     Fail(rs_notOpened, "is not a file");
     return;
   }
-  hold_ = (flags & kHoldChanges) != 0 && !readOnly;
+  hold_ = (flags & kHoldChanges) != 0;
   const TResourceStatus status = db->Open(path_, readOnly, exclusive, !exists, hold_, why);
   if (status != rs_ok) {
     Fail(status, why);
@@ -898,6 +900,11 @@ TResourceFile::~TResourceFile() = default;
 TBoolean TResourceFile::COMMIT() {
   if (!db_ || status_ != rs_ok) return False;
   if (!hold_) return True;
+  if (readOnly_) {
+    held_.clear();
+    Fail(rs_failed, "cannot be written: opened read-only, so nothing was written");
+    return False;
+  }
   const bool placesNewFile = !db_->Connected();
   std::string why;
   const bool ok = db_->Commit(held_, why);
@@ -958,7 +965,7 @@ TBoolean TResourceFile::GETRESOURCEBLOCK(TMemBlock& block, const char* name, std
 
 TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uint32_t id) {
   if (!db_ || name == nullptr || status_ != rs_ok) return False;
-  if (readOnly_) {
+  if (readOnly_ && !hold_) {
     Fail(rs_failed, "cannot write block \"" + std::string(name) + "\": opened read-only");
     return False;
   }
@@ -993,7 +1000,7 @@ TBoolean TResourceFile::ADDRESOURCEBLOCK(const TMemBlock& block, const char* nam
 
 TBoolean TResourceFile::REMOVERESOURCEBLOCK(const char* name, std::uint32_t id) {
   if (!db_ || name == nullptr || status_ != rs_ok) return False;
-  if (readOnly_) {
+  if (readOnly_ && !hold_) {
     Fail(rs_failed, "cannot remove block \"" + std::string(name) + "\": opened read-only");
     return False;
   }

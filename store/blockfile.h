@@ -122,8 +122,10 @@ struct TResourceBlockInfo {
 class TResourceFile : public TVrdLibClass {
  public:
   // Flags, the constructor's 32-bit number.
-  // Read only: nothing is created, locked or written; other writers may have
-  // the file open.
+  // Read only: nothing is created or written; other writers may have the
+  // file open. With kHoldChanges writes are held in memory as usual, and
+  // COMMIT refuses to write them (a look at what a change would do). With
+  // kExclusive the lock is taken too, on a read-only descriptor.
   static constexpr std::uint32_t kReadOnly = 0x1;
   // Exclusive: a second exclusive container on the same file, in this process
   // or another, is refused (rs_inUse) until this one is destroyed. The lock is

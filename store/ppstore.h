@@ -313,7 +313,10 @@ class QORProfile {
   // without Commit() leaves it exactly as it was (the conversion run's all
   // or nothing). The exclusive use of the file lasts from here to the
   // destructor. After a Commit() later changes are held again.
-  QORProfile(const char* dbFileName, bool holdUntilCommit);
+  // With readOnly too (an existing file only), the file is opened for reading
+  // and Commit() always fails: the changes can be made and looked at, never
+  // stored (the conversion's dry run).
+  QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOnly = false);
   virtual ~QORProfile();
   QORProfile(const QORProfile&) = delete;
   QORProfile& operator=(const QORProfile&) = delete;

@@ -97,14 +97,15 @@ int CompareNames(const QORProfNames& a, const QORProfNames& b) {
 
 QORProfile::QORProfile(const char* dbFileName) : QORProfile(dbFileName, false) {}
 
-QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit)
+QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOnly)
     : m_HoldUntilCommit(holdUntilCommit) {
   {
     // The path and disk objects are needed only while the container opens.
     TPath path(dbFileName);
     TDisk disk(dbFileName);
     const std::uint32_t flags =
-        TResourceFile::kExclusive | (holdUntilCommit ? TResourceFile::kHoldChanges : 0);
+        TResourceFile::kExclusive | (holdUntilCommit ? TResourceFile::kHoldChanges : 0) |
+        (readOnly ? TResourceFile::kReadOnly : 0);
     m_pResourceFile =
         std::make_unique<TResourceFile>(dbFileName, &path, &disk, fo_openOrCreate, flags, nullptr);
   }

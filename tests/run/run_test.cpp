@@ -106,7 +106,7 @@ class ConverterRun {
     sqlite3_close(db);
   }
 
-  Outcome Start() const {
+  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -139,12 +139,14 @@ class ConverterRun {
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::string exe = TELVANE_EXE;
-    std::string arg = "ignored-argument";
-    char* argv[] = {exe.data(), arg.data(), nullptr};
+    std::vector<std::string> words = args;
+    std::vector<char*> argv{exe.data()};
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
     pid_t pid = 0;
     Outcome o;
     o.store = StorePath();
-    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(rc);
@@ -917,6 +919,87 @@ TEST(RunReport, TheReportFileIsNewPrivateAndNeverWrittenThroughALink) {
   EXPECT_NE(text.find("1 person converted, with 0 contacts"), std::string::npos) << text;
   EXPECT_NE(text.find("Everything was stored as it was read.\n"), std::string::npos) << text;
   EXPECT_EQ(Listing(folder.string()), (std::vector<std::string>{"profiles.qor", "telvane-report.txt"}));
+}
+
+// ---------------------------------------------------------------------------
+// Options and the dry run.
+
+TEST(RunOptions, HelpAndVersionEndAtOnceAndAnUnknownOptionConvertsNothing) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  const Outcome help = run.Start({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_NE(help.out.find("-n, --dry-run"), std::string::npos) << help.out;
+  const Outcome version = run.Start({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("telvane ", 0), 0u) << version.out;
+  const Outcome mistyped = run.Start({"--dryrun"});
+  EXPECT_EQ(mistyped.status, 1);
+  EXPECT_NE(mistyped.err.find("unknown option \"--dryrun\""), std::string::npos) << mistyped.err;
+  EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), std::vector<std::string>{});
+}
+
+TEST(RunDry, ADryRunShowsWhatTheConversionWouldDoAndChangesNothing) {
+  const std::string ann = Person(1, "Ann", "Lee") +
+                          "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Medical "
+                          "Practitioner', '" + std::string(40, 'n') + "');";
+  struct Case {
+    const char* name;
+    std::string rows;
+    bool convertFirst;       // a conversion of Bob makes the store first
+    int status;
+    const char* says;        // in the dry run's output
+  } const cases[] = {
+      {"new store", ann, false, 2, "1 thing would be stored differently from the source or left out:\n"},
+      {"existing store", ann, true, 2, "1 person would be converted, with 1 contact"},
+      {"source converted already", Person(2, "Bob", "Ray"), true, 1, "looks converted already"},
+      {"failing source", ann + "DROP TABLE PPCoreVHTable;", false, 1, "no such table: PPCoreVHTable"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.rows = c.convertFirst ? Person(2, "Bob", "Ray") : c.rows;
+    ConverterRun run(s);
+    const fs::path folder = fs::path(run.StorePath()).parent_path();
+    if (c.convertFirst) {
+      ASSERT_EQ(run.Start().status, 0);
+      run.Sql("DELETE FROM PPCorePITable;" + c.rows);
+    }
+    const std::string before = c.convertFirst ? ReadText(run.StorePath()) : "";
+    const std::string reportBefore = c.convertFirst ? ReadText((folder / "telvane-report.txt").string()) : "";
+    const std::vector<std::string> listing = Listing(folder.string());
+
+    const Outcome dry = run.Start({"--dry-run"});
+    EXPECT_EQ(dry.status, c.status) << dry.err;
+    EXPECT_NE((dry.out + dry.err).find(c.says), std::string::npos) << dry.out << dry.err;
+    EXPECT_EQ(Listing(folder.string()), listing);
+    if (c.convertFirst) {
+      EXPECT_TRUE(ReadText(run.StorePath()) == before) << "the store changed";
+      EXPECT_EQ(ReadText((folder / "telvane-report.txt").string()), reportBefore);
+    }
+    if (c.status == 1) continue;
+    // The report is on standard output, between lines that say nothing was stored.
+    EXPECT_NE(dry.out.find("Personal Profile Conversion\nDry run: nothing was stored. A conversion into " +
+                           run.StorePath() + " would give this:\n"),
+              std::string::npos) << dry.out;
+    EXPECT_NE(dry.out.find("Dry run: nothing was stored, and no file was written.\n[OK]\n"), std::string::npos)
+        << dry.out;
+
+    // The conversion after it reports the same items in the same order.
+    const Outcome real = run.Start();
+    EXPECT_EQ(real.status, c.status) << real.err;
+    const std::string report = ReadText((folder / "telvane-report.txt").string());
+    auto items = [](const std::string& text) {
+      std::string lines;
+      std::istringstream in(text);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("  ", 0) == 0) lines += line + "\n";
+      return lines;
+    };
+    EXPECT_EQ(items(dry.out), items(report));
+    EXPECT_FALSE(items(report).empty());
+  }
 }
 
 }  // namespace
