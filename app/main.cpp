@@ -8,6 +8,7 @@
 #include "app/telvane_app.h"
 #include "platform/desktop_module.h"
 #include "platform/interrupt.h"
+#include "platform/standard_streams.h"
 
 namespace {
 
@@ -31,6 +32,9 @@ constexpr const char kUsage[] =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any file is opened: with standard output closed the store would
+  // otherwise be opened as descriptor 1 and get the progress text.
+  if (!telvane::platform::EnsureStandardStreams()) return 1;
   // From the start: an interrupt request is then noted, and acted upon where
   // the conversion can stop without harm, instead of ending the process.
   telvane::platform::InstallInterruptHandlers();

@@ -411,6 +411,7 @@ void CDocument::RemoveView(CView* view) {
 BOOL CDocument::OnNewDocument() {
   DeleteContents();
   m_strPathName.Empty();
+  m_strSavePath.clear();
   SetModifiedFlag(FALSE);
   return TRUE;
 }
@@ -423,6 +424,7 @@ BOOL CDocument::OnOpenDocument(const char* path) {
     return FALSE;
   }
   DeleteContents();
+  m_strSavePath.clear();
   CArchive ar(file, CArchive::load);
   Serialize(ar);
   std::fclose(file);
@@ -444,17 +446,23 @@ BOOL CDocument::OnSaveDocument(const char* path) {
   return ok ? TRUE : FALSE;
 }
 
+// Saving writes (and so empties) a file only the user chose in the save
+// dialog: Save on a document opened from a file asks as Save As does, since
+// the opened file may hold data of another program.
 void CDocument::OnFileSave() {
-  if (m_strPathName.IsEmpty()) {
+  if (m_strSavePath.empty()) {
     OnFileSaveAs();
   } else {
-    OnSaveDocument(m_strPathName);
+    OnSaveDocument(m_strSavePath.c_str());
   }
 }
 
 void CDocument::OnFileSaveAs() {
   if (auto path = AfxGetPresentation().PromptFileName(false)) {
-    if (OnSaveDocument(path->c_str())) SetPathName(path->c_str());
+    if (OnSaveDocument(path->c_str())) {
+      SetPathName(path->c_str());
+      m_strSavePath = *path;
+    }
   }
 }
 

@@ -325,6 +325,9 @@ class CDocument : public CCmdTarget {
   ~CDocument() override;
   CString m_strTitle;
   CString m_strPathName;
+  // The file the user chose in the save dialog for this document, which Save
+  // writes without asking again; empty until then.
+  std::string m_strSavePath;
   BOOL m_bModified = FALSE;
   CDocTemplate* m_pDocTemplate = nullptr;
   std::vector<CView*> m_views;

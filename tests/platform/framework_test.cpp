@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <new>
@@ -227,6 +228,23 @@ TEST_F(FrameworkTest, CommandsReachTheApplicationAndNewRunsTheUpdateAgain) {
             (std::vector<std::string>{"initial update", "initial update returns",
                                       "show main Telvane Windows Application - earlier.tlv"}));
   EXPECT_EQ(view->GetDocument()->GetPathName(), dir.file("earlier.tlv"));
+  // Save on the opened file asks first and, cancelled, leaves the file whole;
+  // a file chosen in the dialog is then saved to without asking again.
+  shown_->events.clear();
+  app.m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+  AfxPumpMessages();
+  EXPECT_EQ(shown_->events, std::vector<std::string>{"prompt save"});
+  EXPECT_EQ(std::filesystem::file_size(dir.file("earlier.tlv")), 8u);
+  shown_->file_answer = dir.file("chosen.tlv");
+  app.m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+  shown_->events.clear();
+  AfxPumpMessages();
+  shown_->file_answer.reset();
+  app.m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_SAVE, 0);
+  AfxPumpMessages();
+  EXPECT_EQ(shown_->events, std::vector<std::string>{"prompt save"});  // the second Save did not ask
+  EXPECT_TRUE(std::filesystem::exists(dir.file("chosen.tlv")));
+  EXPECT_EQ(std::filesystem::file_size(dir.file("earlier.tlv")), 8u);
   // An item with no file behind it does nothing.
   shown_->events.clear();
   app.m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_MRU_FILE4, 0);

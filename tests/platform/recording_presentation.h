@@ -20,7 +20,8 @@ class RecordingPresentation : public Presentation {
   std::vector<std::string> events;
   std::vector<ShownBox> boxes;
   MainWindowInfo main_window;
-  int answer = IDOK;  // what boxes and modal dialogs end with
+  int answer = IDOK;
+  std::optional<std::string> file_answer;  // the file a prompt gives; none: cancelled  // what boxes and modal dialogs end with
 
   void SetDialogColors(COLORREF bk, COLORREF text) override {
     events.push_back("colors " + std::to_string(bk) + " " + std::to_string(text));
@@ -44,7 +45,10 @@ class RecordingPresentation : public Presentation {
     events.push_back("show main " + info.caption);
   }
   void DestroyMainWindow(HWND) override { events.push_back("destroy main"); }
-  std::optional<std::string> PromptFileName(bool) override { return {}; }
+  std::optional<std::string> PromptFileName(bool open) override {
+    events.push_back(open ? "prompt open" : "prompt save");
+    return file_answer;
+  }
   bool WaitForInput() override { return false; }
   void BeginWaitCursor() override { events.push_back("wait cursor on"); }
   void EndWaitCursor() override { events.push_back("wait cursor off"); }

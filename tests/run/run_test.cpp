@@ -106,7 +106,8 @@ class ConverterRun {
     sqlite3_close(db);
   }
 
-  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}) const {
+  // closedStreams: the converter starts with standard output and error closed.
+  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}, bool closedStreams = false) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -136,8 +137,13 @@ class ConverterRun {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (closedStreams) {
+      posix_spawn_file_actions_addclose(&actions, 1);
+      posix_spawn_file_actions_addclose(&actions, 2);
+    } else {
+      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    }
     std::string exe = TELVANE_EXE;
     std::vector<std::string> words = args;
     std::vector<char*> argv{exe.data()};
@@ -1000,6 +1006,29 @@ TEST(RunDry, ADryRunShowsWhatTheConversionWouldDoAndChangesNothing) {
     EXPECT_EQ(items(dry.out), items(report));
     EXPECT_FALSE(items(report).empty());
   }
+}
+
+// ---------------------------------------------------------------------------
+// A converter started with its standard streams closed.
+
+TEST(RunStreams, WithStandardOutputAndErrorClosedTheStoreGetsNoTextWrittenOverIt) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  ASSERT_EQ(run.Start().status, 0);
+  run.Sql(Person(2, "Bob", "Lee"));
+  const std::string source = ReadText(run.dir().file("source.db"));
+  const std::string morlex = ReadText(run.dir().file("config/morlex.ini"));
+  const Outcome o = run.Start({}, true);
+  EXPECT_EQ(o.status, 2);  // Ann is listed already
+  // Nothing the program opened took the place of a closed stream.
+  EXPECT_TRUE(ReadText(run.dir().file("source.db")) == source) << "the source changed";
+  EXPECT_EQ(ReadText(run.dir().file("config/morlex.ini")), morlex);
+  const std::string report = ReadText((fs::path(run.StorePath()).parent_path() / "telvane-report.txt").string());
+  EXPECT_EQ(report.rfind("Personal Profile Conversion, ", 0), 0u) << report;
+  EXPECT_EQ(report.find("Please wait"), std::string::npos) << report;
+  Store st(run.StorePath());
+  EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
 }
 
 }  // namespace
