@@ -323,6 +323,7 @@ TEST(DesktopBoxTest, TheClosingSummaryOfALargeSourceScrolls) {
   }
   std::unique_ptr<QtPresentation> desktop = QtPresentation::Create();
   ASSERT_NE(desktop, nullptr);
+  desktop->SetDialogColors(RGB(192, 192, 192), RGB(0, 0, 0));  // as the program sets them
   const std::string text = ClosingSummary();
   // The counts, the heading, 37 items, "For information:" and its item, the
   // advice to make room, and the report's place.
@@ -332,6 +333,7 @@ TEST(DesktopBoxTest, TheClosingSummaryOfALargeSourceScrolls) {
     QMessageBox* box = ShownBox();
     if (box == nullptr) return false;
     ExpectLongBox(box, QString::fromStdString(text));
+    EXPECT_EQ(box->palette().color(QPalette::Window).rgb(), qRgb(192, 192, 192));
     QApplication::processEvents();
     telvane::test::SaveWindowScreenshot(box, "long_summary");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
