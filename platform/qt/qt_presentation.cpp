@@ -22,6 +22,7 @@
 
 #include "platform/qt/frame_window.h"
 #include "platform/qt/icons.h"
+#include "platform/qt/message_box.h"
 #include "platform/qt/showing.h"
 #include "platform/qt/template_dialog.h"
 #include "platform/qt/text.h"
@@ -229,10 +230,8 @@ void QtPresentation::ProgressStep(long) {
 
 int QtPresentation::MessageBox(const std::string& caption, const std::string& text,
                                UINT style) {
-  QMessageBox box(IconOf(style), ToQString(caption),
-                  ToQString(text), QMessageBox::NoButton,
-                  main_ != nullptr && main_->isVisible() ? main_ : nullptr);
-  box.setTextFormat(Qt::PlainText);
+  MessageBoxWindow box(IconOf(style), ToQString(caption), ToQString(text),
+                       main_ != nullptr && main_->isVisible() ? main_ : nullptr);
   box.setWindowModality(Qt::ApplicationModal);
   if ((style & MB_SYSTEMMODAL) != 0) {
     box.setWindowFlags(box.windowFlags() | Qt::WindowStaysOnTopHint);
