@@ -3,6 +3,8 @@
 
 #include <QStringDecoder>
 
+#include "platform/shown_text.h"
+
 namespace {
 
 // Windows-1252 at 0x80 to 0x9F; the rest of its upper half is Latin-1.
@@ -15,7 +17,9 @@ constexpr char16_t kHigh[32] = {
 
 }  // namespace
 
-QString ToQString(std::string_view text) {
+namespace {
+
+QString Decode(std::string_view text) {
   const QByteArrayView bytes(text.data(), static_cast<qsizetype>(text.size()));
   QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
   QString decoded = utf8.decode(bytes);
@@ -27,4 +31,13 @@ QString ToQString(std::string_view text) {
     out += QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : static_cast<char16_t>(b));
   }
   return out;
+}
+
+}  // namespace
+
+QString ToQString(std::string_view text) {
+  // Control characters (from source data or a driver's message) are shown
+  // escaped, as the terminal shows them.
+  const QByteArray utf8 = Decode(text).toUtf8();
+  return QString::fromStdString(EscapeControls(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
 }

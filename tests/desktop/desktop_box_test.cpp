@@ -58,6 +58,9 @@ TEST(DesktopBoxTest, ButtonsIconsKeysAndTexts) {
        QMessageBox::NoIcon, Qt::Key_Return, IDRETRY},
       {MB_RETRYCANCEL, "<b>not markup</b>", QStringLiteral("<b>not markup</b>"), 2,
        QMessageBox::NoIcon, Qt::Key_Escape, IDCANCEL},
+      // A name with a terminal's control sequence in it is shown, not obeyed.
+      {MB_OK, "Ann\x1B[2J Lee\tx", QStringLiteral("Ann\\x1B[2J Lee\tx"), 1, QMessageBox::NoIcon,
+       Qt::Key_Return, IDOK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
