@@ -34,10 +34,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A sanitized converter with full leak stacks takes about a second a run:
-// there every 5th point of the sweeps is tried (an odd stride, so that both
-// halves of a commit are reached); the normal build tries them all.
-constexpr long kStride = kSanitized ? 5 : 1;
+// A sanitized converter with full leak stacks takes several times as long a
+// run: there every third point of the sweeps is tried, spread over the whole
+// run (the normal build tries them all).
+constexpr long kStride = kSanitized ? 3 : 1;
 
 constexpr char kStore[] = "profiles.qor";
 constexpr char kJournal[] = "profiles.qor-journal";
