@@ -1,222 +1,454 @@
-// The converter under faults of its store: killed, the disk full or one I/O
-// error at every system call that changes the store file, a file-size limit,
-// a read-only file system, a missing folder, a folder in the file's place and
-// a second converter at work on the same store. Every run ends with the store
-// checked by qordump --check and its persons compared with a run without
-// faults and with what the run said.
+// The converter under faults of the files it writes in the user directory
+// (the store, its journal, the report and their temporaries): killed, the
+// disk full or one I/O error at every system call that changes one of them,
+// file-size limits, a read-only file system, a missing folder, a folder in
+// the store's place and a second converter while the first is stopped at
+// each of those calls. Each is run from two starts: no store yet, and a store
+// made by converting another source (one person) first, into which the demo
+// source is then converted.
+//
+// The rule every run is held to: the run is all or nothing. Afterwards the
+// store is either exactly the one before (byte for byte; none when there was
+// none) or exactly the complete conversion (every person as a run without
+// faults stores it). A failed run ends with status 1, names the store and
+// says that nothing was converted, and leaves the user directory as it was;
+// a completed one leaves the complete store and its report; a killed one
+// leaves either, and nothing else beside it but the rollback journal that the
+// store documents for a commit cut short in an existing file (which the next
+// writer plays back: the store is judged after that).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <sstream>
 
-#include "store/ppstore.h"
 #include "tests/faults/converter_run.h"
+#include "tests/support/source_schema.h"
 
 namespace telvane::test::faults {
 namespace {
 
 namespace fs = std::filesystem;
 
-// A sanitized converter with full leak stacks takes about a second a run:
-// there every 32nd point of the sweeps is tried, spread over the whole run
-// (the normal build tries them all).
-constexpr long kStride = kSanitized ? 32 : 1;
+// A sanitized converter with full leak stacks takes several times as long a
+// run: there every third point of the sweeps is tried, spread over the whole
+// run (the normal build tries them all).
+constexpr long kStride = kSanitized ? 3 : 1;
 
-std::string DemoSql() {
-  std::ifstream in(FAULT_DEMO_SQL);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+constexpr char kStore[] = "profiles.qor";
+constexpr char kJournal[] = "profiles.qor-journal";
+constexpr char kReport[] = "telvane-report.txt";
+constexpr char kNothingConverted[] = "Nothing was converted: the profile store was left as it was.";
+
+std::string DemoSql() { return FileBytes(FAULT_DEMO_SQL); }
+
+// The source converted first to make the existing store: one person the
+// demo source does not have.
+std::string OtherSql() {
+  return std::string(kSourceSchemaSql) +
+         "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Bob', 'Lee');\n"
+         "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition) VALUES (1, 1, 'Asthma');\n";
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// A report with its data folder written as {data} and without its first
+// line (which holds the time of the run).
+std::string ReportBody(std::string text, const std::string& dataFolder) {
+  for (std::size_t at = text.find(dataFolder); at != std::string::npos; at = text.find(dataFolder, at)) {
+    text.replace(at, dataFolder.size(), "{data}");
+  }
+  const std::size_t eol = text.find('\n');
+  return eol == std::string::npos ? "" : text.substr(eol + 1);
 }
 
-// The demo source converted once without faults: what every person must read
-// back as, how many store calls a run makes, the keys in their order.
-struct Reference {
-  std::map<std::uint32_t, std::string> persons;
-  long points = 0;
-  std::vector<int> keys;
-  unsigned long long storeSize = 0;
+// What the demo source does from a start without faults.
+struct Baseline {
+  std::map<std::string, std::string> before;        // the user directory before the run
+  std::map<std::uint32_t, std::string> newPersons;  // every person of the complete store
+  std::string newReport;                            // its report (ReportBody)
+  int status = -1;                                  // the run's exit status
+  long points = 0;                                  // watched calls of the run
+  unsigned long long newSize = 0;                   // the complete store's size
 };
 
-const Reference& GetReference() {
-  static const Reference reference = [] {
-    Reference r;
+const Baseline& GetBaseline(bool existing) {
+  static const auto make = [](bool existing) {
+    Baseline b;
+    if (existing) {
+      ConverterSetup other(OtherSql());
+      const RunResult made = other.Convert();
+      EXPECT_TRUE(made.exited && made.exitCode == 0) << made.Describe();
+      b.before = FolderFiles(other.DataFolder());
+      EXPECT_EQ(b.before.count(kStore), 1u);
+    }
     ConverterSetup setup(DemoSql());
+    setup.WatchReport();
+    PutFiles(setup.DataFolder(), b.before);
     const RunResult run = setup.Convert("", {}, setup.dir().file("count"));
-    EXPECT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
-    std::ifstream(setup.dir().file("count")) >> r.points;
-    r.persons = PersonData(setup.StorePath());
-    r.keys = SourceKeys(setup.DatabasePath());
-    r.storeSize = fs::file_size(setup.StorePath());
-    return r;
-  }();
-  return reference;
+    EXPECT_TRUE(run.exited) << run.Describe();
+    b.status = run.exitCode;
+    std::ifstream(setup.dir().file("count")) >> b.points;
+    b.newPersons = PersonData(setup.StorePath());
+    b.newReport = ReportBody(FileBytes(setup.DataFolder() + "/" + kReport), setup.DataFolder());
+    b.newSize = fs::file_size(setup.StorePath());
+    return b;
+  };
+  static const Baseline fresh = make(false), existingStore = make(true);
+  const Baseline& b = existing ? existingStore : fresh;
+  return b;
 }
 
-TEST(ConverterFaults, KilledAtEveryPointKeepsEveryCompletedPerson) {
-  const Reference& ref = GetReference();
-  ASSERT_EQ(ref.persons.size(), ref.keys.size());
-  ASSERT_GT(ref.points, 100);
-  int previous = 0;
-  long tried = 0;
-  for (long n = 1; n <= ref.points; n += kStride) {
-    SCOPED_TRACE("kill:" + std::to_string(n));
-    ConverterSetup setup(DemoSql());
-    const RunResult run = setup.Convert("kill:" + std::to_string(n));
-    ASSERT_EQ(run.signal, SIGKILL) << run.Describe();
-    const int k = ExpectConsistent(setup.StorePath(), ref.persons);
-    // A later kill never keeps fewer persons.
-    EXPECT_GE(k, previous);
-    previous = k;
-    ++tried;
-    if (HasFailure()) return;
+// A run's setup from a start: the demo source, and the start's files in the
+// user directory.
+struct StartedRun {
+  explicit StartedRun(const Baseline& base) : setup(DemoSql()) {
+    setup.WatchReport();
+    PutFiles(setup.DataFolder(), base.before);
   }
-  EXPECT_GE(previous, static_cast<int>(ref.keys.size()) - 1)
-      << "the last points are after the last person but one";
-  std::printf("killed: %ld of %ld points, %d left a journal to undo\n", tried, ref.points, hotJournals);
-}
-
-struct FailCase {
-  const char* name;
-  const char* fault;
+  ConverterSetup setup;
 };
 
-void PrintTo(const FailCase& c, std::ostream* os) { *os << c.name; }
+enum class Ending { kKilled, kFailed, kCompleted };
 
-class ConverterFailureTest : public ::testing::TestWithParam<FailCase> {};
+// What a run left, judged by the rule; the problems are worded alike at
+// every point, so that a sweep can list the points of each.
+struct Verdict {
+  Ending ending = Ending::kFailed;
+  bool journal = false;     // a rollback journal was left beside the store
+  bool storeNew = false;    // the store is the complete conversion
+  std::vector<std::string> problems;
+};
 
-// A failed write stops the run with status 1 and the store's reason; the
-// store then holds exactly the persons the message says were converted.
-void ExpectStoppedAsReported(const ConverterSetup& setup, const RunResult& run, const Reference& ref) {
+// A leftover's name with the random part of a temporary written as XXXXXX.
+std::string LeftoverName(const std::string& name) {
+  const std::string reportTemporary = std::string(kReport) + ".";
+  if (name.rfind(reportTemporary, 0) == 0) return reportTemporary + "XXXXXX (the report's temporary)";
+  return name;
+}
+
+Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult& run, bool killAsked) {
+  Verdict v;
+  auto problem = [&](const std::string& text) { v.problems.push_back(text); };
   const std::string said = run.out + run.err;
-  if (run.exited && run.exitCode == 0) {
-    EXPECT_EQ(ExpectConsistent(setup.StorePath(), ref.persons), static_cast<int>(ref.keys.size()));
-    return;
+  if (killAsked && run.signal == SIGKILL) {
+    v.ending = Ending::kKilled;
+  } else if (run.exited && run.exitCode == 1) {
+    v.ending = Ending::kFailed;
+  } else if (run.exited && (run.exitCode == 0 || run.exitCode == 2)) {
+    v.ending = Ending::kCompleted;
+  } else {
+    problem("the run ended neither killed nor with status 0, 1 or 2: " + run.Describe());
+    return v;
   }
-  ASSERT_TRUE(run.exited && run.exitCode == 1) << run.Describe();
-  EXPECT_NE(said.find(setup.StorePath()), std::string::npos) << said;
-  const std::optional<int> reported = ReportedPersons(said, ref.keys);
-  ASSERT_TRUE(reported.has_value()) << "the message does not say where the run stopped:\n" << said;
-  // The person in flight may be in the store too, complete: a directory write
-  // whose sync failed can still have reached the log, where the next opener
-  // finds it.
-  const int k = ExpectConsistent(setup.StorePath(), ref.persons);
-  EXPECT_TRUE(k == *reported || k == *reported + 1) << k << " listed\n" << said;
+
+  // What the user directory holds.
+  const std::string data = setup.DataFolder();
+  const std::map<std::string, std::string> after = FolderFiles(data);
+  v.journal = after.count(kJournal) != 0;
+  for (const auto& [name, bytes] : after) {
+    if (name != kStore && name != kReport && name != kJournal) problem("left " + LeftoverName(name));
+  }
+  if (v.journal) {
+    // The store documents a journal only beside an existing file whose
+    // commit was cut short, or whose rollback failed too (it says so then).
+    const bool documented = base.before.count(kStore) != 0 &&
+                            (v.ending == Ending::kKilled ||
+                             (v.ending == Ending::kFailed && said.find(kJournal) != std::string::npos));
+    if (!documented) problem("left profiles.qor-journal");
+    std::string why;
+    if (!PlayBackJournal(setup.StorePath(), why)) problem("the journal cannot be played back: " + why);
+  }
+
+  // The store: exactly the old one, or exactly the complete conversion.
+  const std::string store = setup.StorePath();
+  const bool exists = fs::exists(store);
+  const auto old = base.before.find(kStore);
+  const bool storeOld = old == base.before.end() ? !exists : exists && FileBytes(store) == old->second;
+  if (!storeOld) {
+    if (!exists) {
+      problem("the store is gone");
+    } else if (const RunResult check = Qordump({"--check", store}); check.out != "sound\n") {
+      problem("the store is neither as before nor complete; qordump --check: " + check.out + check.err);
+    } else if (PersonData(store) != base.newPersons) {
+      problem("the store is neither as before nor complete (its persons differ from both)");
+    } else {
+      v.storeNew = true;
+    }
+  }
+
+  // The report: the one before, or this run's, and this run's only beside
+  // the complete store.
+  const auto reportBefore = base.before.find(kReport);
+  const auto reportAfter = after.find(kReport);
+  const bool reportOld = reportBefore == base.before.end()
+                             ? reportAfter == after.end()
+                             : reportAfter != after.end() && reportAfter->second == reportBefore->second;
+  const bool reportNew = reportAfter != after.end() && !reportOld &&
+                         ReportBody(reportAfter->second, data) == base.newReport;
+  if (!reportOld && !reportNew) problem("telvane-report.txt is neither the one before nor this run's");
+  if (reportNew && !v.storeNew) problem("telvane-report.txt is this run's, but the store is as before");
+
+  switch (v.ending) {
+    case Ending::kKilled:
+      break;
+    case Ending::kFailed:
+      if (!storeOld) problem("a failed run changed the store");
+      if (!reportOld) problem("a failed run wrote telvane-report.txt");
+      if (said.find(store) == std::string::npos) problem("the message does not name the store file");
+      if (said.find(kNothingConverted) == std::string::npos) {
+        problem("the message does not say that nothing was converted");
+      }
+      break;
+    case Ending::kCompleted: {
+      if (!v.storeNew) problem("a completed run left the store incomplete");
+      const bool reportMissed = said.find("its report could not be put in place") != std::string::npos;
+      if (!reportNew && !reportMissed) problem("a completed run left no report and did not say so");
+      if (run.exitCode != (reportMissed ? 2 : base.status)) {
+        problem("a completed run ended with status " + std::to_string(run.exitCode));
+      }
+      if (said.find("The conversion is complete") == std::string::npos) problem("no closing summary");
+      if (v.journal) problem("a completed run left profiles.qor-journal");
+      break;
+    }
+  }
+  return v;
 }
 
-TEST_P(ConverterFailureTest, AtEveryPointTheRunStopsWithTheStoresReasonAndKeepsWhatItSaid) {
-  const Reference& ref = GetReference();
-  long stopped = 0, tried = 0;
-  for (long n = 1; n <= ref.points; n += kStride) {
-    SCOPED_TRACE(GetParam().fault + std::to_string(n));
-    ConverterSetup setup(DemoSql());
-    const RunResult run = setup.Convert(GetParam().fault + std::to_string(n));
-    if (!(run.exited && run.exitCode == 0)) ++stopped;
-    ExpectStoppedAsReported(setup, run, ref);
+// The points of each problem a sweep found, and how its runs ended.
+struct Sweep {
+  long tried = 0, failed = 0, completed = 0, killedOld = 0, killedNew = 0, journals = 0;
+  std::map<std::string, std::vector<long>> problems;
+
+  void Add(long point, const Verdict& v) {
     ++tried;
-    if (HasFailure()) return;
+    if (v.ending == Ending::kFailed) ++failed;
+    if (v.ending == Ending::kCompleted) ++completed;
+    if (v.ending == Ending::kKilled) ++(v.storeNew ? killedNew : killedOld);
+    if (v.journal) ++journals;
+    for (const std::string& p : v.problems) problems[p].push_back(point);
   }
-  EXPECT_GT(stopped, tried / 2);
-  std::printf("%s: %ld of %ld points, %ld runs stopped\n", GetParam().name, tried, ref.points, stopped);
+  void Add(long point, const std::string& problem) { problems[problem].push_back(point); }
+
+  // One failure per problem, with the points where it showed ("3-28").
+  void Expect(const std::string& what) const {
+    for (const auto& [problem, points] : problems) {
+      std::string list;
+      for (std::size_t i = 0; i < points.size();) {
+        std::size_t j = i;
+        while (j + 1 < points.size() && points[j + 1] == points[j] + kStride) ++j;
+        if (!list.empty()) list += ", ";
+        list += std::to_string(points[i]) + (j > i ? "-" + std::to_string(points[j]) : "");
+        i = j + 1;
+      }
+      ADD_FAILURE() << what << " at " << (points.size() == 1 ? "point " : "points ") << list << ": "
+                    << problem;
+    }
+  }
+};
+
+struct StartCase {
+  const char* name;
+  bool existing;
+};
+
+struct FaultCase {
+  const char* name;
+  const char* fault;  // TELVANE_FAULT before the point number
+  bool existing;      // converted into an existing store; otherwise none is there
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class ConverterSweepTest : public ::testing::TestWithParam<FaultCase> {};
+
+TEST_P(ConverterSweepTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
+  const FaultCase& c = GetParam();
+  const Baseline& base = GetBaseline(c.existing);
+  ASSERT_EQ(base.status, 0);
+  ASSERT_GE(base.points, c.existing ? 20 : 8) << "the shim saw too few calls";
+  const bool kill = std::string(c.fault) == "kill:";
+  Sweep sweep;
+  long rerun = 0;
+  for (long n = 1; n <= base.points; n += kStride) {
+    SCOPED_TRACE(c.fault + std::to_string(n));
+    StartedRun r(base);
+    const RunResult run = r.setup.Convert(c.fault + std::to_string(n));
+    if (kill && run.signal != SIGKILL) sweep.Add(n, "the run was not killed there");
+    // The next converter on what a kill left (the journal with it): it
+    // completes the conversion, or finds it done already and changes nothing.
+    if (kill) {
+      StartedRun next(base);
+      for (const auto& entry : fs::directory_iterator(next.setup.DataFolder())) fs::remove_all(entry.path());
+      PutFiles(next.setup.DataFolder(), FolderFiles(r.setup.DataFolder()));
+      const std::string left = FileBytes(next.setup.StorePath());
+      const bool journal = fs::exists(next.setup.StorePath() + "-journal");
+      const RunResult again = next.setup.Convert();
+      const std::string said = again.out + again.err;
+      const bool unchanged = FileBytes(next.setup.StorePath()) == left;
+      if (!(again.exited && again.exitCode == 0) &&
+          !(again.exited && again.exitCode == 1 && said.find("looks converted already") != std::string::npos &&
+            !journal && unchanged)) {
+        sweep.Add(n, "the next run neither converts nor finds the store converted (" +
+                       (again.exited ? "status " + std::to_string(again.exitCode) : again.Describe()) + ")");
+      }
+      // (Read through the store's classes only now: a writer's opening changes the file's header.)
+      if (PersonData(next.setup.StorePath()) != base.newPersons) {
+        sweep.Add(n, "the next run does not leave the complete store");
+      }
+      ++rerun;
+    }
+    sweep.Add(n, Judge(base, r.setup, run, kill));
+  }
+  sweep.Expect(c.fault);
+  EXPECT_GT(sweep.failed + sweep.killedOld, 0) << "no point stopped the conversion";
+  if (kill) {
+    EXPECT_GT(sweep.killedNew, 0) << "no kill came after the commit";
+  }
+  std::printf("%s: %ld of %ld points; %ld failed, %ld completed, killed: %ld as before, %ld complete; "
+              "%ld left a journal; %ld next runs\n",
+              c.name, sweep.tried, base.points, sweep.failed, sweep.completed, sweep.killedOld,
+              sweep.killedNew, sweep.journals, rerun);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ConverterFailureTest,
-                         ::testing::Values(FailCase{"disk_full", "full:"},
-                                           FailCase{"one_io_error", "eio:"}),
+INSTANTIATE_TEST_SUITE_P(Faults, ConverterSweepTest,
+                         ::testing::Values(FaultCase{"killed_new", "kill:", false},
+                                           FaultCase{"killed_existing", "kill:", true},
+                                           FaultCase{"disk_full_new", "full:", false},
+                                           FaultCase{"disk_full_existing", "full:", true},
+                                           FaultCase{"one_io_error_new", "eio:", false},
+                                           FaultCase{"one_io_error_existing", "eio:", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(ConverterFaults, AFileSizeLimitStopsTheRunWhereTheFileCannotGrow) {
-  const Reference& ref = GetReference();
-  int tried = 0;
-  for (unsigned long long limit = 0; limit < ref.storeSize; limit += 2048) {
-    SCOPED_TRACE("RLIMIT_FSIZE " + std::to_string(limit));
-    ConverterSetup setup(DemoSql());
-    const RunResult run = setup.Convert("", limit);
-    ASSERT_FALSE(run.exited && run.exitCode == 0) << run.Describe();
-    ExpectStoppedAsReported(setup, run, ref);
-    ++tried;
-    if (HasFailure()) return;
+class ConverterStartTest : public ::testing::TestWithParam<StartCase> {};
+
+// Limits from none at all to just below the complete store's size: the run
+// cannot complete, and stops as any failed run does.
+TEST_P(ConverterStartTest, AFileSizeLimitBelowTheStoresSizeStopsTheRunAndChangesNothing) {
+  const Baseline& base = GetBaseline(GetParam().existing);
+  Sweep sweep;
+  std::vector<unsigned long long> limits = {0, 256};
+  for (unsigned long long limit = 2048; limit < base.newSize; limit += 2048) limits.push_back(limit);
+  for (const unsigned long long limit : limits) {
+    StartedRun r(base);
+    const RunResult run = r.setup.Convert("", limit);
+    const Verdict v = Judge(base, r.setup, run, false);
+    if (v.ending != Ending::kFailed) sweep.Add(static_cast<long>(limit), "the run did not fail");
+    sweep.Add(static_cast<long>(limit), v);
   }
-  std::printf("file-size limits: %d\n", tried);
+  // (Points here are limits in bytes.)
+  for (const auto& [problem, points] : sweep.problems) {
+    std::string list;
+    for (const long p : points) list += (list.empty() ? "" : ", ") + std::to_string(p);
+    ADD_FAILURE() << "RLIMIT_FSIZE " << list << ": " << problem;
+  }
+  std::printf("file-size limits (%s): %zu, up to %llu bytes\n", GetParam().name, limits.size(), base.newSize);
 }
 
-TEST(ConverterFaults, AReadOnlyFileSystemStopsTheRunAndChangesNothing) {
-  const Reference& ref = GetReference();
-  for (const bool existing : {false, true}) {
-    SCOPED_TRACE(existing ? "existing store" : "no store yet");
-    ConverterSetup setup(DemoSql());
-    if (existing) {
-      ASSERT_EQ(setup.Convert().exitCode, 0);
+TEST_P(ConverterStartTest, AReadOnlyFileSystemStopsTheRunAndChangesNothing) {
+  const Baseline& base = GetBaseline(GetParam().existing);
+  StartedRun r(base);
+  const RunResult run = r.setup.Convert("readonly");
+  const Verdict v = Judge(base, r.setup, run, false);
+  EXPECT_EQ(v.ending, Ending::kFailed) << run.Describe();
+  for (const std::string& p : v.problems) ADD_FAILURE() << p;
+  const std::string said = run.out + run.err;
+  EXPECT_NE(said.find("Read-only file system"), std::string::npos) << said;
+}
+
+// Whether a process holds a lock taken with flock (the store's, or its
+// folder's while the file does not exist).
+bool HoldsFlock(int pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream fields(line);
+    std::string number, kind, advisory, access;
+    int holder = 0;
+    if (fields >> number >> kind >> advisory >> access >> holder && kind == "FLOCK" && holder == pid) return true;
+  }
+  return false;
+}
+
+// The first converter stops itself at each point; a second one meanwhile is
+// refused ("in use") and changes nothing, and the first then completes as a
+// run on its own does. Where the first does not hold the store yet (an
+// existing store's opening comes before its lock) the second converts, and
+// the first then finds the store converted already.
+TEST_P(ConverterStartTest, ASecondConverterIsRefusedWhileTheFirstHoldsTheStore) {
+  const Baseline& base = GetBaseline(GetParam().existing);
+  Sweep sweep;
+  long held = 0;
+  for (long n = 1; n <= base.points; n += kStride) {
+    SCOPED_TRACE("stop:" + std::to_string(n));
+    StartedRun r(base);
+    Child first = Start(r.setup.Options("stop:" + std::to_string(n)));
+    int status = 0;
+    ASSERT_EQ(waitpid(first.pid, &status, WUNTRACED), first.pid);
+    if (!WIFSTOPPED(status)) {
+      sweep.Add(n, "the first converter did not reach the point");
+      Finish(first);
+      continue;
     }
-    const std::string before = existing ? FileBytes(setup.StorePath()) : "";
-    const RunResult run = setup.Convert("readonly");
+    const bool holds = HoldsFlock(first.pid);
+    const RunResult second = r.setup.Convert();
+    kill(first.pid, SIGCONT);
+    const RunResult firstRun = Finish(first);
+
+    const RunResult& refused = holds ? second : firstRun;
+    const std::string said = refused.out + refused.err;
+    if (!(refused.exited && refused.exitCode == 1)) sweep.Add(n, "neither converter was refused");
+    if (said.find(holds ? "in use" : "looks converted already") == std::string::npos) {
+      sweep.Add(n, std::string("the refused converter does not say \"") +
+                       (holds ? "in use" : "looks converted already") + "\"");
+    }
+    if (said.find(kNothingConverted) == std::string::npos && said.find("nothing was converted") == std::string::npos) {
+      sweep.Add(n, "the refused converter does not say that nothing was converted");
+    }
+    if (said.find(r.setup.StorePath()) == std::string::npos) sweep.Add(n, "the refused converter does not name the store");
+    const Verdict v = Judge(base, r.setup, holds ? firstRun : second, false);
+    if (v.ending != Ending::kCompleted) sweep.Add(n, "the converter that holds the store did not complete");
+    sweep.Add(n, v);
+    if (holds) ++held;
+  }
+  sweep.Expect("stop:");
+  EXPECT_GE(held, sweep.tried - 1) << "the first converter held the store at too few points";
+  std::printf("second converter (%s): %ld of %ld points, the first holding the store at %ld\n",
+              GetParam().name, sweep.tried, base.points, held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ConverterStartTest,
+                         ::testing::Values(StartCase{"new", false}, StartCase{"existing", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Where the store cannot be: its folder missing, or a folder of that name.
+TEST(ConverterFaults, AMissingFolderOrAFolderInTheStoresPlaceStopsTheRun) {
+  struct Case {
+    const char* name;
+    const char* userDir;
+    bool folderInPlace;
+    const char* says;
+  };
+  for (const Case& c : {Case{"missing folder", "{data}/not-there", false, "not-there/profiles.qor"},
+                        Case{"a folder named profiles.qor", "{data}", true, "is not a file"}}) {
+    SCOPED_TRACE(c.name);
+    ConverterSetup setup(DemoSql(), c.userDir);
+    if (c.folderInPlace) fs::create_directories(setup.StorePath());
+    const std::map<std::string, std::string> before = FolderFiles(setup.DataFolder());
+    const RunResult run = setup.Convert();
     ASSERT_TRUE(run.exited && run.exitCode == 1) << run.Describe();
     const std::string said = run.out + run.err;
-    EXPECT_NE(said.find("Read-only file system"), std::string::npos) << said;
-    EXPECT_NE(said.find("No person was converted"), std::string::npos) << said;
-    if (existing) {
-      EXPECT_TRUE(FileBytes(setup.StorePath()) == before) << "the store changed";
-      EXPECT_EQ(ExpectConsistent(setup.StorePath(), ref.persons), static_cast<int>(ref.keys.size()));
+    EXPECT_NE(said.find(c.says), std::string::npos) << said;
+    EXPECT_NE(said.find(kNothingConverted), std::string::npos) << said;
+    EXPECT_EQ(FolderFiles(setup.DataFolder()), before) << "the user directory changed";
+    if (c.folderInPlace) {
+      EXPECT_TRUE(fs::is_empty(setup.StorePath()));
     } else {
-      EXPECT_FALSE(fs::exists(setup.StorePath()));
+      EXPECT_FALSE(fs::exists(setup.DataFolder())) << "the missing folder was made";
     }
   }
-}
-
-TEST(ConverterFaults, AMissingFolderOrAFolderInTheFilesPlaceStopsTheRun) {
-  {
-    SCOPED_TRACE("missing folder");
-    ConverterSetup setup(DemoSql(), "{data}/not-there");
-    const RunResult run = setup.Convert();
-    ASSERT_TRUE(run.exited && run.exitCode == 1) << run.Describe();
-    const std::string said = run.out + run.err;
-    EXPECT_NE(said.find("not-there/profiles.qor"), std::string::npos) << said;
-    EXPECT_NE(said.find("No person was converted"), std::string::npos) << said;
-    EXPECT_FALSE(fs::exists(setup.DataFolder() + "/not-there"));
-  }
-  {
-    SCOPED_TRACE("a folder named profiles.qor");
-    ConverterSetup setup(DemoSql());
-    fs::create_directories(setup.StorePath());
-    const RunResult run = setup.Convert();
-    ASSERT_TRUE(run.exited && run.exitCode == 1) << run.Describe();
-    const std::string said = run.out + run.err;
-    EXPECT_NE(said.find("is not a file"), std::string::npos) << said;
-    EXPECT_TRUE(fs::is_directory(setup.StorePath()));
-    EXPECT_TRUE(fs::is_empty(setup.StorePath()));
-  }
-}
-
-TEST(ConverterFaults, ASecondConverterIsRefusedWhileTheFirstGoesOn) {
-  const Reference& ref = GetReference();
-  ConverterSetup setup(DemoSql());
-  // The first converter stops itself halfway, holding the store.
-  Child first = Start(setup.Options("stop:" + std::to_string(ref.points / 2)));
-  int status = 0;
-  ASSERT_EQ(waitpid(first.pid, &status, WUNTRACED), first.pid);
-  ASSERT_TRUE(WIFSTOPPED(status));
-
-  const RunResult second = setup.Convert();
-  kill(first.pid, SIGCONT);
-  const RunResult firstRun = Finish(first);
-
-  ASSERT_TRUE(second.exited && second.exitCode == 1) << second.Describe();
-  const std::string said = second.out + second.err;
-  EXPECT_NE(said.find("in use"), std::string::npos) << said;
-  EXPECT_NE(said.find("No person was converted"), std::string::npos) << said;
-  ASSERT_TRUE(firstRun.exited && firstRun.exitCode == 0) << firstRun.Describe();
-  EXPECT_EQ(ExpectConsistent(setup.StorePath(), ref.persons), static_cast<int>(ref.keys.size()));
 }
 
 }  // namespace

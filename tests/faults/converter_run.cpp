@@ -52,10 +52,6 @@ void AppendList(QORProfile& profile, std::uint32_t id, std::int16_t count, std::
   }
 }
 
-bool StartsWith(const std::string& text, const std::string& prefix) {
-  return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 }  // namespace
 
 ConverterSetup::ConverterSetup(const std::string& sql, const std::string& userDir) {
@@ -85,6 +81,7 @@ RunOptions ConverterSetup::Options(const std::string& fault, std::optional<unsig
   if (!fault.empty() || !countFile.empty()) {
     options.env.emplace_back("LD_PRELOAD", FAULT_SHIM);
     options.env.emplace_back("TELVANE_FAULT", fault);
+    if (watchReport_) options.env.emplace_back("TELVANE_FAULT_FILE", "profiles.qor:telvane-report.txt");
   }
   if (!countFile.empty()) options.env.emplace_back("TELVANE_FAULT_COUNT", countFile);
   options.fileSizeLimit = fileSizeLimit;
@@ -124,92 +121,36 @@ std::map<std::uint32_t, std::string> PersonData(const std::string& store) {
   return persons;
 }
 
-std::vector<int> SourceKeys(const std::string& database) {
-  std::vector<int> keys;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_exec(
-        db, "SELECT PPNum FROM PPCorePITable ORDER BY PPNum",
-        [](void* out, int, char** values, char**) {
-          static_cast<std::vector<int>*>(out)->push_back(std::atoi(values[0]));
-          return 0;
-        },
-        &keys, nullptr);
-  }
-  sqlite3_close(db);
-  return keys;
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
 }
 
-int hotJournals = 0;
-
-int ExpectConsistent(const std::string& store, const std::map<std::uint32_t, std::string>& reference) {
+std::map<std::string, std::string> FolderFiles(const std::string& folder) {
+  std::map<std::string, std::string> files;
   std::error_code ec;
-  const bool journal = fs::exists(store + "-journal");
-  if (!fs::exists(store) || fs::file_size(store, ec) == 0) {
-    // Cut short before the store had its tables (a journal beside an empty
-    // file undoes nothing): the next run starts it anew.
-    QORProfile profile(store.c_str());
-    EXPECT_FALSE(profile.GetStatus().Failed()) << profile.GetStatus().message;
-    return 0;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    const std::string name = entry.path().filename().string();
+    files[name] = entry.is_directory() ? "<folder>" : FileBytes(entry.path().string());
   }
-  // qordump looks at the store as the run left it. A rollback journal that
-  // holds a change to undo (left while the store was being made) makes the
-  // file unreadable for it until a writer has opened the file; a log of
-  // completed calls is read with the file.
-  RunResult check = Qordump({"--check", store});
-  if (journal && check.exited && check.exitCode == 2) {
-    EXPECT_NE(check.err.find("-journal"), std::string::npos) << check.err;
-    ++hotJournals;
-    // What the next converter or Calvendra does on opening: undo the write.
-    {
-      TResourceFile writer(store.c_str(), nullptr, nullptr, fo_open, 0, nullptr);
-      EXPECT_EQ(writer.IsOpen(), True) << writer.GetStatusText();
-    }
-    check = Qordump({"--check", store});
-  }
-
-  const std::map<std::uint32_t, std::string> listed = PersonData(store);
-  const int k = static_cast<int>(listed.size());
-  std::uint32_t expectedId = 1;
-  for (const auto& [id, data] : listed) {
-    EXPECT_EQ(id, expectedId++) << "the directory lists persons out of the run's order";
-    const auto ref = reference.find(id);
-    if (ref == reference.end()) {
-      ADD_FAILURE() << "person " << id << " was never converted";
-    } else {
-      EXPECT_TRUE(data == ref->second) << "person " << id << " does not read back as converted";
-    }
-  }
-
-  if (check.exited && check.exitCode == 0) {
-    EXPECT_EQ(check.out, "sound\n");
-  } else {
-    EXPECT_TRUE(check.exited && check.exitCode == 1) << check.Describe();
-    // Only the person in flight: blocks under the next identifier, unlisted.
-    const std::string inFlight = "blocks under identifier " + std::to_string(k + 1) +
-                                 ", which the directory does not list: ";
-    std::istringstream lines(check.out);
-    for (std::string line; std::getline(lines, line);) {
-      // Before the first person is complete the new store has no directory yet.
-      if (k == 0 && StartsWith(line, "no directory: ")) continue;
-      EXPECT_TRUE(StartsWith(line, inFlight)) << line;
-    }
-  }
-  return k;
+  return files;
 }
 
-std::optional<int> ReportedPersons(const std::string& message, const std::vector<int>& keys) {
-  if (message.find("No person was converted") != std::string::npos) return 0;
-  if (message.find("stopped after the last person") != std::string::npos) {
-    return static_cast<int>(keys.size());
+void PutFiles(const std::string& folder, const std::map<std::string, std::string>& files) {
+  for (const auto& [name, bytes] : files) {
+    std::ofstream(folder + "/" + name, std::ios::binary) << bytes;
   }
-  const std::string at = "stopped at person ";
-  const std::size_t pos = message.find(at);
-  if (pos == std::string::npos) return std::nullopt;
-  const int key = std::atoi(message.c_str() + pos + at.size());
-  int before = 0;
-  while (before < static_cast<int>(keys.size()) && keys[before] < key) ++before;
-  return before;
+}
+
+bool PlayBackJournal(const std::string& store, std::string& why) {
+  sqlite3* db = nullptr;
+  bool ok = sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (!ok) why = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_close(db);
+  return ok;
 }
 
 }  // namespace telvane::test::faults

@@ -24,11 +24,13 @@ class ConverterSetup {
 
   const TempDir& dir() const { return dir_; }
   const std::string& DataFolder() const { return data_; }
+  void WatchReport() { watchReport_ = true; }
   std::string StorePath() const { return data_ + "/profiles.qor"; }
   std::string DatabasePath() const { return dir_.file("source.db"); }
 
   // The run of build/telvane; `fault` is TELVANE_FAULT for the shim (none
-  // when empty).
+  // when empty). The shim watches the store's calls, and with WatchReport()
+  // those of the report (telvane-report.txt and its temporary) as well.
   RunOptions Options(const std::string& fault = "", std::optional<unsigned long long> fileSizeLimit = {},
                      const std::string& countFile = "") const;
   RunResult Convert(const std::string& fault = "", std::optional<unsigned long long> fileSizeLimit = {},
@@ -37,6 +39,7 @@ class ConverterSetup {
  private:
   TempDir dir_;
   std::string data_;
+  bool watchReport_ = false;
 };
 
 // build/qordump with the arguments.
@@ -46,22 +49,18 @@ RunResult Qordump(const std::vector<std::string>& args);
 // image) by identifier, read through the store's classes.
 std::map<std::uint32_t, std::string> PersonData(const std::string& store);
 
-// The person keys of the source, ascending (the order of conversion).
-std::vector<int> SourceKeys(const std::string& database);
+// The bytes of a file; empty when it cannot be read.
+std::string FileBytes(const std::string& path);
 
-// Checks a store that a faulted run left and returns the number of persons it
-// lists: a store that never got its tables (nothing converted); otherwise
-// qordump --check on the store as left (after a writer has undone a change a
-// rollback journal holds, which qordump reports as unreadable) finds it sound
-// or only the blocks of the one person in flight, and the directory lists
-// persons 1 to k, each exactly as in `reference`.
-int ExpectConsistent(const std::string& store, const std::map<std::uint32_t, std::string>& reference);
+// Every file in a folder by name, with its bytes (sub-folders as "<folder>").
+std::map<std::string, std::string> FolderFiles(const std::string& folder);
 
-// How many stores ExpectConsistent found beside a journal to undo.
-extern int hotJournals;
+// Writes the files into the folder (as FolderFiles gave them).
+void PutFiles(const std::string& folder, const std::map<std::string, std::string>& files);
 
-// The number of persons a failed run says are in the store: from "at person
-// N" the persons before N, none when nothing was converted, all after the last.
-std::optional<int> ReportedPersons(const std::string& message, const std::vector<int>& keys);
+// Opens the store with SQLite for writing and reads it, as any writer does
+// first: a rollback journal that a commit cut short left beside it is played
+// back. False with the reason when the file cannot be read then.
+bool PlayBackJournal(const std::string& store, std::string& why);
 
 }  // namespace telvane::test::faults

@@ -2,9 +2,11 @@
  *
  * It watches the system calls that change a file whose path contains
  * TELVANE_FAULT_FILE (default "profiles.qor", so the store file and its
- * journal): writes, syncs, truncations, opens for writing, removals and
- * renames, and the syncs of the folder that holds such a file. TELVANE_FAULT says what happens at the Nth such call (counted from
- * 1 over the whole process):
+ * journal; several names separated by ':', "profiles.qor:telvane-report.txt"
+ * for the store and the converter's report with their temporaries): writes,
+ * syncs, truncations, opens for writing, removals and renames, and the syncs
+ * of the folder that holds such a file. TELVANE_FAULT says what happens at
+ * the Nth such call (counted from 1 over the whole process):
  *   kill:N      the process is killed with SIGKILL before call N runs
  *   full:N      call N and every later write or truncation fails with ENOSPC
  *               (the disk is full from then on); syncs fail with ENOSPC too
@@ -39,7 +41,10 @@ enum mode { kNone, kKill, kStop, kFull, kEio, kReadOnly };
 static enum mode g_mode = kNone;
 static long g_at = 0;
 static long g_calls = 0;
-static const char* g_file = "profiles.qor";
+/* The watched names. */
+#define MAX_NAMES 8
+static char g_names[MAX_NAMES][256] = {"profiles.qor"};
+static int g_name_count = 1;
 static int g_ready = 0;
 static int g_no_tmpfile = 0;
 /* The descriptors of unnamed files this process has open. */
@@ -63,7 +68,19 @@ static void setup(void) {
   if (g_ready) return;
   g_ready = 1;
   const char* file = getenv("TELVANE_FAULT_FILE");
-  if (file != NULL && *file != '\0') g_file = file;
+  if (file != NULL && *file != '\0') {
+    g_name_count = 0;
+    for (const char* at = file; *at != '\0' && g_name_count < MAX_NAMES;) {
+      const char* end = strchr(at, ':');
+      const size_t n = end != NULL ? (size_t)(end - at) : strlen(at);
+      if (n > 0 && n < sizeof g_names[0]) {
+        memcpy(g_names[g_name_count], at, n);
+        g_names[g_name_count++][n] = '\0';
+      }
+      at += n;
+      if (*at == ':') ++at;
+    }
+  }
   const char* fault = getenv("TELVANE_FAULT");
   if (fault != NULL) {
     if (strncmp(fault, "kill:", 5) == 0) {
@@ -91,14 +108,23 @@ static void setup(void) {
   unsetenv("TELVANE_FAULT");
   unsetenv("TELVANE_FAULT_COUNT");
   unsetenv("TELVANE_FAULT_NO_TMPFILE");
+  unsetenv("TELVANE_FAULT_FILE");
   atexit(finish);
 }
 
-static int watched_path(const char* path) { return path != NULL && strstr(path, g_file) != NULL; }
+static int watched_path(const char* path) {
+  if (path == NULL) return 0;
+  setup();
+  for (int i = 0; i < g_name_count; ++i) {
+    if (strstr(path, g_names[i]) != NULL) return 1;
+  }
+  return 0;
+}
 
 /* A descriptor of a watched file, of an unnamed file, or of the folder that
  * holds a watched file (whose sync makes a change of its entries durable). */
 static int watched_fd(int fd) {
+  setup();
   if (fd >= 0 && fd < MAX_FDS && g_unnamed[fd]) return 1;
   char link[64], target[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -107,7 +133,11 @@ static int watched_fd(int fd) {
   target[n] = '\0';
   if (watched_path(target)) return 1;
   struct stat st;
-  return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && faccessat(fd, g_file, F_OK, 0) == 0;
+  if (fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode)) return 0;
+  for (int i = 0; i < g_name_count; ++i) {
+    if (faccessat(fd, g_names[i], F_OK, 0) == 0) return 1;
+  }
+  return 0;
 }
 
 /* Counts one watched call; returns the errno it must fail with, or 0. */
@@ -220,6 +250,25 @@ static int path_change(const char* path) {
   setup();
   if (g_mode == kReadOnly) return EROFS;
   return fault(0);
+}
+
+/* The C library makes temporary files without going through open(): their
+ * creation is a watched open for writing of its own. */
+int mkostemp(char* template, int flags) {
+  int e = path_change(template);
+  if (e) {
+    errno = e;
+    return -1;
+  }
+  return REAL("mkostemp", int (*)(char*, int))(template, flags);
+}
+int mkstemp(char* template) {
+  int e = path_change(template);
+  if (e) {
+    errno = e;
+    return -1;
+  }
+  return REAL("mkstemp", int (*)(char*))(template);
 }
 
 int close(int fd) {

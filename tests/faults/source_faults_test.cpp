@@ -1,8 +1,13 @@
-// The converter on sources that are broken or odd: each run must end with a
-// status and message that fit, never a crash or hang, and a store that
-// qordump finds sound and that lists the persons the run says it converted.
+// The converter on sources that are broken or odd. A source it cannot
+// convert whole (a missing table or column, a wrong column type, person keys
+// that are missing, repeated or out of range, a text longer than its column)
+// is refused before the store is opened: status 1, the problem named, and
+// nothing made in the user directory. One it can convert ends with status 0
+// or 2 (something stored differently or left out, named in the report), a
+// store that qordump finds sound with the persons expected, and the report.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -13,6 +18,8 @@
 
 namespace telvane::test::faults {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string Repeat(const std::string& text, int times) {
   std::string out;
@@ -48,7 +55,7 @@ struct SourceCase {
   bool otherDsn;            // the DSN file names another data source
   int status;               // the run's exit status
   const char* says;         // a part of what the run says
-  int listed;               // persons the store lists afterwards
+  int listed;               // persons the store lists afterwards (status 0 and 2)
   const char* firstName;    // the first listed person's first name, when checked
 };
 
@@ -56,7 +63,7 @@ void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
 
 class SourceFaultTest : public ::testing::TestWithParam<SourceCase> {};
 
-TEST_P(SourceFaultTest, TheRunEndsAsItSaysWithASoundStore) {
+TEST_P(SourceFaultTest, TheRunEndsAsItSaysWithASoundStoreOrNone) {
   const SourceCase& c = GetParam();
   ConverterSetup setup(std::string(kSourceSchemaSql) + c.sql);
   if (c.otherDsn) WriteDsnFile(setup.dir().file("odbc.ini"), "Some Other Source", setup.DatabasePath());
@@ -66,6 +73,13 @@ TEST_P(SourceFaultTest, TheRunEndsAsItSaysWithASoundStore) {
   const std::string said = run.out + run.err;
   EXPECT_NE(said.find(c.says), std::string::npos) << said;
 
+  if (c.status == 1) {
+    EXPECT_NE(said.find("Nothing was converted"), std::string::npos) << said;
+    EXPECT_TRUE(FolderFiles(setup.DataFolder()).empty()) << "a refused source left files in the user directory";
+    return;
+  }
+  EXPECT_NE(said.find("The conversion is complete"), std::string::npos) << said;
+  EXPECT_TRUE(fs::exists(setup.DataFolder() + "/telvane-report.txt"));
   const RunResult check = Qordump({"--check", setup.StorePath()});
   EXPECT_EQ(check.out, "sound\n") << check.Describe();
   QORProfile profile(setup.StorePath().c_str());
@@ -78,44 +92,48 @@ TEST_P(SourceFaultTest, TheRunEndsAsItSaysWithASoundStore) {
 
 const SourceCase kCases[] = {
     {"missing_data_source", kOnePerson, true, 1, "MS Access 2.0 Databases", 0, nullptr},
-    {"missing_table", kOnePerson + "DROP TABLE PPCoreVHTable;\n", false, 1, "PPCoreVHTable", 1, "Ann"},
-    {"missing_column",
-     kOnePerson + "ALTER TABLE PPCoreDATable DROP COLUMN PPDAComment;\n", false, 1, "PPDAComment", 1,
-     "Ann"},
+    {"missing_table", kOnePerson + "DROP TABLE PPCoreVHTable;\n", false, 1, "PPCoreVHTable", 0, nullptr},
+    {"missing_column", kOnePerson + "ALTER TABLE PPCoreDATable DROP COLUMN PPDAComment;\n", false, 1,
+     "PPDAComment", 0, nullptr},
     {"wrong_column_type",
      kOnePerson +
          "DROP TABLE PPCoreMHTable;\n"
          "CREATE TABLE PPCoreMHTable (PPNum smallint, PPMHNum varchar(20), PPMHDrugCode varchar(255),"
          " PPMHNowTaking bit, PPMHComment text, PPMHDrugName varchar(255), PPMHStartedTaking date,"
          " PPMHStoppedTaking date);\n",
-     false, 1, "MS Access 2.0 Databases", 1, "Ann"},
+     false, 1, "PPMHNum", 0, nullptr},
     {"null_in_every_column",
      "INSERT INTO PPCorePITable DEFAULT VALUES;\n"
      "INSERT INTO PPCorePHTable DEFAULT VALUES;\nINSERT INTO PPCoreCHTable DEFAULT VALUES;\n"
      "INSERT INTO PPCoreDATable DEFAULT VALUES;\nINSERT INTO PPCoreMHTable DEFAULT VALUES;\n"
      "INSERT INTO PPCoreVHTable DEFAULT VALUES;\n",
-     false, 0, "Personal Profile Conversion", 1, ""},
-    {"negative_and_duplicate_keys",
-     "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (-5, 'Neg'), (7, 'Dup'), (7, 'Dup'),"
-     " (-32768, 'Min'), (32767, 'Max');\n"
+     false, 1, "no PPNum", 0, nullptr},
+    {"duplicate_keys",
+     "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (-5, 'Neg'), (7, 'Dup'), (7, 'Dup');\n"
      "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition) VALUES (-5, 1, 'A'), (7, 2, 'B');\n",
-     false, 0, "Personal Profile Conversion", 5, nullptr},
+     false, 1, "PPNum 7", 0, nullptr},
+    {"key_out_of_range", "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (1, 'Ann'), (32768, 'Big');\n",
+     false, 1, "32768", 0, nullptr},
+    {"negative_and_extreme_keys",
+     "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (-5, 'Neg'), (-32768, 'Min'), (32767, 'Max');\n"
+     "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition) VALUES (-5, 1, 'A'), (32767, 2, 'B');\n",
+     false, 0, "The conversion is complete", 3, nullptr},
     {"texts_of_255_characters",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPIStreet) VALUES (1, 'Ann', '" +
          Repeat("s", 255) + "');\nINSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment)"
          " VALUES (1, 1, '" + Repeat("c", 255) + "', '" + Repeat("x", 255) + "');\n",
-     false, 0, "too long to display", 1, "Ann"},
+     false, 2, "cut from 255 to 25 characters", 1, "Ann"},
     {"texts_of_256_characters",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPIStreet) VALUES (1, 'Ann', '" +
          Repeat("s", 256) + "');\n",
-     false, 1, "MS Access 2.0 Databases", 0, nullptr},
+     false, 1, "Data truncated", 0, nullptr},
     {"characters_outside_windows_1252",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (1, '\xE4\xB8\xAD\xE6\x96\x87');\n",
      false, 0, "Personal Profile Conversion", 1, "??"},
     {"invalid_utf8_from_the_driver",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (1, CAST(X'41C328FF' AS TEXT));\n",
      false, 0, "Personal Profile Conversion", 1, "A?(?"},
-    {"thirty_persons", Persons(1, 30), false, 2, "no room", 24, nullptr},
+    {"thirty_persons", Persons(1, 30), false, 2, "holds at most 24 persons", 24, nullptr},
     {"more_rows_than_a_list_holds", kOnePerson + Contacts(50), false, 2, "is full", 1, "Ann"},
 };
 
