@@ -218,6 +218,7 @@ struct SourceFigures {
   SourceShape shape;
   std::int64_t rows = 0;
   std::vector<double> wall, cpu, rss, readFloor, writeFloor;
+  std::vector<double> dryWall;  // the same conversion as a dry run
   long queries = -1, connections = -1;
   int exitStatus = 0;
   std::uintmax_t storeBytes = 0;
@@ -253,12 +254,15 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
       opt.replay ? std::vector<std::string>{(opt.bin / "telvane_store_replay").string(), db.string(),
                                             store.string()}
                  : std::vector<std::string>{(opt.bin / "telvane").string()};
-  auto runOnce = [&](const std::map<std::string, std::string>& e) {
+  auto runOnce = [&](const std::map<std::string, std::string>& e, bool dryRun = false) {
     fs::remove(store);
-    const ProcessResult r = Run(program, e, dir / "run.out", dir / "run.err");
-    // 2: converted, but persons beyond the directory's 24 were left out, as
-    // a source of more persons must be.
-    const bool expected = r.status == 0 || (r.status == 2 && !opt.replay && shape.persons > 24);
+    std::vector<std::string> argv = program;
+    if (dryRun) argv.push_back("--dry-run");
+    const ProcessResult r = Run(argv, e, dir / "run.out", dir / "run.err");
+    // 2: converted, but the report lists something stored differently or
+    // left out (persons beyond the directory's 24, as a source of more
+    // persons must give; texts cut to their fields).
+    const bool expected = r.status == 0 || (r.status == 2 && !opt.replay);
     if (!expected) {
       throw std::runtime_error(shape.name + ": " + program[0] + " exited with " +
                                std::to_string(r.status) + ": " + ReadText(dir / "run.err"));
@@ -267,6 +271,8 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
   };
 
   for (int i = 0; i < opt.runs; ++i) {
+    // Taken in turn, so that both see the same load of the machine.
+    if (!opt.replay) f.dryWall.push_back(runOnce(env, true).wallMs);
     const ProcessResult r = runOnce(env);
     f.wall.push_back(r.wallMs);
     f.cpu.push_back(r.cpuMs);
@@ -373,21 +379,22 @@ json ToJson(const SourceFigures& f) {
       {"read_floor_ms", {{"median", Median(f.readFloor)}, {"all", f.readFloor}}},
       {"write_floor_ms", {{"median", Median(f.writeFloor)}, {"all", f.writeFloor}}},
       {"ratio", f.Ratio()},
+      {"dry_run_wall_ms", f.dryWall.empty() ? json(nullptr) : json{{"median", Median(f.dryWall)}, {"all", f.dryWall}}},
   };
 }
 
 void PrintTable(const std::vector<SourceFigures>& all, int runs) {
   std::printf("median of %d runs; ratio = run wall / (read floor + write floor)\n\n", runs);
-  std::printf("%-9s %7s %7s %10s %10s %8s %8s %6s %9s %9s %9s %8s\n", "source", "persons", "rows",
+  std::printf("%-9s %7s %7s %10s %10s %8s %8s %6s %9s %9s %9s %8s %8s\n", "source", "persons", "rows",
               "run ms", "cpu ms", "rss MiB", "queries", "conns", "store KiB", "read ms",
-              "write ms", "ratio");
+              "write ms", "ratio", "dry ms");
   for (const SourceFigures& f : all) {
     auto count = [](long n) { return n < 0 ? std::string("-") : std::to_string(n); };
-    std::printf("%-9s %7d %7lld %10.1f %10.1f %8.1f %8s %6s %9.0f %9.1f %9.1f %8.1f\n",
+    std::printf("%-9s %7d %7lld %10.1f %10.1f %8.1f %8s %6s %9.0f %9.1f %9.1f %8.1f %8.1f\n",
                 f.shape.name.c_str(), f.shape.persons, static_cast<long long>(f.rows),
                 Median(f.wall), Median(f.cpu), *std::max_element(f.rss.begin(), f.rss.end()),
                 count(f.queries).c_str(), count(f.connections).c_str(), f.storeBytes / 1024.0,
-                Median(f.readFloor), Median(f.writeFloor), f.Ratio());
+                Median(f.readFloor), Median(f.writeFloor), f.Ratio(), Median(f.dryWall));
   }
 }
 

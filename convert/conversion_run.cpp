@@ -360,8 +360,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
   if (!reportFile.Write(ReportFileText(report, shownPath), why)) {
-    return Failed(why + "\nThe conversion report could not be written, so nothing was stored. " +
-                      kStoreUnchanged,
+    return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
+                      shownPath + ". " + kStoreUnchanged,
                   false);
   }
   // The one write of the store. An interrupt request now waits for it.

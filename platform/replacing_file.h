@@ -1,9 +1,10 @@
-// A file written whole under a temporary name in its folder, private to the
-// user (mode 0600), then put in place by renaming it over the target: no
-// link or earlier file at the target is ever written through, and a reader
-// sees either the earlier file or the complete new one. Until Commit the
-// target is untouched; a ReplacingFile destroyed before Commit removes its
-// temporary file.
+// A file written whole as a file without a name in its folder, private to
+// the user (mode 0600), then put in place by naming it and renaming it over
+// the target: no link or earlier file at the target is ever written
+// through, and a reader sees either the earlier file or the complete new
+// one. Until Commit the target is untouched, and a program that ends before
+// it (even killed) leaves nothing behind; only a kill between the naming and
+// the rename of Commit leaves the new file under its temporary name.
 #pragma once
 
 #include <string>
@@ -28,7 +29,8 @@ class ReplacingFile {
 
  private:
   std::string path_;
-  std::string temporary_;  // empty when there is none
+  int fd_ = -1;            // the written file, until it is in place
+  std::string temporary_;  // its temporary name; empty while it has none
 };
 
 }  // namespace telvane::platform

@@ -148,8 +148,9 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
   const std::string data = setup.DataFolder();
   const std::map<std::string, std::string> after = FolderFiles(data);
   v.journal = after.count(kJournal) != 0;
+  std::vector<std::string> leftovers;
   for (const auto& [name, bytes] : after) {
-    if (name != kStore && name != kReport && name != kJournal) problem("left " + LeftoverName(name));
+    if (name != kStore && name != kReport && name != kJournal) leftovers.push_back(name);
   }
   if (v.journal) {
     // The store documents a journal only beside an existing file whose
@@ -177,6 +178,16 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
     } else {
       v.storeNew = true;
     }
+  }
+
+  // The report's file is named only to be renamed over telvane-report.txt,
+  // after the store is complete: a kill between the two leaves it under its
+  // temporary name, beside the complete store. Nothing else may stay.
+  const std::string reportTemporary = std::string(kReport) + ".";
+  for (const std::string& name : leftovers) {
+    const bool documented =
+        v.ending == Ending::kKilled && v.storeNew && name.rfind(reportTemporary, 0) == 0;
+    if (!documented) problem("left " + LeftoverName(name));
   }
 
   // The report: the one before, or this run's, and this run's only beside
