@@ -210,6 +210,7 @@ void CRecordset::Move(long nRows) {
 }
 
 bool CRecordset::FetchRow() {
+  std::fill(fieldFacts_.begin(), fieldFacts_.end(), FieldFacts{});
   SQLRETURN rc = SQLFetch(m_hstmt);
   if (rc == SQL_NO_DATA) return false;
   if (!Check(rc)) ThrowDBException(rc);
@@ -227,6 +228,8 @@ void CRecordset::AllocateFieldState() {
   paramFlags_.assign(m_nParams, 0);
   fieldBuffers_.resize(m_nFields);
   paramBuffers_.resize(m_nParams);
+  fieldFacts_.assign(m_nFields, FieldFacts{});
+  fieldMembers_.assign(m_nFields, nullptr);
 }
 
 void CRecordset::Exchange(CFieldExchange& fx) {
@@ -335,6 +338,27 @@ void CRecordset::ClearFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldTy
   auto& flags = nFieldType == CFieldExchange::param ? paramFlags_ : fieldFlags_;
   assert(nField >= 1 && nField <= flags.size());
   flags[nField - 1] = static_cast<std::uint8_t>(flags[nField - 1] & ~bFlags);
+}
+
+CRecordset::FieldFacts& CRecordset::GetCurrentFieldFacts(CFieldExchange* pFX) {
+  assert(pFX->m_nFieldType == CFieldExchange::outputColumn);
+  return fieldFacts_.at(pFX->CurrentField() - 1);
+}
+
+const CRecordset::FieldFacts* CRecordset::GetFieldFacts(const void* pv) const {
+  if (pv == nullptr) return nullptr;
+  for (std::size_t i = 0; i < fieldMembers_.size() && i < fieldFacts_.size(); ++i)
+    if (fieldMembers_[i] == pv) return &fieldFacts_[i];
+  return nullptr;
+}
+
+void CRecordset::BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLINT nCType, void* target,
+                                 SQLLEN cbTarget, SQLLEN* plLength) {
+  assert(pFX->m_nFieldType == CFieldExchange::outputColumn);
+  const UINT nField = pFX->CurrentField();
+  SQLRETURN rc = SQLBindCol(m_hstmt, static_cast<SQLUSMALLINT>(nField), nCType, target, cbTarget, plLength);
+  if (!Check(rc)) ThrowDBException(rc);
+  fieldMembers_.at(nField - 1) = pv;
 }
 
 telvane::db::Windows1252Converter& CRecordset::GetTextConverter() {

@@ -1,5 +1,6 @@
 // The standard exchange functions for text, short, long and yes/no columns.
 #include <cassert>
+#include <cstring>
 
 #include "platform/db/field_exchange.h"
 #include "platform/db/recordset.h"
@@ -49,9 +50,8 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
       buffer.nMaxChars = chars;
       buffer.bytes.assign(static_cast<std::size_t>(chars) * kMaxBytesPerChar + 1, '\0');
-      SQLRETURN rc = SQLBindCol(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_CHAR,
-                                buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()), plLength);
-      if (!prs->Check(rc)) prs->ThrowDBException(rc);
+      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
+                           plLength);
       return;
     }
     case CFieldExchange::Fixup: {
@@ -66,7 +66,11 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       // more characters than the field takes.
       if (*plLength == SQL_NO_TOTAL || *plLength > room || *plLength < 0)
         prs->ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
-      prs->GetTextConverter().Convert(buffer.bytes.data(), static_cast<std::size_t>(*plLength), value.str());
+      const telvane::db::Windows1252Converter::Result converted =
+          prs->GetTextConverter().Convert(buffer.bytes.data(), static_cast<std::size_t>(*plLength), value.str());
+      CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
+      facts.replacedChars = converted.replaced;
+      facts.heldNul = converted.heldNul;
       if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars)
         prs->ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
       return;
@@ -138,12 +142,12 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
     case CFieldExchange::BindFieldToColumn: {
       if (pFX->GetColumnType(static_cast<int>(nField)) != SQL_BIT)
         prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
-      // The driver writes one byte; Fixup turns it into FALSE or TRUE.
+      // Read as a signed 64-bit number rather than as SQL_C_BIT: a driver
+      // may make a bit of -1 (yes, as Access stores it) or of 2 into 0 or 1,
+      // or -1 into 0. Fixup turns the number into FALSE or TRUE.
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
-      buffer.bytes.assign(1, '\0');
-      SQLRETURN rc = SQLBindCol(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_BIT,
-                                buffer.bytes.data(), 1, plLength);
-      if (!prs->Check(rc)) prs->ThrowDBException(rc);
+      buffer.bytes.assign(sizeof(SQLBIGINT), '\0');
+      prs->BindFieldColumn(pFX, &value, SQL_C_SBIGINT, buffer.bytes.data(), sizeof(SQLBIGINT), plLength);
       return;
     }
     case CFieldExchange::Fixup:
@@ -151,7 +155,12 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
         value = AFX_RFX_BOOL_PSEUDO_NULL;
         prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, CFieldExchange::outputColumn);
       } else {
-        value = prs->GetFieldBuffer(pFX).bytes[0] != 0 ? TRUE : FALSE;
+        SQLBIGINT whole = 0;
+        std::memcpy(&whole, prs->GetFieldBuffer(pFX).bytes.data(), sizeof whole);
+        value = whole != 0 ? TRUE : FALSE;
+        CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
+        facts.hasWhole = true;
+        facts.wholeValue = whole;
       }
       return;
     case CFieldExchange::SetFieldNull:
