@@ -66,6 +66,22 @@ CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase) {}
 CRecordset::~CRecordset() { Close(); }
 
 BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions*/) {
+  try {
+    return OpenQuery(lpszSQL);
+  } catch (CDBException& e) {
+    NameTableIn(e);
+    throw;
+  }
+}
+
+void CRecordset::NameTableIn(CDBException& error) {
+  const std::string table = GetDefaultSQL().str();
+  if (table.empty() || error.GetErrorMessage().str().find(table) != std::string::npos) return;
+  const char* lead = IsSelect(table) ? "While running \"" : "While reading the table \"";
+  error.AddContext(CString(lead + table + "\"."));
+}
+
+BOOL CRecordset::OpenQuery(const char* lpszSQL) {
   assert(!IsOpen());
   if (m_pDatabase == nullptr) {
     // The recordset's own connection, made once and kept for its later opens.
@@ -201,11 +217,16 @@ void CRecordset::Move(long nRows) {
   assert(IsOpen());
   assert(nRows == 1);
   (void)nRows;
-  if (m_bEOF) ThrowDBException(AFX_SQL_ERROR_NO_DATA_FOUND);
-  if (FetchRow()) {
-    m_bBOF = FALSE;
-  } else {
-    m_bEOF = TRUE;
+  try {
+    if (m_bEOF) ThrowDBException(AFX_SQL_ERROR_NO_DATA_FOUND);
+    if (FetchRow()) {
+      m_bBOF = FALSE;
+    } else {
+      m_bEOF = TRUE;
+    }
+  } catch (CDBException& e) {
+    NameTableIn(e);
+    throw;
   }
 }
 

@@ -35,7 +35,9 @@ class CRecordset {
   // Runs "SELECT <bound columns> FROM <table>[ WHERE <filter>][ ORDER BY
   // <sort>]" (or the SELECT given, with filter and sort added) and fetches
   // the first row. Returns FALSE, raising nothing, when no connection was
-  // chosen; raises CDBException on every other failure.
+  // chosen; raises CDBException on every other failure. The errors of Open
+  // and Move keep their own text and name the table (GetDefaultSQL) in a
+  // line of their context unless the text names it already.
   virtual BOOL Open(UINT nOpenType = snapshot, const char* lpszSQL = nullptr, DWORD dwOptions = none);
   virtual void Close();
   BOOL IsOpen() const { return m_hstmt != SQL_NULL_HSTMT; }
@@ -125,6 +127,9 @@ class CRecordset {
   CDatabase* m_pDatabase;
 
  private:
+  BOOL OpenQuery(const char* lpszSQL);
+  // Adds the line naming GetDefaultSQL() to error unless its text has it.
+  void NameTableIn(CDBException& error);
   void AllocateFieldState();
   // Runs one exchange operation over every field.
   void Exchange(CFieldExchange& fx);
