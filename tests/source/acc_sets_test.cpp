@@ -417,6 +417,43 @@ TEST(SourceRecordsets, MissingTableOrColumnCarriesTheDriversText) {
   }
 }
 
+// The facts of the source tables' fields as the conversion meets them: a
+// yes stored as -1, a name Windows-1252 cannot hold, a date that is no date.
+TEST(SourceRecordsets, FieldFactsOfTheSourceTables) {
+  OdbcSource source(WithRows(R"sql(
+INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName, PPPIFemale, PPPIPregnant, PPPIDateOfBirth)
+  VALUES (1, 'Łukasz', 'Nguyễn', -1, 3, '30.11.1952');
+INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHStartDate, PPCHDiagDate, PPCHEndDate)
+  VALUES (1, 1, '1899-12-30', '2001-02-30', NULL);
+)sql"));
+  using Date = CRecordset::FieldFacts::Date;
+  CAccPISet pi(nullptr);
+  ASSERT_TRUE(pi.Open());
+  EXPECT_EQ(pi.m_PPPIFirstName, "?ukasz");
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFirstName)->replacedChars, 1);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPILastName)->replacedChars, 1);
+  EXPECT_EQ(pi.m_PPPIFemale, TRUE);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFemale)->wholeValue, -1);
+  EXPECT_EQ(pi.m_PPPIPregnant, TRUE);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->wholeValue, 3);
+  EXPECT_FALSE(pi.GetFieldFacts(&pi.m_PPPIBreastFeeding)->hasWhole);  // NULL
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->date, Date::kUnreadable);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->sourceText, "30.11.1952");
+  ExpectDate(pi.m_PPPIDateOfBirth, 0, 0, 0);
+  EXPECT_FALSE(pi.IsFieldNull(&pi.m_PPPIDateOfBirth));
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPLastAccessTime)->date, Date::kNull);
+
+  CAccCHSet ch(nullptr);
+  ASSERT_TRUE(ch.Open());
+  EXPECT_EQ(ch.GetFieldFacts(&ch.m_PPCHStartDate)->date, Date::kValid);
+  ExpectDate(ch.m_PPCHStartDate, 1899, 12, 30);
+  EXPECT_EQ(ch.GetFieldFacts(&ch.m_PPCHDiagDate)->date, Date::kUnreadable);
+  EXPECT_EQ(ch.GetFieldFacts(&ch.m_PPCHDiagDate)->sourceText, "2001-02-30");
+  ExpectDate(ch.m_PPCHDiagDate, 0, 0, 0);
+  EXPECT_EQ(ch.GetFieldFacts(&ch.m_PPCHEndDate)->date, Date::kNull);
+  ExpectPseudoNull(ch.m_PPCHEndDate);
+}
+
 // Every error of an open or a move says which table it concerns: the
 // driver's or the layer's text stays as it was, and a line naming the table
 // follows unless that text names it already.
