@@ -190,9 +190,9 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
     case CFieldExchange::BindFieldToColumn: {
       if (pFX->GetColumnType(static_cast<int>(nField)) != SQL_BIT)
         prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
-      // Read as a signed 64-bit number rather than as SQL_C_BIT: a driver
-      // may make a bit of -1 (yes, as Access stores it) or of 2 into 0 or 1,
-      // or -1 into 0. Fixup turns the number into FALSE or TRUE.
+      // Read as a signed 64-bit number rather than as SQL_C_BIT, which
+      // gives only 0 or 1 (and by which the SQLite driver makes a yes stored
+      // as -1 a 0). Fixup turns the number into FALSE or TRUE.
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
       buffer.bytes.assign(sizeof(SQLBIGINT), '\0');
       prs->BindFieldColumn(pFX, &value, SQL_C_SBIGINT, buffer.bytes.data(), sizeof(SQLBIGINT), plLength);
