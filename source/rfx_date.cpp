@@ -1,6 +1,8 @@
 #include "source/rfx_date.h"
 
 #include <cassert>
+#include <cstring>
+#include <string_view>
 
 #include "platform/db/recordset.h"
 
@@ -10,6 +12,77 @@ constexpr UINT kValueSize = sizeof(TIMESTAMP_STRUCT);  // 16
 // The indicator of a present value (signed: it shares a slot with SQL_NULL_DATA).
 constexpr SQLLEN kPresent = static_cast<SQLLEN>(kValueSize);
 constexpr UINT kPrecision = 23;
+// Room for the driver's text of a date column: a date and time with nine
+// digits of fraction take 29 characters; a longer text is no date anyway.
+constexpr std::size_t kTextRoom = 64;
+
+bool IsLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int DaysInMonth(int year, int month) {
+  static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Reads from minDigits to maxDigits decimal digits at text[pos].
+bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t minDigits, std::size_t maxDigits,
+                int& number, std::size_t* digits = nullptr) {
+  std::size_t n = 0;
+  number = 0;
+  while (pos < text.size() && n < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
+    number = number * 10 + (text[pos] - '0');
+    ++pos;
+    ++n;
+  }
+  if (digits != nullptr) *digits = n;
+  return n >= minDigits;
+}
+
+bool ReadChar(std::string_view text, std::size_t& pos, char c) {
+  if (pos >= text.size() || text[pos] != c) return false;
+  ++pos;
+  return true;
+}
+
+// Reads the driver's text of a date: "YYYY-MM-DD", optionally followed by
+// " hh:mm", ":ss" and ".fraction" (up to nine digits; "T" may stand for the
+// space), which is how ODBC gives dates and timestamps as characters; month,
+// day and the time parts may have one digit. Only a day of the calendar
+// counts: 2001-02-30 or an hour 25 is no date, whatever a driver would make
+// of it.
+bool ParseDateText(std::string_view text, TIMESTAMP_STRUCT& out) {
+  std::size_t pos = 0;
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
+  if (!ReadNumber(text, pos, 4, 4, year) || !ReadChar(text, pos, '-') || !ReadNumber(text, pos, 1, 2, month) ||
+      !ReadChar(text, pos, '-') || !ReadNumber(text, pos, 1, 2, day))
+    return false;
+  if (pos < text.size()) {
+    if (!ReadChar(text, pos, ' ') && !ReadChar(text, pos, 'T')) return false;
+    if (!ReadNumber(text, pos, 1, 2, hour) || !ReadChar(text, pos, ':') || !ReadNumber(text, pos, 1, 2, minute))
+      return false;
+    if (ReadChar(text, pos, ':')) {
+      if (!ReadNumber(text, pos, 1, 2, second)) return false;
+      if (ReadChar(text, pos, '.')) {
+        std::size_t digits = 0;
+        if (!ReadNumber(text, pos, 1, 9, fraction, &digits)) return false;
+        for (; digits < 9; ++digits) fraction *= 10;
+      }
+    }
+    if (pos != text.size()) return false;
+  }
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
+      minute > 59 || second > 59)
+    return false;
+  out.year = static_cast<SQLSMALLINT>(year);
+  out.month = static_cast<SQLUSMALLINT>(month);
+  out.day = static_cast<SQLUSMALLINT>(day);
+  out.hour = static_cast<SQLUSMALLINT>(hour);
+  out.minute = static_cast<SQLUSMALLINT>(minute);
+  out.second = static_cast<SQLUSMALLINT>(second);
+  out.fraction = static_cast<SQLUINTEGER>(fraction);
+  return true;
+}
+
+bool IsTimeOnly(int type) { return type == SQL_TIME || type == SQL_TYPE_TIME; }
 
 }  // namespace
 
@@ -63,18 +136,51 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
       if (type != SQL_DATE && type != SQL_TIME && type != SQL_TIMESTAMP)
         prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
       assert(!prs->m_pDatabase || !prs->m_pDatabase->IsAsyncInProgress());
-      RETCODE rc = SQLBindCol(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_TIMESTAMP, &value,
-                              kValueSize, plLength);
-      if (!prs->Check(rc)) prs->ThrowDBException(rc);
+      // Dates come as the driver's text and are read here: converted to
+      // SQL_C_TIMESTAMP, a driver may give zeros for a text it cannot read
+      // and keep an impossible day such as February 30, without a word. A
+      // time of day alone has no date to check: it keeps the driver's
+      // conversion, bound straight to the member.
+      CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
+      if (IsTimeOnly(type)) {
+        buffer.bytes.clear();
+        prs->BindFieldColumn(pFX, &value, SQL_C_TIMESTAMP, &value, kValueSize, plLength);
+      } else {
+        buffer.bytes.assign(kTextRoom + 1, '\0');
+        prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
+                             plLength);
+      }
       return;
     }
 
-    case CFieldExchange::Fixup:
+    case CFieldExchange::Fixup: {
+      CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
       if (*plLength == SQL_NULL_DATA) {
         prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, pFX->m_nFieldType);
         SetPseudoNullDate(value);
+        facts.date = CRecordset::FieldFacts::Date::kNull;
+        return;
       }
+      const std::vector<char>& bytes = prs->GetFieldBuffer(pFX).bytes;
+      if (bytes.empty()) {  // bound straight to the member
+        facts.date = CRecordset::FieldFacts::Date::kValid;
+        return;
+      }
+      // The whole text when the driver's length fits the room, else what
+      // arrived of it (the driver ends it with a NUL).
+      const bool whole = *plLength >= 0 && static_cast<std::size_t>(*plLength) <= kTextRoom;
+      const std::size_t size = whole ? static_cast<std::size_t>(*plLength) : ::strnlen(bytes.data(), kTextRoom);
+      if (whole && ParseDateText(std::string_view(bytes.data(), size), value)) {
+        facts.date = CRecordset::FieldFacts::Date::kValid;
+        return;
+      }
+      // No date: year, month and day 0, as the field is before any fetch.
+      value = TIMESTAMP_STRUCT{};
+      facts.date = CRecordset::FieldFacts::Date::kUnreadable;
+      prs->GetTextConverter().Convert(bytes.data(), size, facts.sourceText);
+      if (!whole) facts.sourceText += "...";
       return;
+    }
 
     case CFieldExchange::MarkForAddNew:
       // A dirty field keeps its flags, so a caller can send the pseudo-null

@@ -58,7 +58,14 @@ CDBException::CDBException(RETCODE nRetCode, CString strError)
 CString CDBException::GetErrorMessage() const {
   CString message = m_strError;
   if (!m_strSQLState.IsEmpty()) message += " (SQLSTATE " + m_strSQLState + ")";
+  if (!m_strContext.IsEmpty()) message += "\n" + m_strContext;
   return message;
+}
+
+void CDBException::AddContext(const CString& line) {
+  if (!m_strContext.IsEmpty()) m_strContext += "\n";
+  m_strContext += line;
+  m_strWhat = GetErrorMessage();
 }
 
 void ThrowDBExceptionFor(RETCODE nRetCode, SQLSMALLINT handleType, SQLHANDLE handle) {

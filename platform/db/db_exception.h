@@ -22,8 +22,10 @@ class CDBException : public std::exception {
   CDBException(RETCODE nRetCode, CString strError);
 
   // The whole message a person can read: the layer's or the driver's text,
-  // then the SQLSTATE when there is one.
+  // then the SQLSTATE when there is one, then the lines of m_strContext.
   CString GetErrorMessage() const;
+  // Adds a line to m_strContext.
+  void AddContext(const CString& line);
   const char* what() const noexcept override { return m_strWhat.c_str(); }
 
   // The ODBC return code (SQL_ERROR, ...) or one of the codes above.
@@ -35,6 +37,9 @@ class CDBException : public std::exception {
   CString m_strSQLState;
   // "State:...,Native:...,Origin:..." for every diagnostic record.
   CString m_strStateNativeOrigin;
+  // What the layer knows of where the failure happened (the column, the
+  // table), one line each; empty when it adds nothing.
+  CString m_strContext;
 
  private:
   CString m_strWhat;

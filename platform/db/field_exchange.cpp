@@ -84,12 +84,9 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
       if (rc != SQL_SUCCESS) m_prs->ThrowDBException(rc, m_hstmt);
       break;
     }
-    case BindFieldToColumn: {
-      SQLRETURN rc = SQLBindCol(m_prs->m_hstmt, static_cast<SQLUSMALLINT>(nField),
-                                static_cast<SQLSMALLINT>(nCType), pv, static_cast<SQLLEN>(cbValue), plLength);
-      if (!m_prs->Check(rc)) m_prs->ThrowDBException(rc);
+    case BindFieldToColumn:
+      m_prs->BindFieldColumn(this, pv, static_cast<SQLSMALLINT>(nCType), pv, static_cast<SQLLEN>(cbValue), plLength);
       break;
-    }
     case Fixup:
       if (*plLength == SQL_NULL_DATA) m_prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, m_nFieldType);
       break;

@@ -111,12 +111,14 @@ class CFieldExchange {
 
 // Text column of SQL type SQL_CHAR, SQL_VARCHAR, SQL_LONGVARCHAR, SQL_NUMERIC
 // or SQL_DECIMAL, read as Windows-1252 text of at most nMaxLength characters
-// (a NULL column: the empty text).
+// (a NULL column: the empty text); the field's facts count the characters
+// put in as "?" and note a NUL.
 void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxLength = 255,
               int nColumnType = SQL_VARCHAR);
 // SQL_SMALLINT column (NULL: 32484).
 void RFX_Int(CFieldExchange* pFX, const char* szName, short& value);
 // SQL_INTEGER column (NULL: 1246576928).
 void RFX_Long(CFieldExchange* pFX, const char* szName, std::int32_t& value);
-// SQL_BIT column: FALSE or TRUE (NULL: 2).
+// SQL_BIT column, read as the driver's whole number: FALSE for 0, TRUE for
+// any other (NULL: 2); the number itself is in the field's facts.
 void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value);

@@ -66,6 +66,22 @@ CRecordset::CRecordset(CDatabase* pDatabase) : m_pDatabase(pDatabase) {}
 CRecordset::~CRecordset() { Close(); }
 
 BOOL CRecordset::Open(UINT /*nOpenType*/, const char* lpszSQL, DWORD /*dwOptions*/) {
+  try {
+    return OpenQuery(lpszSQL);
+  } catch (CDBException& e) {
+    NameTableIn(e);
+    throw;
+  }
+}
+
+void CRecordset::NameTableIn(CDBException& error) {
+  const std::string table = GetDefaultSQL().str();
+  if (table.empty() || error.GetErrorMessage().str().find(table) != std::string::npos) return;
+  const char* lead = IsSelect(table) ? "While running \"" : "While reading the table \"";
+  error.AddContext(CString(lead + table + "\"."));
+}
+
+BOOL CRecordset::OpenQuery(const char* lpszSQL) {
   assert(!IsOpen());
   if (m_pDatabase == nullptr) {
     // The recordset's own connection, made once and kept for its later opens.
@@ -201,15 +217,21 @@ void CRecordset::Move(long nRows) {
   assert(IsOpen());
   assert(nRows == 1);
   (void)nRows;
-  if (m_bEOF) ThrowDBException(AFX_SQL_ERROR_NO_DATA_FOUND);
-  if (FetchRow()) {
-    m_bBOF = FALSE;
-  } else {
-    m_bEOF = TRUE;
+  try {
+    if (m_bEOF) ThrowDBException(AFX_SQL_ERROR_NO_DATA_FOUND);
+    if (FetchRow()) {
+      m_bBOF = FALSE;
+    } else {
+      m_bEOF = TRUE;
+    }
+  } catch (CDBException& e) {
+    NameTableIn(e);
+    throw;
   }
 }
 
 bool CRecordset::FetchRow() {
+  std::fill(fieldFacts_.begin(), fieldFacts_.end(), FieldFacts{});
   SQLRETURN rc = SQLFetch(m_hstmt);
   if (rc == SQL_NO_DATA) return false;
   if (!Check(rc)) ThrowDBException(rc);
@@ -227,6 +249,8 @@ void CRecordset::AllocateFieldState() {
   paramFlags_.assign(m_nParams, 0);
   fieldBuffers_.resize(m_nFields);
   paramBuffers_.resize(m_nParams);
+  fieldFacts_.assign(m_nFields, FieldFacts{});
+  fieldMembers_.assign(m_nFields, nullptr);
 }
 
 void CRecordset::Exchange(CFieldExchange& fx) {
@@ -335,6 +359,27 @@ void CRecordset::ClearFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldTy
   auto& flags = nFieldType == CFieldExchange::param ? paramFlags_ : fieldFlags_;
   assert(nField >= 1 && nField <= flags.size());
   flags[nField - 1] = static_cast<std::uint8_t>(flags[nField - 1] & ~bFlags);
+}
+
+CRecordset::FieldFacts& CRecordset::GetCurrentFieldFacts(CFieldExchange* pFX) {
+  assert(pFX->m_nFieldType == CFieldExchange::outputColumn);
+  return fieldFacts_.at(pFX->CurrentField() - 1);
+}
+
+const CRecordset::FieldFacts* CRecordset::GetFieldFacts(const void* pv) const {
+  if (pv == nullptr) return nullptr;
+  for (std::size_t i = 0; i < fieldMembers_.size() && i < fieldFacts_.size(); ++i)
+    if (fieldMembers_[i] == pv) return &fieldFacts_[i];
+  return nullptr;
+}
+
+void CRecordset::BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLINT nCType, void* target,
+                                 SQLLEN cbTarget, SQLLEN* plLength) {
+  assert(pFX->m_nFieldType == CFieldExchange::outputColumn);
+  const UINT nField = pFX->CurrentField();
+  SQLRETURN rc = SQLBindCol(m_hstmt, static_cast<SQLUSMALLINT>(nField), nCType, target, cbTarget, plLength);
+  if (!Check(rc)) ThrowDBException(rc);
+  fieldMembers_.at(nField - 1) = pv;
 }
 
 telvane::db::Windows1252Converter& CRecordset::GetTextConverter() {

@@ -35,7 +35,9 @@ class CRecordset {
   // Runs "SELECT <bound columns> FROM <table>[ WHERE <filter>][ ORDER BY
   // <sort>]" (or the SELECT given, with filter and sort added) and fetches
   // the first row. Returns FALSE, raising nothing, when no connection was
-  // chosen; raises CDBException on every other failure.
+  // chosen; raises CDBException on every other failure. The errors of Open
+  // and Move keep their own text and name the table (GetDefaultSQL) in a
+  // line of their context unless the text names it already.
   virtual BOOL Open(UINT nOpenType = snapshot, const char* lpszSQL = nullptr, DWORD dwOptions = none);
   virtual void Close();
   BOOL IsOpen() const { return m_hstmt != SQL_NULL_HSTMT; }
@@ -48,6 +50,20 @@ class CRecordset {
   void MoveNext() { Move(1); }
   // Only forward by one row: the recordsets are read front to back.
   virtual void Move(long nRows);
+
+  // What the driver delivered for one bound field of the current row.
+  struct FieldFacts {
+    int replacedChars = 0;    // text: characters Windows-1252 cannot hold, stored as '?'
+    bool heldNul = false;     // text: the value held a NUL byte
+    bool hasWhole = false;    // yes/no: wholeValue is the driver's value
+    long long wholeValue = 0;
+    enum class Date { kNone, kValid, kNull, kUnreadable } date = Date::kNone;
+    std::string sourceText;   // date that could not be read: the driver's text of it, when known
+  };
+  // The facts of the field whose member is at pv; null for no such field.
+  // Every fetch starts them anew (also the one that finds the end); the
+  // field's exchange function fills them in as it fixes the member up.
+  const FieldFacts* GetFieldFacts(const void* pv) const;
 
   // Status of the field whose member is at pv (nullptr: any result column).
   BOOL IsFieldNull(void* pv);
@@ -78,6 +94,14 @@ class CRecordset {
     UINT nMaxChars = 0;
   };
   FieldBuffer& GetFieldBuffer(CFieldExchange* pFX);
+  // The facts of the current field of pFX (a result column), for its
+  // exchange function to fill in at Fixup.
+  FieldFacts& GetCurrentFieldFacts(CFieldExchange* pFX);
+  // Binds the current field of pFX (a result column) to cbTarget bytes at
+  // target as C type nCType, with the indicator at plLength, and records pv
+  // as the field's member for GetFieldFacts. Raises CDBException on failure.
+  void BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLINT nCType, void* target, SQLLEN cbTarget,
+                       SQLLEN* plLength);
   BOOL IsFieldFlagNull(UINT nField, UINT nFieldType) const;
   BOOL IsFieldFlagDirty(UINT nField, UINT nFieldType) const;
   void SetFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType);
@@ -103,6 +127,9 @@ class CRecordset {
   CDatabase* m_pDatabase;
 
  private:
+  BOOL OpenQuery(const char* lpszSQL);
+  // Adds the line naming GetDefaultSQL() to error unless its text has it.
+  void NameTableIn(CDBException& error);
   void AllocateFieldState();
   // Runs one exchange operation over every field.
   void Exchange(CFieldExchange& fx);
@@ -127,6 +154,8 @@ class CRecordset {
   std::vector<std::uint8_t> paramFlags_;
   std::vector<FieldBuffer> fieldBuffers_;
   std::vector<FieldBuffer> paramBuffers_;
+  std::vector<FieldFacts> fieldFacts_;
+  std::vector<const void*> fieldMembers_;  // each result field's member, from its binding
   CString m_strSQL;
   BOOL m_bBOF = TRUE;
   BOOL m_bEOF = TRUE;

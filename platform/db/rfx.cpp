@@ -1,5 +1,8 @@
 // The standard exchange functions for text, short, long and yes/no columns.
 #include <cassert>
+#include <cstring>
+#include <optional>
+#include <string>
 
 #include "platform/db/field_exchange.h"
 #include "platform/db/recordset.h"
@@ -12,6 +15,42 @@ constexpr UINT kMaxBytesPerChar = 4;
 bool IsTextType(int type) {
   return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR || type == SQL_NUMERIC ||
          type == SQL_DECIMAL;
+}
+
+// Most bytes asked of the driver for a text too long for its field, only to
+// count its characters.
+constexpr std::size_t kMaxWholeText = std::size_t{1} << 24;
+
+// The whole text of result column nField of the current row, when the bound
+// buffer could not hold it: asked of the driver again with SQLGetData. A
+// driver need not allow that for a bound column; then nothing.
+std::optional<std::string> WholeText(CRecordset* prs, UINT nField) {
+  std::string whole;
+  char chunk[4096];
+  while (whole.size() < kMaxWholeText) {
+    SQLLEN length = 0;
+    SQLRETURN rc = SQLGetData(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_CHAR, chunk, sizeof chunk,
+                              &length);
+    if (rc == SQL_NO_DATA && !whole.empty()) return whole;
+    if (!SQL_SUCCEEDED(rc) || length == SQL_NULL_DATA) return std::nullopt;
+    // A piece that filled the chunk ends with the NUL the driver added.
+    const bool more = length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof chunk);
+    const std::size_t piece = more ? sizeof chunk - 1 : static_cast<std::size_t>(length < 0 ? 0 : length);
+    whole.append(chunk, piece);
+    if (!more) return whole;
+  }
+  return std::nullopt;
+}
+
+// Raises "Data truncated" for the text of column szName, with a line saying
+// how many characters it has (when known) and how many fit.
+[[noreturn]] void ThrowTextTooLong(CRecordset* prs, const char* szName, std::optional<std::size_t> chars,
+                                   UINT maxChars) {
+  CDBException error(AFX_SQL_ERROR_DATA_TRUNCATED, SQL_HANDLE_STMT, SQL_NULL_HANDLE);
+  const std::string length = chars ? "has " + std::to_string(*chars) : "has more than " + std::to_string(maxChars);
+  error.AddContext(CString("The text in the column \"") + szName + "\" of \"" + prs->GetDefaultSQL() + "\" " +
+                   length.c_str() + " characters; at most " + std::to_string(maxChars).c_str() + " fit.");
+  throw error;
 }
 
 }  // namespace
@@ -49,9 +88,8 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
       buffer.nMaxChars = chars;
       buffer.bytes.assign(static_cast<std::size_t>(chars) * kMaxBytesPerChar + 1, '\0');
-      SQLRETURN rc = SQLBindCol(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_CHAR,
-                                buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()), plLength);
-      if (!prs->Check(rc)) prs->ThrowDBException(rc);
+      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
+                           plLength);
       return;
     }
     case CFieldExchange::Fixup: {
@@ -62,13 +100,27 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       }
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
       const SQLLEN room = static_cast<SQLLEN>(buffer.bytes.size()) - 1;
+      telvane::db::Windows1252Converter& converter = prs->GetTextConverter();
       // The buffer holds chars characters of any width: bytes beyond it mean
-      // more characters than the field takes.
-      if (*plLength == SQL_NO_TOTAL || *plLength > room || *plLength < 0)
-        prs->ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
-      prs->GetTextConverter().Convert(buffer.bytes.data(), static_cast<std::size_t>(*plLength), value.str());
+      // more characters than the field takes. The whole text, if the driver
+      // gives it again, tells how many.
+      if (*plLength == SQL_NO_TOTAL || *plLength > room || *plLength < 0) {
+        std::optional<std::size_t> chars;
+        if (std::optional<std::string> whole = WholeText(prs, nField)) {
+          std::string converted;
+          converter.Convert(whole->data(), whole->size(), converted);
+          chars = converted.size();
+        }
+        ThrowTextTooLong(prs, szName, chars, buffer.nMaxChars);
+      }
+      const telvane::db::Windows1252Converter::Result converted =
+          converter.Convert(buffer.bytes.data(), static_cast<std::size_t>(*plLength), value.str());
+      CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
+      facts.replacedChars = converted.replaced;
+      facts.heldNul = converted.heldNul;
+      // Windows-1252 has one byte per character.
       if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars)
-        prs->ThrowDBException(AFX_SQL_ERROR_DATA_TRUNCATED);
+        ThrowTextTooLong(prs, szName, static_cast<std::size_t>(value.GetLength()), buffer.nMaxChars);
       return;
     }
     case CFieldExchange::SetFieldNull:
@@ -138,12 +190,12 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
     case CFieldExchange::BindFieldToColumn: {
       if (pFX->GetColumnType(static_cast<int>(nField)) != SQL_BIT)
         prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
-      // The driver writes one byte; Fixup turns it into FALSE or TRUE.
+      // Read as a signed 64-bit number rather than as SQL_C_BIT, which
+      // gives only 0 or 1 (and by which the SQLite driver makes a yes stored
+      // as -1 a 0). Fixup turns the number into FALSE or TRUE.
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
-      buffer.bytes.assign(1, '\0');
-      SQLRETURN rc = SQLBindCol(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_BIT,
-                                buffer.bytes.data(), 1, plLength);
-      if (!prs->Check(rc)) prs->ThrowDBException(rc);
+      buffer.bytes.assign(sizeof(SQLBIGINT), '\0');
+      prs->BindFieldColumn(pFX, &value, SQL_C_SBIGINT, buffer.bytes.data(), sizeof(SQLBIGINT), plLength);
       return;
     }
     case CFieldExchange::Fixup:
@@ -151,7 +203,12 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
         value = AFX_RFX_BOOL_PSEUDO_NULL;
         prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, CFieldExchange::outputColumn);
       } else {
-        value = prs->GetFieldBuffer(pFX).bytes[0] != 0 ? TRUE : FALSE;
+        SQLBIGINT whole = 0;
+        std::memcpy(&whole, prs->GetFieldBuffer(pFX).bytes.data(), sizeof whole);
+        value = whole != 0 ? TRUE : FALSE;
+        CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
+        facts.hasWhole = true;
+        facts.wholeValue = whole;
       }
       return;
     case CFieldExchange::SetFieldNull:

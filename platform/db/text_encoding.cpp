@@ -13,8 +13,8 @@ std::string sourceEncoding = "UTF-8";
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 // Runs cd over the whole input; whenever iconv stops at a sequence it cannot
-// take, appends replacement and skips skip input bytes.
-void ConvertAll(iconv_t cd, const char* in, std::size_t size, std::size_t skip,
+// take, appends replacement and skips skip input bytes. Returns how often.
+int ConvertAll(iconv_t cd, const char* in, std::size_t size, std::size_t skip,
                 const char* replacement, std::size_t replacementSize, std::size_t outPerIn,
                 std::string& out) {
   iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -22,6 +22,7 @@ void ConvertAll(iconv_t cd, const char* in, std::size_t size, std::size_t skip,
   char* inPtr = const_cast<char*>(in);
   std::size_t inLeft = size;
   std::size_t used = 0;
+  int replaced = 0;
   while (true) {
     char* outPtr = out.data() + used;
     std::size_t outLeft = out.size() - used;
@@ -39,6 +40,7 @@ void ConvertAll(iconv_t cd, const char* in, std::size_t size, std::size_t skip,
     if (out.size() - used < replacementSize) out.resize(out.size() + replacementSize + 16);
     out.replace(used, replacementSize, replacement, replacementSize);
     used += replacementSize;
+    ++replaced;
     std::size_t step = inLeft < skip ? inLeft : skip;
     inPtr += step;
     inLeft -= step;
@@ -48,6 +50,7 @@ void ConvertAll(iconv_t cd, const char* in, std::size_t size, std::size_t skip,
     }
   }
   out.resize(used);
+  return replaced;
 }
 
 }  // namespace
@@ -86,18 +89,27 @@ Windows1252Converter::~Windows1252Converter() {
   iconv_close(toAnsi_);
 }
 
-void Windows1252Converter::Convert(const char* in, std::size_t size, std::string& out) {
+Windows1252Converter::Result Windows1252Converter::Convert(const char* in, std::size_t size, std::string& out) {
+  Result result;
+  bool done = false;
   if (asciiCompatible_) {
     std::size_t i = 0;
     while (i < size && static_cast<unsigned char>(in[i]) < 0x80) ++i;
     if (i == size) {
       out.assign(in, size);
-      return;
+      done = true;
     }
   }
-  static const char kUnitQuestion[4] = {'?', 0, 0, 0};
-  ConvertAll(toUnicode_, in, size, 1, kUnitQuestion, 4, 4, units_);
-  ConvertAll(toAnsi_, units_.data(), units_.size(), 4, "?", 1, 1, out);
+  if (!done) {
+    // An invalid byte becomes U+003F in the first stage, which the second
+    // stage takes as it is: each "?" put in is counted once.
+    static const char kUnitQuestion[4] = {'?', 0, 0, 0};
+    result.replaced = ConvertAll(toUnicode_, in, size, 1, kUnitQuestion, 4, 4, units_);
+    result.replaced += ConvertAll(toAnsi_, units_.data(), units_.size(), 4, "?", 1, 1, out);
+  }
+  // U+0000 is 0x00 in Windows-1252 whatever the source encoding was.
+  result.heldNul = out.find('\0') != std::string::npos;
+  return result;
 }
 
 }  // namespace telvane::db

@@ -29,8 +29,13 @@ class Windows1252Converter {
   Windows1252Converter(const Windows1252Converter&) = delete;
   Windows1252Converter& operator=(const Windows1252Converter&) = delete;
 
+  // What a conversion met on its way.
+  struct Result {
+    int replaced = 0;      // "?" put in for a character or an invalid byte
+    bool heldNul = false;  // the text held a NUL character (kept in out)
+  };
   // Replaces out with the converted form of the size bytes at in.
-  void Convert(const char* in, std::size_t size, std::string& out);
+  Result Convert(const char* in, std::size_t size, std::string& out);
 
  private:
   // Source to UTF-32 (one unit per character), then UTF-32 to Windows-1252:

@@ -79,4 +79,32 @@ TEST(Recordset, ReopensOnItsOwnConnection) {
   EXPECT_EQ(rows("n <> 2"), (std::vector<std::int32_t>{1, 3}));
 }
 
+// A recordset on a query of its own names the query in its errors.
+class CQuerySet : public CRecordset {
+ public:
+  CQuerySet() : CRecordset(nullptr) { m_nFields = 1; }
+  std::int32_t m_n = 0;
+  CString GetDefaultConnect() override { return CString("ODBC;DSN=MS Access 2.0 Databases;"); }
+  CString GetDefaultSQL() override { return CString("SELECT n FROM T"); }
+  void DoFieldExchange(CFieldExchange* pFX) override {
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Long(pFX, "n", m_n);
+  }
+};
+
+TEST(Recordset, ErrorsNameTheQueryRun) {
+  OdbcSource source("CREATE TABLE T (n integer); INSERT INTO T VALUES (1);");
+  CQuerySet rs;
+  rs.m_strFilter = "no_such_column = 1";
+  try {
+    rs.Open();
+    ADD_FAILURE() << "the open succeeded";
+  } catch (const CDBException& e) {
+    EXPECT_EQ(e.m_strError, "[SQLite]no such column: no_such_column (1)");
+    EXPECT_EQ(e.m_strContext, "While running \"SELECT n FROM T\".");
+    EXPECT_EQ(e.GetErrorMessage(), "[SQLite]no such column: no_such_column (1) (SQLSTATE S1000)\n"
+                                   "While running \"SELECT n FROM T\".");
+  }
+}
+
 }  // namespace

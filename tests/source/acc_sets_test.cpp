@@ -357,12 +357,18 @@ TEST(SourceRecordsets, TextLongerThanItsFieldFailsTheFetch) {
     const char* type;
     std::string value;
     bool fits;
+    int chars = 0;  // too long: the characters it has and how many fit
+    int fit = 0;
   };
+  // Beyond four bytes per character that fits, the text no longer arrives
+  // whole in the field's buffer: the driver is asked for it again.
   const Case cases[] = {
-      {"text", std::string(255, 'a'), true},       {"text", std::string(256, 'a'), false},
-      {"varchar(255)", e255, true},                {"varchar(255)", e255 + "\xC3\xA9", false},
-      {"varchar(1000)", std::string(255, 'x'), true}, {"varchar(1000)", std::string(300, 'x'), false},
-      {"varchar(10)", std::string(10, 'y'), true},  {"varchar(10)", std::string(11, 'y'), false},
+      {"text", std::string(255, 'a'), true},       {"text", std::string(256, 'a'), false, 256, 255},
+      {"varchar(255)", e255, true},                {"varchar(255)", e255 + "\xC3\xA9", false, 256, 255},
+      {"varchar(1000)", std::string(255, 'x'), true}, {"varchar(1000)", std::string(300, 'x'), false, 300, 255},
+      {"varchar(10)", std::string(10, 'y'), true},  {"varchar(10)", std::string(11, 'y'), false, 11, 10},
+      {"text", std::string(5000, 'z'), false, 5000, 255},
+      {"text", e255 + e255 + e255 + e255 + e255, false, 1275, 255},
   };
   for (const Case& c : cases) {
     OdbcSource source(R"sql(CREATE TABLE PPCoreDATable (PPNum smallint, PPDANum integer,
@@ -380,7 +386,10 @@ TEST(SourceRecordsets, TextLongerThanItsFieldFailsTheFetch) {
       EXPECT_EQ(da.m_PPDAComment.GetLength(), c.value == e255 ? 255 : static_cast<int>(c.value.size()));
     } else {
       EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_DATA_TRUNCATED) << c.type << " " << c.value.size();
-      EXPECT_EQ(e.GetErrorMessage(), "Data truncated");
+      // The layer's text first, then where and by how much.
+      EXPECT_EQ(e.GetErrorMessage(), "Data truncated\nThe text in the column \"PPDAComment\" of \"PPCoreDATable\" has " +
+                                         std::to_string(c.chars) + " characters; at most " + std::to_string(c.fit) +
+                                         " fit.");
     }
   }
 }
@@ -405,6 +414,99 @@ TEST(SourceRecordsets, MissingTableOrColumnCarriesTheDriversText) {
     EXPECT_FALSE(e.m_strSQLState.IsEmpty());
     EXPECT_FALSE(da.IsOpen());
     EXPECT_EQ(da.m_pDatabase, nullptr);
+  }
+}
+
+// The facts of the source tables' fields as the conversion meets them: a
+// yes stored as -1, a name Windows-1252 cannot hold, a date that is no date.
+TEST(SourceRecordsets, FieldFactsOfTheSourceTables) {
+  OdbcSource source(WithRows(R"sql(
+INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName, PPPIFemale, PPPIPregnant, PPPIDateOfBirth)
+  VALUES (1, 'Łukasz', 'Nguyễn', -1, 3, '30.11.1952');
+INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHStartDate, PPCHDiagDate, PPCHEndDate)
+  VALUES (1, 1, '1899-12-30', '2001-02-30', NULL);
+)sql"));
+  using Date = CRecordset::FieldFacts::Date;
+  CAccPISet pi(nullptr);
+  ASSERT_TRUE(pi.Open());
+  EXPECT_EQ(pi.m_PPPIFirstName, "?ukasz");
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFirstName)->replacedChars, 1);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPILastName)->replacedChars, 1);
+  EXPECT_EQ(pi.m_PPPIFemale, TRUE);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFemale)->wholeValue, -1);
+  EXPECT_EQ(pi.m_PPPIPregnant, TRUE);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->wholeValue, 3);
+  EXPECT_FALSE(pi.GetFieldFacts(&pi.m_PPPIBreastFeeding)->hasWhole);  // NULL
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->date, Date::kUnreadable);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->sourceText, "30.11.1952");
+  ExpectDate(pi.m_PPPIDateOfBirth, 0, 0, 0);
+  EXPECT_FALSE(pi.IsFieldNull(&pi.m_PPPIDateOfBirth));
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPLastAccessTime)->date, Date::kNull);
+
+  CAccCHSet ch(nullptr);
+  ASSERT_TRUE(ch.Open());
+  EXPECT_EQ(ch.GetFieldFacts(&ch.m_PPCHStartDate)->date, Date::kValid);
+  ExpectDate(ch.m_PPCHStartDate, 1899, 12, 30);
+  EXPECT_EQ(ch.GetFieldFacts(&ch.m_PPCHDiagDate)->date, Date::kUnreadable);
+  EXPECT_EQ(ch.GetFieldFacts(&ch.m_PPCHDiagDate)->sourceText, "2001-02-30");
+  ExpectDate(ch.m_PPCHDiagDate, 0, 0, 0);
+  EXPECT_EQ(ch.GetFieldFacts(&ch.m_PPCHEndDate)->date, Date::kNull);
+  ExpectPseudoNull(ch.m_PPCHEndDate);
+}
+
+// Every error of an open or a move says which table it concerns: the
+// driver's or the layer's text stays as it was, and a line naming the table
+// follows unless that text names it already.
+TEST(SourceRecordsets, ErrorsOfOpenAndMoveNameTheTable) {
+  const std::string named = "While reading the table \"PPCoreDATable\".";
+  const std::string daTable = R"sql(CREATE TABLE PPCoreDATable (PPNum smallint, PPDANum integer,
+      PPDADrugCode varchar(255), PPDADrugName varchar(255)%s);
+      INSERT INTO PPCoreDATable VALUES (1, 2, 'C', 'N'%s);)sql";
+  auto table = [&daTable](const std::string& column, const std::string& value) {
+    std::string sql = daTable;
+    sql.replace(sql.find("%s"), 2, column);
+    sql.replace(sql.find("%s"), 2, value);
+    return sql;
+  };
+  struct Case {
+    const char* name;
+    std::string sql;
+    bool moveAtEnd;        // the error comes from moving on from the end
+    RETCODE code;
+    std::string text;      // in m_strError, as the driver or the layer gave it
+    std::string context;   // the lines added
+  };
+  const Case cases[] = {
+      {"missing column", table("", ""), false, SQL_ERROR, "no such column: PPDAComment (1)", named},
+      {"missing table", "CREATE TABLE Other (a integer);", false, SQL_ERROR, "no such table: PPCoreDATable (1)", ""},
+      {"past the end", table(", PPDAComment text", ", 'T'"), true, AFX_SQL_ERROR_NO_DATA_FOUND,
+       "Attempt to scroll past end or before beginning of data.", named},
+      {"wrong kind", table(", PPDAComment integer", ", 5"), false, AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH,
+       "Unexpected column data types were returned from query.\nThe column \"PPDAComment\" of \"PPCoreDATable\" is "
+       "of the SQL type INTEGER; it is read as text (CHAR, VARCHAR, LONGVARCHAR, NUMERIC or DECIMAL).",
+       ""},
+      {"too long", table(", PPDAComment text", ", '" + std::string(256, 'c') + "'"), false,
+       AFX_SQL_ERROR_DATA_TRUNCATED, "Data truncated",
+       "The text in the column \"PPDAComment\" of \"PPCoreDATable\" has 256 characters; at most 255 fit."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    OdbcSource source(c.sql);
+    CAccDASet da(nullptr);
+    CDBException e = ErrorOf([&] {
+      da.Open();
+      if (c.moveAtEnd) {
+        da.MoveNext();
+        ASSERT_TRUE(da.IsEOF());
+        da.MoveNext();
+      }
+    });
+    EXPECT_EQ(e.m_nRetCode, c.code);
+    EXPECT_TRUE(e.m_strError.str().ends_with(c.text)) << e.m_strError.str();
+    EXPECT_EQ(e.m_strContext, c.context);
+    const std::string state = e.m_strSQLState.IsEmpty() ? "" : " (SQLSTATE " + e.m_strSQLState.str() + ")";
+    EXPECT_EQ(e.GetErrorMessage(), e.m_strError + state + (c.context.empty() ? "" : "\n" + c.context).c_str());
+    EXPECT_EQ(std::string(e.what()), e.GetErrorMessage().str());
   }
 }
 

@@ -1,6 +1,7 @@
-// The date exchange's operations that the read-only recordsets never start
-// (parameters, marking for adding and updating, value lists, setting NULL,
-// field information), run through the exchange context on real statements.
+// The date exchange: how it reads the driver's text of a date, and the
+// operations that the read-only recordsets never start (parameters, marking
+// for adding and updating, value lists, setting NULL, field information),
+// run through the exchange context on real statements.
 #include "source/rfx_date.h"
 
 #include <gtest/gtest.h>
@@ -92,6 +93,101 @@ struct Statement {
   }
   telvane::db::StmtHandle handle;
 };
+
+// One date, one timestamp and one time column per row, read in the order of k.
+class CDateKindsSet : public CRecordset {
+ public:
+  CDateKindsSet() : CRecordset(nullptr) {
+    m_nFields = 3;
+    m_strSort = "k";
+  }
+  TIMESTAMP_STRUCT m_d{};
+  TIMESTAMP_STRUCT m_ts{};
+  TIMESTAMP_STRUCT m_t{};
+
+  CString GetDefaultConnect() override { return CString(kSourceConnect); }
+  CString GetDefaultSQL() override { return CString("D"); }
+  void DoFieldExchange(CFieldExchange* pFX) override {
+    pFX->SetFieldType(CFieldExchange::outputColumn);
+    RFX_Date(pFX, "d", m_d);
+    RFX_Date(pFX, "ts", m_ts);
+    RFX_Date(pFX, "t", m_t);
+  }
+};
+
+// Converted to SQL_C_TIMESTAMP, the SQLite driver gives year, month and day 0
+// for "30.11.1952", "unknown", "" or 12345, keeps 2001-02-30, 2001-13-01 and
+// the hour 25 as they are, and puts today's date before a time alone; it
+// raises no error for any of them. Read from its text, each is either a day
+// of the calendar or a text that is no date.
+TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
+  using Fact = CRecordset::FieldFacts::Date;
+  struct Case {
+    std::string stored;  // SQL expression
+    Fact fact;
+    TIMESTAMP_STRUCT value;
+    std::string sourceText;
+  };
+  const TIMESTAMP_STRUCT none{};
+  const std::string x100(100, 'x');
+  const Case cases[] = {
+      {"'1952-11-30'", Fact::kValid, Date(1952, 11, 30), ""},
+      {"'1899-12-30'", Fact::kValid, Date(1899, 12, 30), ""},  // Access's zero date is a date
+      {"'1899-12-30 10:15:00'", Fact::kValid, Date(1899, 12, 30, 10, 15), ""},
+      {"'1850-06-01'", Fact::kValid, Date(1850, 6, 1), ""},
+      {"'2000-02-29'", Fact::kValid, Date(2000, 2, 29), ""},
+      {"'2001-2-3T4:05'", Fact::kValid, Date(2001, 2, 3, 4, 5), ""},
+      {"'9999-12-31 23:59:59'", Fact::kValid, Date(9999, 12, 31, 23, 59, 59), ""},
+      {"NULL", Fact::kNull, {}, ""},
+      {"'30.11.1952'", Fact::kUnreadable, none, "30.11.1952"},
+      {"'2001-02-30'", Fact::kUnreadable, none, "2001-02-30"},
+      {"'1900-02-29'", Fact::kUnreadable, none, "1900-02-29"},  // 1900 is no leap year
+      {"'2001-04-31'", Fact::kUnreadable, none, "2001-04-31"},
+      {"'2001-13-01'", Fact::kUnreadable, none, "2001-13-01"},
+      {"'0000-01-01'", Fact::kUnreadable, none, "0000-01-01"},
+      {"'1952-11-30 25:00:00'", Fact::kUnreadable, none, "1952-11-30 25:00:00"},
+      {"'1952-11-30 10:60'", Fact::kUnreadable, none, "1952-11-30 10:60"},
+      {"'1952-11-30 '", Fact::kUnreadable, none, "1952-11-30 "},
+      {"'2001-02-03 04:05:06.1234567891'", Fact::kUnreadable, none, "2001-02-03 04:05:06.1234567891"},
+      {"'unknown'", Fact::kUnreadable, none, "unknown"},
+      {"''", Fact::kUnreadable, none, ""},
+      {"12345", Fact::kUnreadable, none, "12345"},
+      {"'10:15:00'", Fact::kUnreadable, none, "10:15:00"},
+      {"'M\xC3\xA4rz 1952'", Fact::kUnreadable, none, "M\xE4rz 1952"},  // in Windows-1252
+      {"'1952-11-30' || '" + x100 + "'", Fact::kUnreadable, none, "1952-11-30" + x100.substr(0, 54) + "..."},
+  };
+  std::string sql = "CREATE TABLE D (k integer, d date, ts timestamp, t time);";
+  int k = 0;
+  for (const Case& c : cases) {
+    const std::string& v = c.stored;
+    sql += "INSERT INTO D VALUES (" + std::to_string(++k) + ", " + v + ", " + v + ", '10:15:00');";
+  }
+  OdbcSource source(sql);
+  CDateKindsSet rs;
+  ASSERT_TRUE(rs.Open());
+  for (const Case& c : cases) {
+    ASSERT_FALSE(rs.IsEOF());
+    SCOPED_TRACE(c.stored);
+    for (TIMESTAMP_STRUCT* member : {&rs.m_d, &rs.m_ts}) {
+      const CRecordset::FieldFacts* facts = rs.GetFieldFacts(member);
+      ASSERT_NE(facts, nullptr);
+      EXPECT_EQ(facts->date, c.fact);
+      EXPECT_EQ(facts->sourceText, c.sourceText);
+      if (c.fact == Fact::kNull) {
+        EXPECT_TRUE(IsPseudoNullDate(*member));
+      } else {
+        EXPECT_TRUE(Same(*member, c.value)) << member->year << "-" << member->month << "-" << member->day;
+      }
+      EXPECT_EQ(rs.IsFieldNull(member), c.fact == Fact::kNull);
+    }
+    // A time column keeps the driver's conversion: a time, on some date.
+    EXPECT_EQ(rs.GetFieldFacts(&rs.m_t)->date, Fact::kValid);
+    EXPECT_EQ(rs.m_t.hour, 10);
+    EXPECT_EQ(rs.m_t.minute, 15);
+    rs.MoveNext();
+  }
+  EXPECT_TRUE(rs.IsEOF());
+}
 
 TEST(RfxDate, PseudoNullIsAllSevenFields) {
   TIMESTAMP_STRUCT d = Date(2001, 2, 3);
