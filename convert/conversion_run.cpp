@@ -274,6 +274,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   std::int16_t nStrCount = 0;
   std::optional<std::int16_t> atPerson;    // the person being converted
   std::optional<std::int16_t> lastPerson;  // the last person converted
+  std::string atName, lastName;            // their names
   try {
     CAccPISet* rows = sets_.persons;
     rows->m_strSort = "PPNum";
@@ -293,7 +294,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
       const std::int16_t nPerson = rows->m_PPNum;
       atPerson = nPerson;
       ++persons;
-      report.BeginPerson(nPerson, PersonName(rows->m_PPPIFirstName, rows->m_PPPILastName));
+      atName = PersonName(rows->m_PPPIFirstName, rows->m_PPPILastName);
+      report.BeginPerson(nPerson, atName);
       std::uint32_t id = 0;
       if (listedBefore.count(StoredNames(*rows)) != 0) {
         ++listed;
@@ -321,6 +323,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
       }
       report.EndPerson();
       lastPerson = nPerson;
+      lastName = atName;
       atPerson.reset();
       rows->MoveNext();
     }
@@ -331,13 +334,16 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   } catch (const CDBException& e) {
     std::string text = std::string(e.what()) + "\nReading the data source \"" + kDataSource + "\" failed";
     if (atPerson) {
-      text += " at person " + std::to_string(*atPerson);
+      text += " at person " + std::to_string(*atPerson) + " " + atName;
     } else if (lastPerson) {
-      text += " after person " + std::to_string(*lastPerson);
+      text += " after person " + std::to_string(*lastPerson) + " " + lastName;
     }
-    text += ", so the conversion stopped there. " + std::string(kStoreUnchanged) +
-            "\nCheck that the data source is defined and holds the six tables of the earlier "
-            "edition, then start the conversion again.";
+    text += ", so the conversion stopped there. " + std::string(kStoreUnchanged);
+    text += e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED
+                ? "\nShorten that text in the data source to at most 255 characters, then start the "
+                  "conversion again."
+                : "\nCheck that the data source is defined and holds the six tables of the earlier "
+                  "edition, then start the conversion again.";
     return Failed(text, true);
   }
 

@@ -81,6 +81,13 @@ class RowCheck {
 
   // The store's field `stored` after its setter took `value`.
   void Text(const CString& value, const char* stored) {
+    const CRecordset::FieldFacts* facts = set_->GetFieldFacts(&value);
+    if (facts != nullptr && facts->replacedChars > 0) {
+      Add(ReportItem::Kind::kCharsReplaced, &value,
+          std::to_string(facts->replacedChars) +
+              (facts->replacedChars == 1 ? " character" : " characters") +
+              " that Windows-1252 cannot hold, stored as \"?\"");
+    }
     const std::string& bytes = value.str();
     const std::size_t whole = std::strlen(bytes.c_str());  // up to a NUL
     const std::size_t kept = std::strlen(stored);
@@ -96,7 +103,18 @@ class RowCheck {
     }
   }
 
-  bool YesNo(const BOOL& value) { return value == TRUE; }
+  // A yes/no member as the store takes it: yes for any value but 0 (Yes is
+  // -1 in the earlier edition's files); no also for a NULL column.
+  bool YesNo(const BOOL& value) {
+    const CRecordset::FieldFacts* facts = set_->GetFieldFacts(&value);
+    if (facts != nullptr && facts->hasWhole && facts->wholeValue != 0 && facts->wholeValue != 1 &&
+        facts->wholeValue != -1) {
+      Add(ReportItem::Kind::kYesNoValue, &value,
+          "the yes/no value " + std::to_string(facts->wholeValue) +
+              " is none of 0 (no), 1 and -1 (yes); stored as yes");
+    }
+    return value == TRUE;
+  }
 
   // The numeric date of a date member; 0 for no date.
   std::uint32_t Date(TIMESTAMP_STRUCT& value) {
@@ -111,6 +129,12 @@ class RowCheck {
   // the source's date columns (30 December 1899, a time of day without a
   // date) is no date either.
   bool DateParts(TIMESTAMP_STRUCT& value, ::DateTexts& texts) {
+    const CRecordset::FieldFacts* facts = set_->GetFieldFacts(&value);
+    if (facts != nullptr && facts->date == CRecordset::FieldFacts::Date::kUnreadable) {
+      Add(ReportItem::Kind::kDateUnreadable, &value,
+          "the date " + Quoted(CString(facts->sourceText.c_str())) + " cannot be read; stored as no date");
+      return false;
+    }
     if (value.year == kZeroDateYear && value.month == kZeroDateMonth && value.day == kZeroDateDay) {
       Add(ReportItem::Kind::kZeroDate, &value,
           "the zero date 1899-12-30 (a time of day without a date); stored as no date");

@@ -99,14 +99,8 @@ bool AsPersonKey(const std::optional<std::string>& text, long long& key) {
 }  // namespace
 
 void CheckSourceTables(std::initializer_list<CRecordset*> sets) {
-  for (CRecordset* set : sets) {
-    try {
-      OpenEmpty(*set);
-    } catch (const CDBException& e) {
-      throw CDBException(e.m_nRetCode, e.GetErrorMessage() + "\nThe table \"" + set->GetDefaultSQL() +
-                                           "\" of the data source cannot be read as the conversion needs it.");
-    }
-  }
+  // A recordset's errors name its table (and the column where it is known).
+  for (CRecordset* set : sets) OpenEmpty(*set);
 }
 
 PersonKeys ReadPersonKeys(CAccPISet& persons) {

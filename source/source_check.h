@@ -15,8 +15,8 @@
 
 // Runs the query of each recordset once so that it matches no row (its
 // filter and sort are restored afterwards): a missing table or column, or a
-// column of the wrong kind, raises the driver's or the layer's CDBException
-// with the table (and where the layer knows it, the column) named beneath.
+// column of the wrong kind, raises the driver's or the layer's CDBException,
+// which names the table (and where the layer knows it, the column).
 void CheckSourceTables(std::initializer_list<CRecordset*> sets);
 
 // The person keys of the source, read wider than the recordset's 16-bit

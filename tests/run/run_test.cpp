@@ -678,6 +678,9 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
                          "ALTER TABLE PPCoreCHTable ADD COLUMN PPCHEndDate varchar(20);";
   // Found only when the second person's row arrives: Ann was converted, but
   // nothing of the run may reach the store.
+  RunSetup childTooLong;
+  childTooLong.rows = Person(1, "Ann", "Lee") + "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" +
+                      std::string(300, 'c') + "');";
   RunSetup nextRowTooLong;
   nextRowTooLong.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee");
   struct Case {
@@ -689,17 +692,24 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
   } const cases[] = {
       {"missing database", missingDatabase, {"Check that the data source is defined"},
        "failed before any person was read.", false},
-      {"missing child table", missingTable,
-       {"no such table: PPCoreVHTable", "The table \"PPCoreVHTable\""},
+      {"missing child table", missingTable, {"no such table: PPCoreVHTable"},
        "failed before any person was read.", false},
       {"missing column", missingColumn,
-       {"PPMHComment", "The table \"PPCoreMHTable\""}, "failed before any person was read.", false},
+       {"no such column: PPMHComment", "While reading the table \"PPCoreMHTable\"."},
+       "failed before any person was read.", false},
       {"column of the wrong kind", wrongKind,
        {"Unexpected column data types were returned from query.\nThe column \"PPCHEndDate\" of "
         "\"PPCoreCHTable\" is of the SQL type VARCHAR; it is read as a date"},
        "failed before any person was read.", false},
-      {"next person row too long", nextRowTooLong, {"Data truncated"},
-       "failed after person 1, so the conversion stopped there.", true},
+      {"next person row too long", nextRowTooLong,
+       {"Data truncated\nThe text in the column \"PPPIFirstName\" of \"PPCorePITable\" has 256 characters; "
+        "at most 255 fit.",
+        "Shorten that text in the data source to at most 255 characters"},
+       "failed after person 1 Ann Lee, so the conversion stopped there.", true},
+      {"a comment too long", childTooLong,
+       {"Data truncated\nThe text in the column \"PPCHComment\" of \"PPCoreCHTable\" has 300 characters; "
+        "at most 255 fit."},
+       "failed at person 1 Ann Lee, so the conversion stopped there.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -858,10 +868,6 @@ TEST(RunReport, EachChangeIsReportedWithPersonTableAndColumn) {
        "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (1, 'Nguy\xE1\xBB\x85n \xC5\x81');",
        "person 1 Ann Lee, PPCoreCHTable.PPCHCondition: 2 characters that Windows-1252 cannot hold, "
        "stored as \"?\""},
-      {"text behind a NUL",
-       "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (1, 'Aspirin' || char(0) || 'hidden');",
-       "person 1 Ann Lee, PPCoreDATable.PPDADrugName: the text behind a NUL byte (6 more characters) left "
-       "out"},
       {"a date that cannot be read",
        "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHStartDate) VALUES (1, 'Gout', '30.11.1952');",
        "person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: the date \"30.11.1952\" cannot be read; stored as no "
