@@ -129,10 +129,10 @@ const SourceCase kCases[] = {
      false, 1, "Data truncated", 0, nullptr},
     {"characters_outside_windows_1252",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (1, '\xE4\xB8\xAD\xE6\x96\x87');\n",
-     false, 0, "Personal Profile Conversion", 1, "??"},
+     false, 2, "2 characters that Windows-1252 cannot hold, stored as \"?\"", 1, "??"},
     {"invalid_utf8_from_the_driver",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (1, CAST(X'41C328FF' AS TEXT));\n",
-     false, 0, "Personal Profile Conversion", 1, "A?(?"},
+     false, 2, "2 characters that Windows-1252 cannot hold, stored as \"?\"", 1, "A?(?"},
     {"thirty_persons", Persons(1, 30), false, 2, "holds at most 24 persons", 24, nullptr},
     {"more_rows_than_a_list_holds", kOnePerson + Contacts(50), false, 2, "is full", 1, "Ann"},
 };

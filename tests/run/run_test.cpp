@@ -268,7 +268,11 @@ TEST(RunPersons, PersonRowIsMappedOntoThePersonalRecord) {
            Person(3, "Cy", "Lee", "PPPIDateOfBirth|'1905-01-02'") +
            Person(4, "Di", "Lee", "PPPIFemale, PPPIDateOfBirth|0, '0000-06-01'") + Person(5, "Ed", "Lee");
   const Outcome o = Convert(s);
-  ASSERT_EQ(o.status, 0) << o.err;
+  // A year of 0 is no date: stored as none, and reported.
+  ASSERT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("  person 4 Di Lee, PPCorePITable.PPPIDateOfBirth: the date \"0000-06-01\" cannot be "
+                       "read; stored as no date\n"),
+            std::string::npos) << o.err;
   Store st(o.store);
   QORProfPersonalInfo ann = st.Person(st.Id("Ann", "Lee"));
   EXPECT_STREQ(ann.m_Gender, "F");
@@ -430,7 +434,9 @@ TEST(RunHistory, DatesNamesAndCommentsReachEachList) {
            "INSERT INTO PPCoreMHTable VALUES (1, 1, 'ATN', 1, 'mornings', 'Atenolol', '1988-04-12', NULL);\n"
            "INSERT INTO PPCoreVHTable VALUES (1, 1, 'Influenza', '1995-10-20', '2005-10-20');\n";
   const Outcome o = Convert(s);
-  ASSERT_EQ(o.status, 0) << o.err;
+  ASSERT_EQ(o.status, 2) << o.err;  // the date of year 0 is reported
+  EXPECT_NE(o.err.find("PPCoreCHTable.PPCHDiagDate: the date \"0000-01-01\" cannot be read"), std::string::npos)
+      << o.err;
   EXPECT_EQ(o.out.find(kNotice), std::string::npos);
   Store st(o.store);
   const std::uint32_t id = st.Id("Ann", "Lee");
