@@ -199,10 +199,13 @@ TEST_F(ProfileTest, ReusedIdentifierStartsWithoutEarlierRecords) {
     store.DeletePerson(c);
   }
   QORProfile store(path_.c_str());
+  // 3 comes back (nothing is stored under it); 2 does not, as blocks are
+  // still stored under it, and they stay.
   const std::uint32_t again = Add(store, "D", "Dunn");
-  EXPECT_EQ(again, 2u);
+  EXPECT_EQ(again, 3u);
   EXPECT_FALSE(ReadBlob(path_, "CondHist", again).has_value());
   EXPECT_EQ(store.GetNumConditions(again), 0);
+  EXPECT_TRUE(ReadBlob(path_, "CondHist", 2).has_value());
 }
 
 TEST_F(ProfileTest, CountsOfAPersonWithoutCountBlockAreThoseReadBefore) {
