@@ -1086,10 +1086,14 @@ class TResourceFile::Database {
     return true;
   }
 
+  // About what setting up a file writes: a few pages and their journal.
+  static constexpr std::uint64_t kSetUpBytes = 64 * 1024;
+
   bool Exec(const char* sql, std::string& why) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    why = std::string("cannot be set up: ") + (message ? message : sqlite3_errmsg(db_));
+    why = std::string("cannot be set up (") + (message ? message : sqlite3_errmsg(db_)) +
+          "): " + WriteRefusal(db_, kSetUpBytes, path_);
     sqlite3_free(message);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
