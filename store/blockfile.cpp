@@ -209,8 +209,12 @@ std::string WriteRefusal(int code, int error, std::uint64_t needed, const std::s
   const int primary = code & 0xFF;
   // SQLite does not always keep the system's reason of a failed write or
   // sync: where it is unknown, the file-size limit and the free space tell.
-  struct stat st {};
-  const std::uint64_t size = stat(path.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  // The largest of the files a write grows: the store, its log, its journal.
+  std::uint64_t size = 0;
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    struct stat st {};
+    if (stat((path + suffix).c_str(), &st) == 0) size = std::max(size, static_cast<std::uint64_t>(st.st_size));
+  }
   rlimit limit {};
   const bool overLimit = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
                          size + needed > limit.rlim_cur;
