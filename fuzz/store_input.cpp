@@ -62,7 +62,11 @@ int NameIndex(const std::string& name) {
 StoreInput ParseStoreInput(const std::uint8_t* data, std::size_t size) {
   StoreInput input;
   std::size_t at = 0;
-  if (at < size) input.writes = (data[at++] & 1) != 0;
+  if (at < size) {
+    input.writes = (data[at] & 1) != 0;
+    input.foreign = (data[at] >> 1) & 7;
+    ++at;
+  }
   while (at + 4 <= size) {
     FuzzBlock block;
     const std::uint8_t nameSelector = data[at++];
@@ -90,7 +94,7 @@ StoreInput ParseStoreInput(const std::uint8_t* data, std::size_t size) {
 
 std::vector<std::uint8_t> EncodeStoreInput(const StoreInput& input) {
   std::vector<std::uint8_t> out;
-  out.push_back(input.writes ? 1 : 0);
+  out.push_back(static_cast<std::uint8_t>((input.writes ? 1 : 0) | (input.foreign & 7) << 1));
   for (const FuzzBlock& block : input.blocks) {
     const int index = NameIndex(block.name);
     if (index < 0 || block.data.size() > 0xFFFF) continue;
@@ -147,6 +151,8 @@ bool WriteStoreFile(const std::string& path, const StoreInput& input, std::strin
       return false;
     }
   }
+  const char* foreign = kForeignObjects[input.foreign & 7];
+  if (foreign != nullptr && !db.Exec(foreign, why)) return false;
   return db.Exec("COMMIT", why);
 }
 

@@ -3,7 +3,9 @@
 // rather than SQLite pages.
 //
 //   input := flags block*
-//   flags := one byte; bit 0 also runs the writing operations
+//   flags := one byte; bit 0 also runs the writing operations; bits 1 to 3
+//            pick an object of another program's the file holds beside the
+//            store's table (kForeignObjects), which makes the store refuse it
 //   block := name-selector id-selector length-low length-high data
 //
 // name-selector: the low four bits pick a name of kBlockNames; bit 7 stores the
@@ -32,8 +34,20 @@ struct FuzzBlock {
   std::vector<std::uint8_t> data;
 };
 
+// What bits 1 to 3 of the flags add to the file's schema; 0 and 5 to 7 add nothing.
+inline constexpr const char* kForeignObjects[8] = {
+    nullptr,
+    "CREATE TRIGGER wipe AFTER INSERT ON block BEGIN DELETE FROM block; END;",
+    "CREATE VIEW names AS SELECT name FROM block;",
+    "CREATE TABLE notes(x);",
+    "CREATE INDEX byid ON block(id);",
+    nullptr,
+    nullptr,
+    nullptr};
+
 struct StoreInput {
   bool writes = false;
+  int foreign = 0;  // an index of kForeignObjects
   std::vector<FuzzBlock> blocks;
 };
 

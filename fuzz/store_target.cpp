@@ -1,6 +1,7 @@
 // The store target: a store file built from the input's blocks, then every
 // read path of QORProfile and of each record kind, and with the input's flag
-// the writing operations on top of what was read.
+// the writing operations on top of what was read. A file whose schema holds
+// another program's object (the input's flags) must be refused unchanged.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -182,6 +185,11 @@ void Write(QORProfile& profile, const std::set<std::uint32_t>& ids) {
   profile.ClearListFull();
 }
 
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 int KeepLock(sqlite3* db, char**, const sqlite3_api_routines*) {
   return sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
 }
@@ -250,6 +258,19 @@ int FuzzStore(const std::uint8_t* data, std::size_t size) {
   Require(WriteStoreFile(path, input, why), "cannot write the store file");
 
   Inspect(path);
+  if (kForeignObjects[input.foreign & 7] != nullptr) {
+    // Another program's file: refused, and left byte for byte as it was.
+    const std::string before = FileBytes(path);
+    {
+      QORProfile refused(path.c_str());
+      Require(refused.GetStatus().code == eProfNotOpened, "a file with a foreign schema is opened");
+      Require(refused.GetStatus().message.find("is not a profile store") != std::string::npos,
+              "a foreign schema refused without saying so");
+      Require(refused.GetNumNames() == 0, "a refused file lists persons");
+    }
+    Require(FileBytes(path) == before, "a refused file was changed");
+    return 0;
+  }
   QORProfile profile(path.c_str());
   const QORProfStatus& status = profile.GetStatus();
   Require(status.code == eProfOK || !status.message.empty(), "a failure without a text");

@@ -8,16 +8,20 @@
 #include <malloc.h>
 #endif
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -30,16 +34,28 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr int kLeaveLogWaitMs = 250;
 // What a person can do about a file that is not (or no longer) a profile store.
 constexpr const char* kMoveAside = "; move it away and run again to start a new one";
-// What a person can do about a failed write.
-constexpr const char* kWriteHelp = "; make room on the disk and check that the file can be written";
-// The permissions a new store file is created with, less the umask.
-constexpr mode_t kNewFileMode = 0666;
-// The table and header values of a store, written in one transaction with it.
-constexpr const char* kSchema =
-    "PRAGMA application_id = 1364152912;"  // 0x514F5250
-    "PRAGMA user_version = 1;"
+// The permissions of every file the store creates: the store and, since
+// SQLite gives its journal, log and log index the mode of the store file, the
+// files beside it. Set with fchmod after creation, so that no umask widens or
+// narrows them.
+constexpr mode_t kNewFileMode = 0600;
+// The store's table as SQLite keeps its statement in the schema.
+constexpr const char* kTableSql =
     "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
-    " data BLOB NOT NULL, PRIMARY KEY (name, id));";
+    " data BLOB NOT NULL, PRIMARY KEY (name, id))";
+// The table and header values of a store, written in one transaction with it.
+const std::string& Schema() {
+  static const std::string schema = std::string(
+                                        "PRAGMA application_id = 1364152912;"  // 0x514F5250
+                                        "PRAGMA user_version = 1;") +
+                                    kTableSql + ";";
+  return schema;
+}
+// The tables SQLite makes for itself (ANALYZE, AUTOINCREMENT); a store may hold them.
+constexpr const char* kSqliteTables[] = {"sqlite_stat1", "sqlite_stat2", "sqlite_stat3",
+                                         "sqlite_stat4", "sqlite_sequence"};
+// The files SQLite keeps beside a database, named by its path and these.
+constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
 constexpr const char* kInUse = "in use: another profile store has it open; end that program first";
 
 std::string Normalise(std::string path) {
@@ -87,6 +103,196 @@ bool HeaderIsOurs(int fd, std::string& why) {
   return true;
 }
 
+// Opens as openat does, with close-on-exec, never as descriptor 0, 1 or 2.
+// Those are the standard streams: in a program started with one of them
+// closed, a file opened there would take the program's own output (a message
+// on stderr) into it. As SQLite's own file layer does, each free standard
+// slot is first taken by /dev/null, which stays there; the probe that finds
+// the slots taken is closed again, which drops no lock, as it is no
+// descriptor of a store file. Only where /dev/null cannot be opened is a file
+// that came out low moved up and its low descriptor closed, a moment after
+// it was opened (see FileHandles for why that is the one safe moment).
+int OpenAboveStandardStreams(int dirFd, const char* path, int flags, mode_t mode) {
+  for (;;) {
+    const int probe = open("/dev/null", O_RDWR);  // inherited, as a standard stream is
+    if (probe < 0) break;
+    if (probe > 2) {
+      close(probe);
+      break;
+    }
+  }
+  int fd = openat(dirFd, path, flags | O_CLOEXEC, mode);
+  if (fd >= 0 && fd <= 2) {
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
+    const int error = errno;
+    close(fd);
+    errno = error;
+    fd = high;
+  }
+  return fd;
+}
+
+// Why one of the files SQLite keeps beside the store (its rollback journal,
+// its write-ahead log, the log's index) cannot be used; empty when each is
+// missing or a regular file of this user with no other name. SQLite opens
+// them by name and writes into whatever it finds there: through a symbolic
+// link or a second name it would overwrite another file, a named pipe or a
+// folder would stall or fail it halfway, and another user's file could be
+// made to feed it a journal to play back into the store.
+std::string SideFileProblem(const std::string& path) {
+  for (const char* suffix : kSideFiles) {
+    const std::string side = path + suffix;
+    struct stat st {};
+    if (lstat(side.c_str(), &st) != 0) {
+      if (errno == ENOENT) continue;
+      return "cannot be used: the file beside it " + side + " cannot be examined (" +
+             std::strerror(errno) + "); nothing was written";
+    }
+    const char* what = S_ISLNK(st.st_mode)    ? "is a symbolic link"
+                       : S_ISDIR(st.st_mode)  ? "is a folder"
+                       : S_ISFIFO(st.st_mode) ? "is a named pipe"
+                       : !S_ISREG(st.st_mode) ? "is not a regular file"
+                       : st.st_nlink != 1     ? "has another name as well (a hard link)"
+                       : st.st_uid != geteuid() ? "belongs to another user"
+                                                : nullptr;
+    if (what != nullptr) {
+      return "cannot be used: the file beside it " + side + " " + what +
+             ", and the store would write through it; nothing was written: move " + side +
+             " away and run again";
+    }
+  }
+  return {};
+}
+
+// An SQL statement in a form where only its words count: lower case, runs of
+// white space as one space, none next to parentheses and commas.
+std::string Condensed(std::string_view sql) {
+  std::string out;
+  bool space = false;
+  for (const char c : sql) {
+    if (std::isspace(static_cast<unsigned char>(c)) != 0) {
+      space = true;
+      continue;
+    }
+    const bool tight = c == '(' || c == ')' || c == ',';
+    if (space && !out.empty() && !tight && out.back() != '(' && out.back() != ',') out += ' ';
+    space = false;
+    out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// A byte count as a person reads it.
+std::string Size(std::uint64_t bytes) {
+  char text[32];
+  if (bytes < 1000) {
+    std::snprintf(text, sizeof text, "%llu bytes", static_cast<unsigned long long>(bytes));
+  } else {
+    const char* units[] = {"kB", "MB", "GB", "TB"};
+    double value = static_cast<double>(bytes) / 1000;
+    int unit = 0;
+    while (value >= 1000 && unit < 3) {
+      value /= 1000;
+      ++unit;
+    }
+    std::snprintf(text, sizeof text, "%.1f %s", value, units[unit]);
+  }
+  return text;
+}
+
+// Why a write of the store file did not reach it, as what a person reads
+// after the failure: the cause and what to do. `code` is SQLite's result
+// (0 for a system call of the store's own), `error` the system's error number
+// (0 when none is known), `needed` about how many bytes the write needed on
+// the disk of `path`.
+std::string WriteRefusal(int code, int error, std::uint64_t needed, const std::string& path) {
+  const int primary = code & 0xFF;
+  // SQLite does not always keep the system's reason of a failed write or
+  // sync: where it is unknown, the file-size limit and the free space tell.
+  // The largest of the files a write grows: the store, its log, its journal.
+  std::uint64_t size = 0;
+  for (const char* suffix : {"", "-wal", "-journal"}) {
+    struct stat st {};
+    if (stat((path + suffix).c_str(), &st) == 0) size = std::max(size, static_cast<std::uint64_t>(st.st_size));
+  }
+  rlimit limit {};
+  const bool overLimit = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+                         size + needed > limit.rlim_cur;
+  struct statvfs fs {};
+  const std::string folder = TPath(path.c_str()).GetDirectory();
+  const bool known = statvfs(folder.c_str(), &fs) == 0;
+  const std::uint64_t free = known ? static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize : 0;
+  const bool unknown = error == 0 && (primary == SQLITE_IOERR || primary == SQLITE_OK);
+  if (error == EFBIG || (unknown && overLimit)) {
+    return "the file may not grow any larger: the file-size limit of this process (ulimit -f) is "
+           "reached; raise the limit and run again";
+  }
+  if (primary == SQLITE_FULL || error == ENOSPC || error == EDQUOT || (unknown && known && free < needed)) {
+    std::string room = "there is no room left on the disk";
+    if (error == EDQUOT) room += " (the disk quota is used up)";
+    if (known) {
+      room += ": writing needs about " + Size(needed) + ", and " + Size(free) + " are free in " + folder;
+    }
+    return room + "; make room on the disk and run again";
+  }
+  if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_AUTH ||
+      error == EROFS || error == EACCES || error == EPERM) {
+    return std::string("the file refuses to be written (") +
+           std::strerror(error != 0 ? error : EACCES) +
+           "): it, its folder or its disk is read-only or not yours to write; make it writable and "
+           "run again";
+  }
+  if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED) {
+    return "another program is using the file; end that program and run again";
+  }
+  if (primary == SQLITE_CONSTRAINT) {
+    return "the file refused the change by a rule of its own (a constraint failed, not a lack of "
+           "room); it is not as the store makes its files: move it away and run again";
+  }
+  if (primary == SQLITE_TOOBIG) return "a block is larger than any block of a profile store";
+  if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
+    return "the file is damaged; move it away and run again to start a new one";
+  }
+  if (error != 0) {
+    return std::string("the disk reported an error (") + std::strerror(error) +
+           "); check the disk and run again";
+  }
+  return "the disk reported an error; make room on the disk if it is full, check that the file can "
+         "be written, and run again";
+}
+
+// As above for a failed call on `db`; SQLite's system error number counts only
+// for the results that come from a system call (it keeps the last one seen).
+std::string WriteRefusal(sqlite3* db, std::uint64_t needed, const std::string& path) {
+  const int code = sqlite3_extended_errcode(db);
+  const int primary = code & 0xFF;
+  const bool system = primary == SQLITE_IOERR || primary == SQLITE_FULL ||
+                      primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
+  return WriteRefusal(code, system ? sqlite3_system_errno(db) : 0, needed, path);
+}
+
+// SQLite's own defences for a database file that may come from elsewhere,
+// set on every connection to a store file before it reads anything: no
+// statement in the file's schema runs with more than the store's own rights
+// (defensive mode; trusted_schema off), no trigger fires and no view is
+// used even if one is added while the file is open, no extension is loaded,
+// no other file is attached, a value longer than the largest block is
+// refused rather than read into memory, pages are checked cell by cell as
+// they are read, and the file is read through read() rather than mapped, so
+// that a file changed or cut under the store fails a read instead of the
+// process.
+void Harden(sqlite3* db) {
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+  // A row is the block with its name and identifier.
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, TResourceFile::kLargestBlock + 64);
+  sqlite3_exec(db, "PRAGMA cell_size_check = ON; PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
+}
+
 // One descriptor per store file (device and inode) for every container of
 // this process on that file: it carries the exclusive advisory lock and the
 // reads of the file's header. While the file is open SQLite keeps a POSIX
@@ -96,6 +302,10 @@ bool HeaderIsOurs(int fd, std::string& why) {
 // lock this process holds on it, so no container may open and close a
 // descriptor of its own on a file another container here has open; the
 // shared one is closed only when the last container on the file is gone.
+// The one moment a descriptor of a store file may be closed while another
+// is kept is right after Acquire opened the first one of this process:
+// SQLite, if it has the file open already, has not read it yet and so holds
+// no lock on it (OpenAboveStandardStreams relies on that).
 class FileHandles {
  public:
   using Key = std::pair<dev_t, ino_t>;
@@ -114,8 +324,13 @@ class FileHandles {
         return it->second.fd;
       }
     }
-    const int fd = open(path.c_str(), (write ? O_RDWR : O_RDONLY) | O_CLOEXEC | (create ? O_CREAT : 0),
-                        kNewFileMode);
+    const int how = write ? O_RDWR : O_RDONLY;
+    int fd = OpenAboveStandardStreams(AT_FDCWD, path.c_str(), how, 0);
+    if (fd < 0 && errno == ENOENT && create) {
+      // Made here rather than by SQLite, so that it is private from the start.
+      fd = OpenAboveStandardStreams(AT_FDCWD, path.c_str(), how | O_CREAT | O_EXCL, kNewFileMode);
+      if (fd >= 0) fchmod(fd, kNewFileMode);
+    }
     if (fd < 0 || fstat(fd, &st) != 0) {
       why = std::string(write ? "cannot be opened for reading and writing: " : "cannot be read: ") +
             std::strerror(errno);
@@ -257,7 +472,7 @@ class TResourceFile::Database {
   // each other too; closing a folder's descriptor drops no lock on a file.
   // It covers every missing store file of the folder.
   TResourceStatus LockFolder(const std::string& folder, std::string& why) {
-    folderFd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    folderFd_ = OpenAboveStandardStreams(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
     if (folderFd_ < 0) {
       why = "cannot be created (its folder cannot be opened: " + std::string(std::strerror(errno)) + ")";
       return rs_notOpened;
@@ -286,10 +501,10 @@ class TResourceFile::Database {
     if (hold && mayCreate) return rs_ok;  // nothing to open before COMMIT
     struct stat existing {};
     const bool hasContent = stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
-    if (lock || hasContent) {
-      fd_ = FileHandles::Acquire(path, lock && !readOnly, lock && !readOnly && mayCreate, key_, why);
-      if (fd_ < 0) return rs_notOpened;
-    }
+    // A missing file is made here, private (kNewFileMode), before SQLite opens it.
+    const bool create = mayCreate && !readOnly;
+    fd_ = FileHandles::Acquire(path, !readOnly && (lock || create), create, key_, why);
+    if (fd_ < 0) return rs_notOpened;
     if (lock) {
       // Locked before SQLite reads anything, so that two exclusive openers
       // never both get past the checks.
@@ -302,14 +517,12 @@ class TResourceFile::Database {
       ReleaseFolder();  // the file exists and is locked itself now
     }
     if (hasContent && !HeaderIsOurs(fd_, why)) return rs_notOpened;
+    // Even a reader writes beside the file (the log's index; a journal it plays back).
+    why = SideFileProblem(path);
+    if (!why.empty()) return rs_notOpened;
 
-    const int flags = readOnly ? SQLITE_OPEN_READONLY
-                               : SQLITE_OPEN_READWRITE | (mayCreate ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      why = std::string("cannot be opened: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
-      return rs_notOpened;
-    }
-    sqlite3_extended_result_codes(db_, 1);
+    const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+    if (!Connect(flags, why)) return rs_notOpened;
     if (hold && access((path + "-wal").c_str(), F_OK) == 0) {
       // An older program's log lies beside the file: it is read, and left as
       // it is unless COMMIT folds it in (SQLite would fold it in at close).
@@ -317,13 +530,6 @@ class TResourceFile::Database {
       // write-ahead-log mode is empty and removed at close, the file untouched.
       sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
-    if (fd_ < 0) {
-      // A file SQLite has just created: every container takes part in the
-      // shared descriptor, so that no other one closes a descriptor of its own.
-      fd_ = FileHandles::Acquire(path, false, false, key_, why);
-      if (fd_ < 0) return rs_notOpened;
-    }
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     if (!readOnly && sqlite3_db_readonly(db_, "main") == 1) {
       why = "cannot be opened for reading and writing (it is read-only)";
       return rs_notOpened;
@@ -422,24 +628,47 @@ class TResourceFile::Database {
   }
 
   std::string Error() const { return db_ ? sqlite3_errmsg(db_) : "no file"; }
+  // A failed write of about `needed` bytes: SQLite's text, then its cause.
+  std::string WriteError(std::uint64_t needed) const {
+    return db_ ? std::string(sqlite3_errmsg(db_)) + ": " + WriteRefusal(db_, needed, path_) : "no file";
+  }
+
+  // The highest identifier under which the file stores a block other than
+  // the one named; nullopt when there is none.
+  bool Highest(const char* exceptName, std::uint32_t exceptId, std::optional<std::uint32_t>& highest) {
+    highest.reset();
+    if (!HasTable()) return true;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT max(id) FROM block WHERE NOT (name = ?1 AND id = ?2)", -1,
+                           &stmt, nullptr) != SQLITE_OK) {
+      return false;
+    }
+    Bind(stmt, exceptName, exceptId);
+    const int rc = sqlite3_step(stmt);
+    if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
+      highest = static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 0));
+    }
+    sqlite3_finalize(stmt);
+    return rc == SQLITE_ROW;
+  }
 
   // Writes the held changes to the file in one step; each entry is freed as
   // soon as it is written. False with `why` when the file is as before.
   bool Commit(Held& held, std::string& why) {
+    // The journal or the new file would be made or read by name beside it.
+    why = SideFileProblem(path_);
+    if (!why.empty()) return false;
     return db_ == nullptr ? CommitNew(held, why) : CommitInPlace(held, why);
   }
 
   // After a COMMIT that put a new file in place: opens it for the reads and
   // commits that follow.
   bool Reopen(std::string& why) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                        nullptr) != SQLITE_OK) {
-      why = std::string("was written but cannot be opened again: ") +
-            (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    why = SideFileProblem(path_);
+    if (!why.empty() || !Connect(SQLITE_OPEN_READWRITE, why)) {
+      why = "was written, but " + why;
       return false;
     }
-    sqlite3_extended_result_codes(db_, 1);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     return Prepare(why);
   }
 
@@ -483,6 +712,18 @@ class TResourceFile::Database {
   // DELETE mode and syncs the file, so that a closed store is durable and
   // complete on its own with nothing beside it. A holding container never
   // switches to the log: its one commit goes through the rollback journal.
+  // Opens the connection to the existing file with SQLite's defences (Harden).
+  bool Connect(int flags, std::string& why) {
+    if (sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+      why = std::string("cannot be opened: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+      return false;
+    }
+    sqlite3_extended_result_codes(db_, 1);
+    Harden(db_);
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    return true;
+  }
+
   bool Configure(std::string& why) {
     if (!Exec("PRAGMA journal_mode = WAL", why) || !Exec("PRAGMA synchronous = NORMAL", why)) {
       return false;
@@ -511,9 +752,24 @@ class TResourceFile::Database {
       sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     }
     const bool hadTable = HasTable();
+    // The journal copies at most the whole file; the held blocks come on top.
+    struct stat st {};
+    std::uint64_t needed = fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    for (const auto& [key, bytes] : held) needed += bytes ? bytes->size() + key.first.size() + 16 : 0;
     bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (ok && hadTable) {
+      // Checked again under the write lock: another program may have changed
+      // the schema since the file was opened.
+      const std::string foreign = ForeignSchema();
+      if (!foreign.empty()) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        why = foreign.substr(0, foreign.find(kMoveAside)) +
+              " now (another program changed it while the changes were held); nothing was written";
+        return false;
+      }
+    }
     if (ok && !hadTable) {
-      ok = sqlite3_exec(db_, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK && Prepare(why);
+      ok = sqlite3_exec(db_, Schema().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && Prepare(why);
     }
     for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
       const char* name = it->first.first.c_str();
@@ -522,7 +778,7 @@ class TResourceFile::Database {
     }
     ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
-      why = CommitFailure(db_);
+      why = CommitFailure(db_, needed, path_);
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
       // Where the rollback could not write either, its journal is left: the
       // next program to open the file for writing plays it back.
@@ -551,7 +807,7 @@ class TResourceFile::Database {
                               "memdb") == SQLITE_OK &&
               sqlite3_exec(memory, "PRAGMA journal_mode = OFF; BEGIN", nullptr, nullptr,
                            nullptr) == SQLITE_OK &&
-              sqlite3_exec(memory, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK &&
+              sqlite3_exec(memory, Schema().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
               sqlite3_prepare_v2(memory, kPutSql, -1, &put, nullptr) == SQLITE_OK;
     std::size_t freed = 0;
     for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
@@ -591,7 +847,8 @@ class TResourceFile::Database {
     const std::string folder = TPath(path_.c_str()).GetDirectory();
     const std::string name = path_.substr(path_.find_last_of('/') + 1);
     const int dirFd =
-        folderFd_ >= 0 ? folderFd_ : open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        folderFd_ >= 0 ? folderFd_
+                       : OpenAboveStandardStreams(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
     const auto fail = [&](const std::string& what, int fd, const std::string& temp) {
       why = what;
       if (fd >= 0) close(fd);
@@ -602,16 +859,20 @@ class TResourceFile::Database {
     if (dirFd < 0) return fail(std::string("its folder cannot be opened: ") + std::strerror(errno), -1, "");
 
     std::string temp;
-    int fd = openat(dirFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kNewFileMode);
+    int fd = OpenAboveStandardStreams(dirFd, ".", O_TMPFILE | O_RDWR, kNewFileMode);
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
       for (int n = 0; fd < 0 && n < 100; ++n) {
         temp = name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(n);
-        fd = openat(dirFd, temp.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, kNewFileMode);
+        fd = OpenAboveStandardStreams(dirFd, temp.c_str(), O_CREAT | O_EXCL | O_RDWR, kNewFileMode);
         if (fd < 0 && errno != EEXIST) break;
       }
       if (fd < 0) temp.clear();
     }
-    if (fd < 0) return fail(std::string("cannot be created: ") + std::strerror(errno) + kWriteHelp, -1, "");
+    if (fd < 0) {
+      const int error = errno;
+      return fail("cannot be created: " + WriteRefusal(0, error, size, path_), -1, "");
+    }
+    fchmod(fd, kNewFileMode);  // whatever the umask
     if (exclusive_ && flock(fd, LOCK_EX | LOCK_NB) != 0) {
       return fail(std::string("cannot be locked: ") + std::strerror(errno), fd, temp);
     }
@@ -619,15 +880,15 @@ class TResourceFile::Database {
       const ssize_t n = write(fd, image + done, size - done);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
-        return fail(std::string("cannot be written: ") + std::strerror(n < 0 ? errno : EIO) +
-                        "; nothing was created" + kWriteHelp,
+        const int error = n < 0 ? errno : EIO;
+        return fail("cannot be written, so nothing was created: " + WriteRefusal(0, error, size, path_),
                     fd, temp);
       }
       done += static_cast<std::size_t>(n);
     }
     if (fsync(fd) != 0) {
-      return fail(std::string("cannot be written: ") + std::strerror(errno) +
-                      "; nothing was created" + kWriteHelp,
+      const int error = errno;
+      return fail("cannot be written, so nothing was created: " + WriteRefusal(0, error, size, path_),
                   fd, temp);
     }
     int linked;
@@ -643,7 +904,7 @@ class TResourceFile::Database {
                       ? std::string("appeared while the changes were held (another program made "
                                     "it); it was left as it is and nothing was written: move it "
                                     "away, or end that program, and run again")
-                      : std::string("cannot be created: ") + std::strerror(error) + kWriteHelp,
+                      : "cannot be created: " + WriteRefusal(0, error, size, path_),
                   fd, temp);
     }
     if (!temp.empty()) unlinkat(dirFd, temp.c_str(), 0);
@@ -655,8 +916,8 @@ class TResourceFile::Database {
           ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) {
         unlinkat(dirFd, name.c_str(), 0);
       }
-      return fail(std::string("cannot be created (its folder cannot be synced: ") +
-                      std::strerror(error) + ")" + kWriteHelp,
+      return fail("cannot be created, as its folder cannot be synced: " +
+                      WriteRefusal(0, error, size, path_),
                   fd, "");
     }
     if (dirFd != folderFd_) close(dirFd);
@@ -668,15 +929,9 @@ class TResourceFile::Database {
   }
 
   // What a failed commit tells the person: the cause and what to do.
-  static std::string CommitFailure(sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db) & 0xFF;
-    const std::string cause = std::string("cannot write the changes (") + sqlite3_errmsg(db) +
-                              "); the file is as it was before";
-    if (code == SQLITE_FULL) return cause + ": the disk is full; make room on the disk and run again";
-    if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-      return cause + ": another program is reading it; end that program and run again";
-    }
-    return cause + kWriteHelp;
+  static std::string CommitFailure(sqlite3* db, std::uint64_t needed, const std::string& path) {
+    return std::string("cannot write the changes (") + sqlite3_errmsg(db) +
+           "); the file is as it was before: " + WriteRefusal(db, needed, path);
   }
 
   // The held blocks are small allocations, which the C library keeps for
@@ -706,7 +961,7 @@ class TResourceFile::Database {
   // (a log already gone) is skipped. Closing this descriptor drops no lock:
   // SQLite locks the file and the log's index, never the log.
   static void SyncFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = OpenAboveStandardStreams(AT_FDCWD, path.c_str(), O_RDONLY, 0);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
@@ -714,7 +969,7 @@ class TResourceFile::Database {
 
   bool CreateSchema(std::string& why) {
     // One transaction: the file is either empty or complete.
-    return Exec(("BEGIN IMMEDIATE;" + std::string(kSchema) + "COMMIT;").c_str(), why);
+    return Exec(("BEGIN IMMEDIATE;" + Schema() + "COMMIT;").c_str(), why);
   }
 
   bool Check(std::string& why) {
@@ -732,19 +987,85 @@ class TResourceFile::Database {
       why = UnknownVersion(version);
       return false;
     }
-    std::int64_t tables = 0;
-    sqlite3_stmt* probe = nullptr;
-    const bool columns =
-        sqlite3_prepare_v2(db_, "SELECT name, id, data FROM block LIMIT 0", -1, &probe, nullptr) ==
-        SQLITE_OK;
-    sqlite3_finalize(probe);
-    if (!QueryInt("SELECT count(*) FROM sqlite_schema WHERE type = 'table' AND name = 'block'",
-                  tables) ||
-        tables != 1 || !columns) {
-      why = std::string("is damaged: the table \"block\" is missing or incomplete") + kMoveAside;
-      return false;
+    const std::string foreign = ForeignSchema();
+    if (foreign.empty()) return true;
+    why = foreign;
+    return false;
+  }
+
+  // Why the file's schema is not exactly the store's own, as the text after
+  // the path; empty when it is: the table "block" as kTableSql declares it,
+  // the index SQLite keeps for its primary key, and at most the tables SQLite
+  // makes for itself. Anything else (a trigger that would run on the store's
+  // writes, a view, another table, index or column) is another program's
+  // file, which the store neither reads as its own nor writes into.
+  std::string ForeignSchema() {
+    sqlite3_stmt* list = nullptr;
+    if (sqlite3_prepare_v2(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &list,
+                           nullptr) != SQLITE_OK) {
+      return std::string("is not a profile store (") + sqlite3_errmsg(db_) + ")" + kMoveAside;
     }
-    return true;
+    const auto text = [&](int column) {
+      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(list, column));
+      return std::string(value ? value : "");
+    };
+    bool table = false;
+    std::string foreign;
+    int rc;
+    while ((rc = sqlite3_step(list)) == SQLITE_ROW) {
+      const std::string type = text(0), name = text(1), owner = text(2);
+      if (type == "table" && name == "block") {
+        table = true;
+        if (Condensed(text(3)) != Condensed(kTableSql) && foreign.empty()) {
+          foreign = "its table \"block\" is not the store's own (" + TableDifference() + ")";
+        }
+        continue;
+      }
+      if (type == "index" && name == "sqlite_autoindex_block_1" && owner == "block" &&
+          sqlite3_column_type(list, 3) == SQLITE_NULL) {
+        continue;
+      }
+      if (type == "table" && std::find(std::begin(kSqliteTables), std::end(kSqliteTables), name) !=
+                                 std::end(kSqliteTables)) {
+        continue;
+      }
+      if (foreign.empty()) {
+        const bool vowel = !type.empty() && std::strchr("aeiou", type[0]) != nullptr;
+        foreign = std::string("it holds ") + (vowel ? "an " : "a ") + type + " \"" + name + "\"";
+        if (owner != name) foreign += " on \"" + owner + "\"";
+      }
+    }
+    sqlite3_finalize(list);
+    if (rc != SQLITE_DONE) {
+      return std::string("is not a profile store (") + sqlite3_errmsg(db_) + ")" + kMoveAside;
+    }
+    if (!table) return std::string("is damaged: the table \"block\" is missing or incomplete") + kMoveAside;
+    if (!foreign.empty()) return "is not a profile store: " + foreign + kMoveAside;
+    return {};
+  }
+
+  // How the file's table "block" differs from the store's: the columns it
+  // has beyond name, id and data (or lacks of them), else its statement.
+  std::string TableDifference() {
+    sqlite3_stmt* columns = nullptr;
+    std::string extra, missing = " name id data ";
+    if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_xinfo('block')", -1, &columns,
+                           nullptr) == SQLITE_OK) {
+      while (sqlite3_step(columns) == SQLITE_ROW) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+        const std::string column = value ? value : "";
+        const auto at = missing.find(" " + column + " ");
+        if (at != std::string::npos && !column.empty()) {
+          missing.erase(at, column.size() + 1);
+        } else {
+          extra += (extra.empty() ? "\"" : ", \"") + column + "\"";
+        }
+      }
+    }
+    sqlite3_finalize(columns);
+    if (!extra.empty()) return "it has the column " + extra + " as well";
+    if (missing != " ") return "it lacks a column of the store's:" + missing.substr(0, missing.size() - 1);
+    return "it is declared as " + QueryText("SELECT sql FROM sqlite_schema WHERE name = 'block'");
   }
 
   static constexpr const char* kPutSql =
@@ -769,10 +1090,14 @@ class TResourceFile::Database {
     return true;
   }
 
+  // About what setting up a file writes: a few pages and their journal.
+  static constexpr std::uint64_t kSetUpBytes = 64 * 1024;
+
   bool Exec(const char* sql, std::string& why) {
     char* message = nullptr;
     if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    why = std::string("cannot be set up: ") + (message ? message : sqlite3_errmsg(db_));
+    why = std::string("cannot be set up (") + (message ? message : sqlite3_errmsg(db_)) +
+          "): " + WriteRefusal(db_, kSetUpBytes, path_);
     sqlite3_free(message);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -982,7 +1307,7 @@ TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uin
   }
   if (!db_->Put(name, id, data, length)) {
     Fail(rs_failed, "cannot write block \"" + std::string(name) + "\" " + std::to_string(id) +
-                        ": " + db_->Error() + kWriteHelp);
+                        ": " + db_->WriteError(length + 4096));
     return False;
   }
   return True;
@@ -1015,8 +1340,24 @@ TBoolean TResourceFile::REMOVERESOURCEBLOCK(const char* name, std::uint32_t id) 
   }
   if (!db_->Remove(name, id)) {
     Fail(rs_failed, "cannot remove block \"" + std::string(name) + "\" " + std::to_string(id) +
-                        ": " + db_->Error() + kWriteHelp);
+                        ": " + db_->WriteError(4096));
     return False;
+  }
+  return True;
+}
+
+TBoolean TResourceFile::HighestIdentifier(std::optional<std::uint32_t>& highest,
+                                          const char* exceptName, std::uint32_t exceptId) {
+  highest.reset();
+  if (!db_ || exceptName == nullptr) return False;
+  if (!db_->Highest(exceptName, exceptId, highest)) {
+    Fail(rs_failed, "cannot read the identifiers of the blocks: " + db_->Error());
+    return False;
+  }
+  for (const auto& [key, bytes] : held_) {
+    if (bytes && !(key.first == exceptName && key.second == exceptId)) {
+      highest = std::max(highest.value_or(0), key.second);
+    }
   }
   return True;
 }

@@ -26,6 +26,37 @@
 //     byte for byte as it was and nothing beside it.
 // An exclusive container locks the file (an advisory flock) for its whole
 // life; while the file does not exist, it locks the file's folder instead.
+//
+// The file defends itself against what may lie at its path or beside it:
+//   - Only a file whose schema is exactly the one above is opened: the table
+//     as declared, its primary-key index, at most the tables SQLite makes for
+//     itself (sqlite_stat1 to 4, sqlite_sequence). A trigger, view, other
+//     table, index or column makes it another program's file, refused (and
+//     checked again under the write lock before a held commit) and left byte
+//     for byte as it was. Its header is judged from the raw bytes before
+//     SQLite opens it, so that SQLite never plays back another program's
+//     journal or log into it.
+//   - Every connection runs with SQLite's defences for files from elsewhere:
+//     defensive mode, an untrusted schema, no triggers or views, no
+//     extensions or attached files, no value longer than kLargestBlock,
+//     cells checked as pages are read, no memory mapping.
+//   - The journal, write-ahead log and log index beside the file are used
+//     only as regular files of this user with one name: a symbolic link, a
+//     hard link, a pipe, a folder or another user's file there is refused,
+//     naming it, before SQLite opens the file and before a held commit, and
+//     nothing is written through it.
+//   - No file of the store is ever descriptor 0, 1 or 2, so that a program
+//     started with its standard streams closed never writes its own output
+//     into the store.
+//   - A new file is created 0600, owner only, whatever the umask; SQLite
+//     gives the files beside it the store's mode, so those of a new store are
+//     0600 as well. An existing file keeps its mode, and its journal and log
+//     take that mode too: they hold the same data, and every program that
+//     may use the file must be able to play its journal back.
+// A failure says in its own words what stopped it: a file that is not a
+// profile store, a side file that cannot be used, the store in use, no room
+// on the disk (with about how much is needed and free), a write the file or
+// the system refuses (read-only, the file-size limit), a rule in the file.
 #pragma once
 
 #include <cstdint>
@@ -146,6 +177,10 @@ class TResourceFile : public TVrdLibClass {
   // journal.
   static constexpr std::uint32_t kHoldChanges = 0x4;
 
+  // The largest block the profile store writes (its lists stay below 64 KiB
+  // plus one record); SQLite refuses a longer value, read or written.
+  static constexpr std::int32_t kLargestBlock = 128 * 1024;
+
   // fileName: the file's path (backslashes allowed); when null the path of
   // `path` is used. `path` and `disk` may be destroyed when the constructor
   // returns. `text` is unused.
@@ -168,6 +203,10 @@ class TResourceFile : public TVrdLibClass {
   TBoolean REMOVERESOURCEBLOCK(const char* name, std::uint32_t id);
   // Every stored block, ordered by name and identifier.
   TBoolean ENUMRESOURCEBLOCKS(std::vector<TResourceBlockInfo>& blocks);
+  // The highest identifier under which a block is stored or held, leaving
+  // out the one block named; nullopt when there is no other block.
+  TBoolean HighestIdentifier(std::optional<std::uint32_t>& highest, const char* exceptName,
+                             std::uint32_t exceptId);
 
   // Writes every held change to the file in one atomic step and makes it
   // durable. True when all of them reached the file; False (status

@@ -9,6 +9,15 @@
 namespace telvane::store {
 namespace {
 
+// A full list is a block SQLite reads and writes: within the block file's limit.
+constexpr bool FitsTheBlockFile(const ListKind& kind) {
+  return static_cast<std::int64_t>(ListRules::MaxRecords(kind)) * kind.recordSize <=
+         TResourceFile::kLargestBlock;
+}
+static_assert(FitsTheBlockFile(kContactList) && FitsTheBlockFile(kConditionList) &&
+              FitsTheBlockFile(kMedicationList) && FitsTheBlockFile(kDrugAllergyList) &&
+              FitsTheBlockFile(kVaccinationList));
+
 // The key text of the record at `record`, of which `available` bytes are in
 // the block.
 std::string_view KeyAt(const std::uint8_t* record, std::int32_t available, KeyField key) {

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -112,7 +113,6 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOn
   GetStatus();  // takes over why the container did not open
 
   for (QORProfNames& entry : m_Names) SetEntry(entry, "ZZZ", "ZZZ", 0);
-  m_NextID = 1;
   if (m_pResourceFile->RESOURCEEXISTS(kNamesBlock, kNamesBlockId) == True) {
     TMemBlock block;
     m_pResourceFile->GETRESOURCEBLOCK(block, kNamesBlock, kNamesBlockId);
@@ -121,12 +121,16 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOn
     NamesToImage(m_Names, image);
     block.COPYFROM(0, image, kNamesBlockSize);
     NamesFromImage(image, m_Names);
-    // One above the highest listed identifier; 0 (nothing more to hand out)
-    // when 0xFFFFFFFF is listed, rather than wrapping round to 1.
-    std::uint32_t highest = 0;
-    for (const QORProfNames& entry : m_Names) highest = std::max(highest, entry.PersonID);
-    m_NextID = highest + 1;
   }
+  // One above the highest identifier in use: listed, or holding any block
+  // (a damaged directory may no longer list persons whose blocks are still
+  // there, and AddPerson clears a new identifier's blocks). 0 (nothing more
+  // to hand out) when 0xFFFFFFFF is in use, rather than wrapping round to 1.
+  std::optional<std::uint32_t> stored;
+  m_pResourceFile->HighestIdentifier(stored, kNamesBlock, kNamesBlockId);
+  std::uint32_t highest = stored.value_or(0);
+  for (const QORProfNames& entry : m_Names) highest = std::max(highest, entry.PersonID);
+  m_NextID = highest + 1;
   m_ItemCounts = {};
   ReadCounts(1);
 }

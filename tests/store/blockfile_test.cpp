@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "store/blockfile.h"
@@ -234,6 +237,14 @@ TEST_F(BlockFileTest, ModesOpenAndCreateAsNamed) {
   EXPECT_EQ(again.GetStatus(), rs_notOpened);  // never replaces a file
 }
 
+// The header and table of a store, as the store writes them.
+#define kStoreHeaderSql "PRAGMA application_id = 1364152912; PRAGMA user_version = 1;"
+#define kStoreSql                                                              \
+  kStoreHeaderSql                                                              \
+  "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"                \
+  " data BLOB NOT NULL, PRIMARY KEY (name, id));"                              \
+  "INSERT INTO block VALUES ('ItmCount', 1, x'0100');"
+
 // Files that are not a profile store: each is refused with its reason and
 // left byte for byte as it was.
 struct ForeignCase {
@@ -280,7 +291,8 @@ TEST_P(ForeignFileTest, IsRefusedAndLeftUnchanged) {
   if (c.leftOpen) {
     ASSERT_GT(before.size(), 1u) << "nothing was left beside the file";
   }
-  for (std::uint32_t flags : {0u, TResourceFile::kExclusive}) {
+  for (std::uint32_t flags : {0u, TResourceFile::kExclusive,
+                              TResourceFile::kExclusive | TResourceFile::kHoldChanges}) {
     TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, flags, nullptr);
     EXPECT_EQ(file.GetStatus(), rs_notOpened) << c.what;
     EXPECT_NE(file.GetStatusText().find(path_ + ": "), std::string::npos);
@@ -322,6 +334,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "PRAGMA journal_mode = WAL; PRAGMA application_id = 1364152912;"
                     " PRAGMA user_version = 1; CREATE TABLE blocks(x);",
                     "table \"block\" is missing"},
+        // Sound stores in all else, with something of another program's in them.
+        ForeignCase{"trigger that deletes rows",
+                    kStoreSql "CREATE TRIGGER wipe AFTER INSERT ON block BEGIN DELETE FROM block; END;",
+                    "is not a profile store: it holds a trigger \"wipe\" on \"block\""},
+        ForeignCase{"trigger that copies into a hidden table",
+                    kStoreSql "CREATE TRIGGER copy AFTER INSERT ON block"
+                    " BEGIN INSERT INTO hidden VALUES (new.data); END; CREATE TABLE hidden(x);",
+                    "is not a profile store: it holds a trigger \"copy\" on \"block\""},
+        ForeignCase{"trigger that raises",
+                    kStoreSql "CREATE TRIGGER stop BEFORE UPDATE ON block"
+                    " BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                    "is not a profile store: it holds a trigger \"stop\" on \"block\""},
+        ForeignCase{"view", kStoreSql "CREATE VIEW names AS SELECT name FROM block;",
+                    "is not a profile store: it holds a view \"names\""},
+        ForeignCase{"extra table", kStoreSql "CREATE TABLE notes(x);",
+                    "is not a profile store: it holds a table \"notes\""},
+        ForeignCase{"extra index", kStoreSql "CREATE INDEX byid ON block(id);",
+                    "is not a profile store: it holds an index \"byid\" on \"block\""},
+        ForeignCase{"extra column", kStoreHeaderSql
+                    "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
+                    " data BLOB NOT NULL, note TEXT, PRIMARY KEY (name, id));",
+                    "its table \"block\" is not the store's own (it has the column \"note\""},
+        ForeignCase{"table without rowid", kStoreHeaderSql
+                    "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
+                    " data BLOB NOT NULL, PRIMARY KEY (name, id)) WITHOUT ROWID;",
+                    "its table \"block\" is not the store's own (it is declared as CREATE"},
         ForeignCase{"wal left by a crash",
                     "PRAGMA journal_mode = WAL; PRAGMA application_id = 7;"
                     " CREATE TABLE t(x); INSERT INTO t VALUES ('kept');",
@@ -338,6 +376,212 @@ INSTANTIATE_TEST_SUITE_P(
       }
       return name;
     });
+
+// The store's own schema however another tool wrote it, and the tables
+// SQLite makes for itself, are the store's: such a file is opened.
+TEST_F(BlockFileTest, OwnSchemaInAnotherLayoutAndSqlitesTablesAreAccepted) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         kStoreHeaderSql
+                         "CREATE TABLE IF NOT EXISTS block (\n  name TEXT  NOT NULL ,\n"
+                         "  id integer NOT NULL, data BLOB NOT NULL,\n  PRIMARY KEY(name,id) );"
+                         "INSERT INTO block VALUES ('ItmCount', 1, x'0100'), ('ItmCount', 2, x'02');"
+                         "ANALYZE;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  ASSERT_EQ(Sql(path_, "SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'"), "1");
+  TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive, nullptr);
+  EXPECT_EQ(file.GetStatus(), rs_ok) << file.GetStatusText();
+  EXPECT_EQ(file.RESOURCEEXISTS("ItmCount", 2), True);
+}
+
+// What may lie beside a store in place of the journal, the log or its index.
+struct SideCase {
+  const char* what;
+  const char* suffix;
+  // Makes the side file at `side`; `other` is another file of the user.
+  std::function<void(const std::string& side, const std::string& other)> make;
+  const char* reason;
+};
+
+const std::vector<SideCase>& SideCases() {
+  static const std::vector<SideCase> cases = {
+      {"symbolic link as log", "-wal",
+       [](const std::string& side, const std::string& other) { std::filesystem::create_symlink(other, side); },
+       "is a symbolic link"},
+      {"symbolic link to nowhere as journal", "-journal",
+       [](const std::string& side, const std::string&) { std::filesystem::create_symlink("/nonexistent/x", side); },
+       "is a symbolic link"},
+      {"hard link as journal", "-journal",
+       [](const std::string& side, const std::string& other) { std::filesystem::create_hard_link(other, side); },
+       "has another name as well"},
+      {"hard link as log", "-wal",
+       [](const std::string& side, const std::string& other) { std::filesystem::create_hard_link(other, side); },
+       "has another name as well"},
+      {"named pipe as log index", "-shm",
+       [](const std::string& side, const std::string&) { ASSERT_EQ(mkfifo(side.c_str(), 0600), 0); },
+       "is a named pipe"},
+      {"folder as journal", "-journal",
+       [](const std::string& side, const std::string&) { std::filesystem::create_directory(side); },
+       "is a folder"},
+      {"another user's log", "-wal",
+       [](const std::string& side, const std::string&) {
+         std::ofstream(side) << "";
+         // Only root can give a file away; others cannot make this case.
+         if (chown(side.c_str(), geteuid() + 1000, getegid()) != 0) GTEST_SKIP() << "cannot chown";
+       },
+       "belongs to another user"},
+  };
+  return cases;
+}
+
+// A side file that is not a plain private file of the store is refused with
+// a sentence naming it, before anything is written: when the store is opened
+// (in every mode), and when one appears before a held commit. The store and
+// the file a link leads to stay byte for byte as they were.
+TEST_F(BlockFileTest, SideFilesThatAreNotTheStoresOwnAreRefusedAndNeverWritten) {
+  for (const SideCase& c : SideCases()) {
+    SCOPED_TRACE(c.what);
+    for (const bool atCommit : {false, true}) {
+      SCOPED_TRACE(atCommit ? "made before the commit" : "there at opening");
+      for (const std::string& name : FolderFiles(dir_.path())) std::filesystem::remove_all(dir_.file(name));
+      {
+        TResourceFile made(path_.c_str(), nullptr, nullptr, fo_openOrCreate, 0, nullptr);
+        made.SETRESOURCEBLOCK(MakeBlock({1}), "ItmCount", 1);
+      }
+      const std::string other = dir_.file("letter.txt");
+      std::ofstream(other) << "Dear Ann";
+      const std::string side = path_ + c.suffix;
+      const std::string before = FileBytes(path_);
+      std::vector<std::unique_ptr<TResourceFile>> held;
+      if (atCommit) {
+        held.push_back(std::make_unique<TResourceFile>(
+            path_.c_str(), nullptr, nullptr, fo_openOrCreate,
+            TResourceFile::kExclusive | TResourceFile::kHoldChanges, nullptr));
+        ASSERT_EQ(held[0]->GetStatus(), rs_ok) << held[0]->GetStatusText();
+        held[0]->SETRESOURCEBLOCK(MakeBlock(Bytes(5000, 2)), "ItmCount", 2);
+      }
+      c.make(side, other);
+      if (IsSkipped()) return;
+      std::string text;
+      if (atCommit) {
+        EXPECT_EQ(held[0]->COMMIT(), False);
+        EXPECT_EQ(held[0]->GetStatus(), rs_failed);
+        text = held[0]->GetStatusText();
+      } else {
+        for (std::uint32_t flags : {0u, TResourceFile::kExclusive, TResourceFile::kReadOnly,
+                                    TResourceFile::kExclusive | TResourceFile::kHoldChanges}) {
+          TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, flags, nullptr);
+          EXPECT_EQ(file.GetStatus(), rs_notOpened) << flags;
+          EXPECT_EQ(file.SETRESOURCEBLOCK(MakeBlock({3}), "ItmCount", 3), False);
+          text = file.GetStatusText();
+        }
+      }
+      held.clear();
+      EXPECT_EQ(text.find(path_ + ": cannot be used: the file beside it " + side + " " + c.reason), 0u)
+          << text;
+      EXPECT_EQ(text.find("not a profile store"), std::string::npos) << text;
+      EXPECT_EQ(FileBytes(other), "Dear Ann");
+      EXPECT_EQ(FileBytes(path_), before);
+    }
+  }
+}
+
+// A new store is private (owner only) whatever the umask, and so are the log
+// and its index SQLite makes beside it; an existing store keeps its mode, and
+// the files beside it take that mode, as SQLite makes them (they hold the
+// same data, and every program that may use the store must be able to play
+// its journal back).
+TEST_F(BlockFileTest, NewStoresArePrivateExistingOnesKeepTheirMode) {
+  const auto mode = [](const std::string& file) {
+    struct stat st {};
+    return stat(file.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 0777) : -1;
+  };
+  const mode_t saved = umask(0);
+  for (const mode_t mask : {0000, 0022, 0077}) {
+    SCOPED_TRACE(mask);
+    umask(mask);
+    for (std::uint32_t flags : {0u, TResourceFile::kExclusive, TResourceFile::kExclusive | TResourceFile::kHoldChanges}) {
+      SCOPED_TRACE(flags);
+      std::filesystem::remove(path_);
+      {
+        TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, flags, nullptr);
+        file.SETRESOURCEBLOCK(MakeBlock({1}), "ItmCount", 1);
+        file.COMMIT();
+        file.SETRESOURCEBLOCK(MakeBlock({2}), "ItmCount", 2);
+        if ((flags & TResourceFile::kHoldChanges) == 0) {
+          EXPECT_EQ(mode(path_ + "-wal"), 0600);
+          EXPECT_EQ(mode(path_ + "-shm"), 0600);
+        }
+      }
+      EXPECT_EQ(mode(path_), 0600);
+    }
+    // SQLite gives a journal the store's mode: a kept journal shows it.
+    for (const int storeMode : {0600, 0644}) {
+      chmod(path_.c_str(), static_cast<mode_t>(storeMode));
+      Sql(path_, "PRAGMA journal_mode = PERSIST; REPLACE INTO block VALUES ('Vacc', 9, randomblob(8))");
+      EXPECT_EQ(mode(path_ + "-journal"), storeMode);
+      std::filesystem::remove(path_ + "-journal");
+      {
+        TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive, nullptr);
+        file.SETRESOURCEBLOCK(MakeBlock({3}), "ItmCount", 3);
+        EXPECT_EQ(mode(path_ + "-wal"), storeMode);
+      }
+      EXPECT_EQ(mode(path_), storeMode);
+    }
+  }
+  umask(saved);
+}
+
+// A program started with its standard output and error closed: no file of
+// the store takes descriptor 1 or 2, so what the program then prints there
+// never lands in the store, per call or held.
+TEST_F(BlockFileTest, StoreNeverUsesTheDescriptorsOfClosedStandardStreams) {
+  { TResourceFile made(path_.c_str(), nullptr, nullptr, fo_openOrCreate, 0, nullptr); }
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(1);
+    close(2);
+    struct stat store {};
+    const auto isStore = [&](int fd) {
+      struct stat st {};
+      return fstat(fd, &st) == 0 && st.st_ino == store.st_ino && st.st_dev == store.st_dev;
+    };
+    stat(path_.c_str(), &store);
+    {
+      TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive, nullptr);
+      if (file.GetStatus() != rs_ok) _exit(10);
+      for (std::uint32_t id = 1; id <= 20; ++id) file.SETRESOURCEBLOCK(MakeBlock(Bytes(3000, 1)), "Vacc", id);
+      if (file.GetStatus() != rs_ok || isStore(1) || isStore(2)) _exit(11);
+      (void)!write(1, "OUTPUT-LINE", 11);
+      (void)!write(2, "ERROR-LINE", 10);
+    }
+    close(1);
+    close(2);
+    {
+      TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open,
+                         TResourceFile::kExclusive | TResourceFile::kHoldChanges, nullptr);
+      for (std::uint32_t id = 1; id <= 20; ++id) file.SETRESOURCEBLOCK(MakeBlock(Bytes(3000, 2)), "MedHist", id);
+      if (file.COMMIT() != True) _exit(12);
+      if (isStore(1) || isStore(2)) _exit(13);
+      (void)!write(1, "OUTPUT-LINE", 11);
+      (void)!write(2, "ERROR-LINE", 10);
+    }
+    _exit(0);
+  }
+  int wstatus = 0;
+  ASSERT_EQ(waitpid(pid, &wstatus, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wstatus));
+  EXPECT_EQ(WEXITSTATUS(wstatus), 0);
+  EXPECT_EQ(Sql(path_, "PRAGMA integrity_check"), "ok");
+  EXPECT_EQ(Sql(path_, "SELECT count(*) FROM block"), "40");
+  const std::string bytes = FileBytes(path_);
+  EXPECT_EQ(bytes.find("OUTPUT-LINE"), std::string::npos);
+  EXPECT_EQ(bytes.find("ERROR-LINE"), std::string::npos);
+}
 
 }  // namespace
 }  // namespace telvane::test

@@ -212,11 +212,9 @@ TEST_P(HoldStartTest, CommitWritesEveryHeldChangeAndHoldsAgainAfter) {
   EXPECT_EQ(Sql(path_, "PRAGMA user_version"), "1");
   EXPECT_EQ(Sql(path_, "PRAGMA integrity_check"), "ok");
   if (start == Start::kMissing) {
-    const mode_t mask = umask(0);
-    umask(mask);
     struct stat st {};
     ASSERT_EQ(stat(path_.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);  // a new store is private
   }
 }
 
@@ -312,8 +310,8 @@ TEST_F(HoldTest, SecondExclusiveContainerIsRefusedFromStartToEnd) {
 }
 
 // A write the file system refuses during COMMIT (a file-size limit stands in
-// for a full disk; it stops root too) fails it whole: the existing file as it
-// was, no new file. In a child process, so that the limit stays there.
+// for a full disk; it stops root too, and is named as what stopped it) fails
+// it whole: the existing file as it was, no new file. In a child process, so that the limit stays there.
 TEST_F(HoldTest, RefusedWriteDuringCommitLeavesTheFileAsItWas) {
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "existing file" : "missing file");
@@ -333,7 +331,10 @@ TEST_F(HoldTest, RefusedWriteDuringCommitLeavesTheFileAsItWas) {
       if (file->COMMIT() != False) _exit(10);
       if (file->GetStatus() != rs_failed) _exit(11);
       if (file->GetStatusText().find(path_ + ": ") != 0) _exit(12);
-      if (file->GetStatusText().find("make room") == std::string::npos) _exit(13);
+      if (file->GetStatusText().find("file-size limit") == std::string::npos) {
+        std::fprintf(stderr, "%s\n", file->GetStatusText().c_str());
+        _exit(13);
+      }
       _exit(0);
     }
     int wstatus = 0;

@@ -199,10 +199,41 @@ TEST_F(ProfileTest, ReusedIdentifierStartsWithoutEarlierRecords) {
     store.DeletePerson(c);
   }
   QORProfile store(path_.c_str());
+  // 3 comes back (nothing is stored under it); 2 does not, as blocks are
+  // still stored under it, and they stay.
   const std::uint32_t again = Add(store, "D", "Dunn");
-  EXPECT_EQ(again, 2u);
+  EXPECT_EQ(again, 3u);
   EXPECT_FALSE(ReadBlob(path_, "CondHist", again).has_value());
   EXPECT_EQ(store.GetNumConditions(again), 0);
+  EXPECT_TRUE(ReadBlob(path_, "CondHist", 2).has_value());
+}
+
+// A damaged directory that lists only the first of three persons: a new
+// person gets an identifier above every one blocks are stored under, so that
+// clearing its blocks removes nothing of the unlisted persons.
+TEST_F(ProfileTest, NewIdentifierIsAboveEveryStoredBlockNotOnlyTheListedOnes) {
+  Bytes firstOnly;
+  {
+    QORProfile store(path_.c_str());
+    StoreCondition(store, Add(store, "A", "Able"), "Asthma");
+  }
+  firstOnly = *ReadBlob(path_, "NameArra", 1);
+  {
+    QORProfile store(path_.c_str());
+    StoreCondition(store, Add(store, "B", "Baker"), "Gout");
+    StoreCondition(store, Add(store, "C", "Cole"), "Flu");
+  }
+  PutBlock(path_, "NameArra", 1, firstOnly);
+  const std::string unlisted = "SELECT group_concat(name || id, ' ') FROM"
+                               " (SELECT name, id FROM block WHERE id IN (2, 3) ORDER BY name, id)";
+  const std::string before = Sql(path_, unlisted.c_str());
+  ASSERT_EQ(before, "CondHist2 CondHist3 ItmCount2 ItmCount3");
+  {
+    QORProfile store(path_.c_str());
+    ASSERT_EQ(store.GetNumNames(), 1);
+    EXPECT_EQ(Add(store, "D", "Dunn"), 4u);
+  }
+  EXPECT_EQ(Sql(path_, unlisted.c_str()), before);
 }
 
 TEST_F(ProfileTest, CountsOfAPersonWithoutCountBlockAreThoseReadBefore) {
@@ -317,6 +348,9 @@ TEST_F(ProfileTest, FailedWriteIsReportedAndSticky) {
     if (status.code != eProfIOFailed) _exit(11);
     if (status.message.find(path_) == std::string::npos) _exit(12);
     if (status.message.find("cannot write block") == std::string::npos) _exit(13);
+    // Named as what it is, not as a full disk.
+    if (status.message.find("file-size limit") == std::string::npos) _exit(16);
+    if (status.message.find("no room") != std::string::npos) _exit(17);
     // Once the file takes writes again, the first failure is still reported.
     setrlimit(RLIMIT_FSIZE, &unlimited);
     contact.Store(1, &store);
