@@ -1288,7 +1288,8 @@ TBoolean TResourceFile::GETRESOURCEBLOCK(TMemBlock& block, const char* name, std
   return True;
 }
 
-TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uint32_t id) {
+TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uint32_t id,
+                              TMemBlock* taken) {
   if (!db_ || name == nullptr || status_ != rs_ok) return False;
   if (readOnly_ && !hold_) {
     Fail(rs_failed, "cannot write block \"" + std::string(name) + "\": opened read-only");
@@ -1298,7 +1299,9 @@ TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uin
   const auto length = static_cast<std::size_t>(block.GETMEMLENGTH());
   if (hold_) {
     auto& held = held_[{name, id}];
-    if (held) {
+    if (taken != nullptr) {
+      held = taken->TakeBytes();  // the caller's bytes, without a copy
+    } else if (held) {
       held->assign(data, data + length);  // reuses the room of the earlier content
     } else {
       held.emplace(data, data + length);
@@ -1316,6 +1319,22 @@ TBoolean TResourceFile::Write(const TMemBlock& block, const char* name, std::uin
 TBoolean TResourceFile::SETRESOURCEBLOCK(const TMemBlock& block, const char* name,
                                          std::uint32_t id) {
   return Write(block, name, id);
+}
+
+TBoolean TResourceFile::GETRESOURCEBLOCKFOREDIT(TMemBlock& block, const char* name, std::uint32_t id) {
+  if (hold_ && db_ && name != nullptr) {
+    const auto it = held_.find({name, id});
+    if (it != held_.end() && it->second) {
+      block.GiveBytes(std::move(*it->second));
+      it->second->clear();
+      return True;
+    }
+  }
+  return GETRESOURCEBLOCK(block, name, id);
+}
+
+TBoolean TResourceFile::SETRESOURCEBLOCK(TMemBlock&& block, const char* name, std::uint32_t id) {
+  return Write(block, name, id, &block);
 }
 
 TBoolean TResourceFile::ADDRESOURCEBLOCK(const TMemBlock& block, const char* name,

@@ -96,6 +96,9 @@ class TMemBlock {
   TBoolean SETMEMLENGTH(std::int32_t length);
 
   const std::uint8_t* GetData() const { return bytes_.data(); }
+  // The bytes, handed over whole; the block is empty afterwards.
+  std::vector<std::uint8_t> TakeBytes() { return std::move(bytes_); }
+  void GiveBytes(std::vector<std::uint8_t>&& bytes) { bytes_ = std::move(bytes); }
 
  private:
   std::vector<std::uint8_t> bytes_;
@@ -196,6 +199,13 @@ class TResourceFile : public TVrdLibClass {
   TBoolean GETRESOURCEBLOCK(TMemBlock& block, const char* name, std::uint32_t id);
   // Stores the bytes, replacing a stored block or creating one.
   TBoolean SETRESOURCEBLOCK(const TMemBlock& block, const char* name, std::uint32_t id);
+  // As above; a held write takes the block's bytes over instead of copying
+  // them (the block is empty afterwards).
+  TBoolean SETRESOURCEBLOCK(TMemBlock&& block, const char* name, std::uint32_t id);
+  // For an edit in place: as GETRESOURCEBLOCK, but a held block's bytes are
+  // moved into `block` rather than copied, and until the edited block is
+  // given back with SETRESOURCEBLOCK the container holds it as empty.
+  TBoolean GETRESOURCEBLOCKFOREDIT(TMemBlock& block, const char* name, std::uint32_t id);
   // As SETRESOURCEBLOCK; blocks are always stored uncompressed.
   TBoolean ADDRESOURCEBLOCK(const TMemBlock& block, const char* name, std::uint32_t id,
                             TCompressionType compression);
@@ -232,7 +242,7 @@ class TResourceFile : public TVrdLibClass {
   using Held = std::map<std::pair<std::string, std::uint32_t>, std::optional<std::vector<std::uint8_t>>>;
 
   void Fail(TResourceStatus status, const std::string& what);
-  TBoolean Write(const TMemBlock& block, const char* name, std::uint32_t id);
+  TBoolean Write(const TMemBlock& block, const char* name, std::uint32_t id, TMemBlock* taken = nullptr);
   // The held change of a block; null when none is held.
   const std::optional<std::vector<std::uint8_t>>* FindHeld(const char* name, std::uint32_t id) const;
 

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 namespace telvane::store {
 namespace {
@@ -54,7 +55,8 @@ int ListRules::Store(const ListKind& kind, std::uint32_t id, QORProfile* profile
   std::int32_t offset = 0;
   const bool existed = file->RESOURCEEXISTS(kind.block, id) == True;
   if (existed) {
-    file->GETRESOURCEBLOCK(block, kind.block, id);
+    // Edited in place and given back below: a held list is not copied.
+    file->GETRESOURCEBLOCKFOREDIT(block, kind.block, id);
     // std::string_view compares as unsigned bytes, a prefix lower; a stored
     // key equal to the new one stops the walk, so the new record goes first.
     const std::string_view newKey = KeyAt(image, kind.recordSize, key);
@@ -64,7 +66,7 @@ int ListRules::Store(const ListKind& kind, std::uint32_t id, QORProfile* profile
     }
     offset = std::min(offset, length);
     block.INSERT(offset, image, kind.recordSize);
-    file->SETRESOURCEBLOCK(block, kind.block, id);
+    file->SETRESOURCEBLOCK(std::move(block), kind.block, id);
   } else {
     block.APPEND(image, kind.recordSize);
     file->ADDRESOURCEBLOCK(block, kind.block, id, noCompression);

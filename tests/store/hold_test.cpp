@@ -249,6 +249,26 @@ TEST_F(HoldTest, CommitInPlaceKeepsTheFilesIdentity) {
   EXPECT_EQ(Blocks(link), kHeldBlocks);
 }
 
+// An edit in place moves a held block out and back without a copy; the
+// file's own block is read as GETRESOURCEBLOCK reads it, held or not.
+TEST_F(HoldTest, AnEditInPlaceGivesTheBlockAndTakesItBack) {
+  MakeStore(path_);
+  for (const std::uint32_t flags : {kHeld, TResourceFile::kExclusive}) {
+    auto file = Open(path_, flags);
+    TMemBlock block;
+    ASSERT_EQ(file->GETRESOURCEBLOCKFOREDIT(block, "Keep", 1), True);
+    EXPECT_EQ(Content(block), Bytes({1, 1}));
+    file->SETRESOURCEBLOCK(MakeBlock({4, 5, 6}), "Edit", 2);
+    ASSERT_EQ(file->GETRESOURCEBLOCKFOREDIT(block, "Edit", 2), True);
+    EXPECT_EQ(Content(block), Bytes({4, 5, 6}));
+    block.APPEND("\7", 1);
+    ASSERT_EQ(file->SETRESOURCEBLOCK(std::move(block), "Edit", 2), True);
+    TMemBlock read;
+    file->GETRESOURCEBLOCK(read, "Edit", 2);
+    EXPECT_EQ(Content(read), Bytes({4, 5, 6, 7})) << flags;
+  }
+}
+
 // A file put at the path by someone else while a new file's changes were
 // held is never replaced: COMMIT fails and says so.
 TEST_F(HoldTest, FileThatAppearedBeforeANewFileCommitIsLeftAlone) {
