@@ -206,23 +206,21 @@ void Require(bool condition, const char* what) {
 // must get through any file; and what it finds sound the store reads in full.
 void Inspect(const std::string& path) {
   namespace qd = telvane::qordump;
-  qd::StoreImage image;
-  std::string why;
-  if (qd::LoadStore(path, image, why) != qd::LoadResult::kLoaded) {
-    Require(!why.empty(), "qordump: a failed load without a reason");
+  std::ostringstream out, err;
+  const int checked = qd::CheckStore(path, out, err);
+  if (checked == qd::kUnreadable || out.str().rfind("not a store file: ", 0) == 0) {
+    Require(!err.str().empty() || !out.str().empty(), "qordump: a failed check without a reason");
     return;
   }
-  const std::vector<std::string> problems = qd::FindProblems(image);
-  std::ostringstream out, err;
   for (const bool json : {false, true}) {
     qd::DumpOptions options;
     options.json = json;
-    Require(qd::DumpImage(image, options, out, err) == qd::kOk, "qordump: the dump failed");
-    qd::ListImageBlocks(image, options, out, err);
+    Require(qd::DumpStore(path, options, out, err) == qd::kOk, "qordump: the dump failed");
+    qd::ListBlocks(path, options, out, err);
     options.person = 1;
-    qd::DumpImage(image, options, out, err);
+    qd::DumpStore(path, options, out, err);
   }
-  if (!problems.empty()) return;
+  if (checked != qd::kOk) return;
 
   QORProfile profile(path.c_str());
   Require(!profile.GetStatus().Failed(), "a sound store does not open");

@@ -9,12 +9,13 @@
 #include "tools/directory.h"
 #include "tools/kinds.h"
 #include "tools/qordump.h"
+#include "tools/store_reader.h"
 #include "tools/text.h"
 
 namespace telvane::qordump {
 namespace {
 
-std::string Bytes(std::size_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
+std::string Bytes(std::uint64_t n) { return std::to_string(n) + (n == 1 ? " byte" : " bytes"); }
 
 std::string Name(const Utf8Converter& utf8, const char* text) { return Quote(utf8(text)); }
 
@@ -39,23 +40,24 @@ std::int16_t ContactType(const StoredBlock& block, std::size_t i) {
 
 void CheckList(const StoredBlock* block, const ListInfo& info, const Counts* counts,
                const std::string& who, const Utf8Converter& utf8,
-               std::vector<std::string>& problems) {
-  const std::size_t length = block ? block->bytes.size() : 0;
-  const std::size_t records = length / info.recordSize;
+               const std::function<void(const std::string&)>& problem) {
+  const std::uint64_t length = block ? block->length : 0;
+  const std::uint64_t records = length / info.recordSize;
   const std::string name = std::string("\"") + info.block + "\"";
   if (length % info.recordSize != 0) {
-    problems.push_back(who + ": " + name + " is " + Bytes(length) +
+    problem(who + ": " + name + " is " + Bytes(length) +
                        ", not a multiple of its record size " + std::to_string(info.recordSize));
   }
   if (counts != nullptr) {
     if (const auto count = counts->At(info.countOffset);
-        count && (*count < 0 || static_cast<std::size_t>(*count) != records)) {
-      problems.push_back(who + ": " + info.countField + " is " + std::to_string(*count) + ", but " +
+        count && (*count < 0 || static_cast<std::uint64_t>(*count) != records)) {
+      problem(who + ": " + info.countField + " is " + std::to_string(*count) + ", but " +
                          name + " holds " + std::to_string(records) +
                          (records == 1 ? " record" : " records") + " (" + Bytes(length) + ")");
     }
   }
-  if (block == nullptr || records < 2) return;
+  // A block longer than any list is reported on its own (see FindProblems).
+  if (block == nullptr || records < 2 || block->bytes.size() != length) return;
 
   // Contacts of the insurance kind sort by company, the others by first name;
   // a list that mixes the two has no order that could be checked.
@@ -70,7 +72,7 @@ void CheckList(const StoredBlock* block, const ListInfo& info, const Counts* cou
     const std::string_view before = KeyOf(*block, info, i - 1, insurance);
     const std::string_view key = KeyOf(*block, info, i, insurance);
     if (key < before) {
-      problems.push_back(who + ": " + name + " record " + std::to_string(i) + " (" +
+      problem(who + ": " + name + " record " + std::to_string(i) + " (" +
                          Quote(utf8(key)) + ") is out of key order after record " +
                          std::to_string(i - 1) + " (" + Quote(utf8(before)) + ")");
     }
@@ -79,16 +81,20 @@ void CheckList(const StoredBlock* block, const ListInfo& info, const Counts* cou
 
 }  // namespace
 
-std::vector<std::string> FindProblems(const StoreImage& image) {
+std::size_t FindProblems(BlockSource& source, const std::function<void(const std::string&)>& report) {
   const Utf8Converter utf8;
-  std::vector<std::string> problems;
+  std::size_t found = 0;
+  auto problem = [&](const std::string& line) {
+    ++found;
+    report(line);
+  };
 
   std::vector<DirectoryEntry> entries;
-  if (const StoredBlock* directory = image.Find(kNamesBlock, kNamesId); directory == nullptr) {
-    problems.push_back("no directory: the block \"NameArra\" 1 is missing");
+  if (const auto directory = source.Read(kNamesBlock, kNamesId, kNamesBlockSize); !directory) {
+    problem("no directory: the block \"NameArra\" 1 is missing");
   } else {
-    if (directory->bytes.size() != static_cast<std::size_t>(kNamesBlockSize)) {
-      problems.push_back("directory \"NameArra\" 1 is " + Bytes(directory->bytes.size()) +
+    if (directory->length != static_cast<std::uint64_t>(kNamesBlockSize)) {
+      problem("directory \"NameArra\" 1 is " + Bytes(directory->length) +
                          ", not " + std::to_string(kNamesBlockSize));
     }
     entries = DecodeDirectory(*directory);
@@ -105,14 +111,14 @@ std::vector<std::string> FindProblems(const StoreImage& image) {
       continue;
     }
     if (freeSeen) {
-      problems.push_back("directory " + EntryText(utf8, entry) + " stands after a free entry");
+      problem("directory " + EntryText(utf8, entry) + " stands after a free entry");
     } else if (previous != nullptr && CompareNames(previous->names, entry.names) > 0) {
-      problems.push_back("directory " + EntryText(utf8, entry) +
+      problem("directory " + EntryText(utf8, entry) +
                          " is out of name order after " + EntryText(utf8, *previous));
     }
     previous = &entry;
     if (const auto [at, added] = listed.emplace(entry.names.PersonID, entry.index); !added) {
-      problems.push_back("directory entries " + std::to_string(at->second) + " and " +
+      problem("directory entries " + std::to_string(at->second) + " and " +
                          std::to_string(entry.index) + " both list PersonID " +
                          std::to_string(entry.names.PersonID));
     }
@@ -120,47 +126,57 @@ std::vector<std::string> FindProblems(const StoreImage& image) {
 
   for (const auto& [id, index] : listed) {
     const std::string who = "person " + std::to_string(id);
-    const StoredBlock* countsBlock = image.Find(kCountsBlock, id);
+    const auto countsBlock = source.Read(kCountsBlock, id, kItemCountsSize);
     Counts counts;
-    if (countsBlock == nullptr) {
-      problems.push_back(who + ": no \"ItmCount\" block");
+    if (!countsBlock) {
+      problem(who + ": no \"ItmCount\" block");
     } else {
       counts = DecodeCounts(*countsBlock);
-      if (countsBlock->bytes.size() != static_cast<std::size_t>(kItemCountsSize)) {
-        problems.push_back(who + ": \"ItmCount\" is " + Bytes(countsBlock->bytes.size()) +
+      if (countsBlock->length != static_cast<std::uint64_t>(kItemCountsSize)) {
+        problem(who + ": \"ItmCount\" is " + Bytes(countsBlock->length) +
                            ", not " + std::to_string(kItemCountsSize));
       }
     }
-    if (const StoredBlock* personal = image.Find(kPersonalBlock, id); personal == nullptr) {
-      problems.push_back(who + ": no \"Personal\" block");
-    } else if (personal->bytes.size() != kPersonalSize) {
-      problems.push_back(who + ": \"Personal\" is " + Bytes(personal->bytes.size()) + ", not " +
+    if (const auto personal = source.Read(kPersonalBlock, id, 0); !personal) {
+      problem(who + ": no \"Personal\" block");
+    } else if (personal->length != kPersonalSize) {
+      problem(who + ": \"Personal\" is " + Bytes(personal->length) + ", not " +
                          std::to_string(kPersonalSize));
     }
     for (const ListInfo& info : kLists) {
-      CheckList(image.Find(info.block, id), info, countsBlock ? &counts : nullptr, who, utf8,
-                problems);
+      const auto list = ReadWhole(source, info.block, id);
+      CheckList(list ? &*list : nullptr, info, countsBlock ? &counts : nullptr, who, utf8, problem);
     }
   }
 
   // Blocks under identifiers the directory does not list.
-  std::map<std::uint32_t, std::string> orphans;
-  for (const StoredBlock& block : image.blocks) {
-    if ((block.name == kNamesBlock && block.id == kNamesId) || listed.count(block.id) != 0) continue;
-    std::string& names = orphans[block.id];
-    names += (names.empty() ? "" : ", ") + Quote(utf8(block.name));
-  }
-  for (const auto& [id, names] : orphans) {
-    problems.push_back("blocks under identifier " + std::to_string(id) +
-                       ", which the directory does not list: " + names);
-  }
-  return problems;
+  std::set<std::uint32_t> listedIds;
+  for (const auto& [id, index] : listed) listedIds.insert(id);
+  ForEachUnlisted(source, listedIds, true,
+                  [&](std::uint32_t id, const std::vector<std::string>& names, std::size_t more) {
+                    std::string line = "blocks under identifier " + std::to_string(id) +
+                                       ", which the directory does not list: ";
+                    for (std::size_t i = 0; i < names.size(); ++i) {
+                      line += (i == 0 ? "" : ", ") + Quote(utf8(names[i]));
+                    }
+                    if (more != 0) line += ", and " + std::to_string(more) + " more";
+                    problem(line);
+                  });
+
+  // Blocks no store writes: longer than a full list.
+  source.Visit(true, [&](const StoredBlock& block) {
+    if (block.length <= kMaxBlockLength) return;
+    problem("block " + Quote(utf8(block.name)) + " " + std::to_string(block.id) + " is " +
+            Bytes(block.length) + ", longer than the longest block a store holds (" +
+            std::to_string(kMaxBlockLength) + " bytes)");
+  });
+  return found;
 }
 
 int CheckStore(const std::string& path, std::ostream& out, std::ostream& err) {
-  StoreImage image;
+  StoreReader reader;
   std::string why;
-  switch (LoadStore(path, image, why)) {
+  switch (reader.Open(path, why)) {
     case LoadResult::kUnreadable:
       err << "qordump: " << why << "\n";
       return kUnreadable;
@@ -170,10 +186,15 @@ int CheckStore(const std::string& path, std::ostream& out, std::ostream& err) {
     case LoadResult::kLoaded:
       break;
   }
-  const std::vector<std::string> problems = FindProblems(image);
-  for (const std::string& problem : problems) out << problem << "\n";
-  if (problems.empty()) out << "sound\n";
-  return problems.empty() ? kOk : kProblems;
+  try {
+    const std::size_t problems =
+        FindProblems(reader, [&](const std::string& problem) { out << problem << "\n"; });
+    if (problems == 0) out << "sound\n";
+    return problems == 0 ? kOk : kProblems;
+  } catch (const ReadFailure& failure) {
+    err << "qordump: " << failure.what() << "\n";
+    return kUnreadable;
+  }
 }
 
 int CheckStore(const std::string& path, std::ostream& out) { return CheckStore(path, out, out); }

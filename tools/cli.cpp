@@ -20,8 +20,9 @@ constexpr const char* kHelp =
     "       qordump --help | --version\n"
     "\n"
     "Shows what a profile store file (profiles.qor) holds, or checks that it is\n"
-    "sound. The file is opened read-only and never changed; it can be read while\n"
-    "the converter has it open. Texts are shown in UTF-8, dates as calendar dates.\n"
+    "sound. The file is opened read-only and neither it nor anything beside it is\n"
+    "ever changed; it can be read while the converter has it open. Texts are\n"
+    "shown in UTF-8, dates as calendar dates.\n"
     "\n"
     "  FILE         the profile store file\n"
     "  --json       one JSON document instead of the form for reading\n"
@@ -36,8 +37,9 @@ constexpr const char* kHelp =
     "  1   --check found problems (a readable file that is no store file is one);\n"
     "      --person: nothing of that person is in the file\n"
     "  2   the file cannot be read (missing, no permission, not a regular file,\n"
-    "      a read failed; for a dump also: not a store file), or the output\n"
-    "      cannot be written\n"
+    "      a read failed; for a dump also: not a store file), reading it would\n"
+    "      need a change (a cut-short write left its journal or log beside it),\n"
+    "      or the output cannot be written\n"
     "  64  bad command line\n";
 
 int Usage(std::ostream& err, const std::string& problem) {

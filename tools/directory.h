@@ -2,10 +2,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "store/ppstore.h"
+#include "tools/kinds.h"
 #include "tools/qordump.h"
 
 namespace telvane::qordump {
@@ -26,5 +30,23 @@ struct Counts {
   std::optional<std::int16_t> At(std::size_t offset) const { return field[offset / 2]; }
 };
 Counts DecodeCounts(const StoredBlock& block);
+
+// A block read whole when it is no longer than kMaxBlockLength; of a longer
+// one only its length (`bytes` empty). nullopt when there is no such block.
+std::optional<StoredBlock> ReadWhole(BlockSource& source, const char* name, std::uint32_t id);
+
+// About how many bytes ForEachUnlisted holds at most.
+inline constexpr std::size_t kUnlistedBudget = std::size_t{4} << 20;
+
+// The identifiers that have blocks other than the directory and are not in
+// `listed`, in increasing order, each once; with `names` also the names of
+// its blocks, in name order. About `budget` bytes are held at most: when more
+// identifiers are found than fit, the blocks are gone through again for the
+// next ones; of one identifier with more names than fit, the first names are
+// given and the others counted in `more`.
+using UnlistedVisit =
+    std::function<void(std::uint32_t id, const std::vector<std::string>& names, std::size_t more)>;
+void ForEachUnlisted(BlockSource& source, const std::set<std::uint32_t>& listed, bool names,
+                     const UnlistedVisit& visit, std::size_t budget = kUnlistedBudget);
 
 }  // namespace telvane::qordump

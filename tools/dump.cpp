@@ -15,6 +15,7 @@
 #include "tools/directory.h"
 #include "tools/kinds.h"
 #include "tools/qordump.h"
+#include "tools/store_reader.h"
 #include "tools/text.h"
 
 namespace telvane::qordump {
@@ -148,41 +149,47 @@ Record ListRecord(ListId list, const StoredBlock& block, std::size_t offset,
 
 struct ListView {
   const ListInfo* info;
-  const StoredBlock* block;            // null when the person has none
+  std::optional<StoredBlock> block;    // nullopt when the person has none
   std::optional<std::int16_t> count;   // from "ItmCount"
   std::vector<Record> records;         // every whole record of the block
-  std::size_t trailing = 0;            // bytes behind the last whole record
+  std::uint64_t whole = 0;             // how many whole records the block holds
+  std::uint64_t trailing = 0;          // bytes behind the last whole record
+  bool tooLong = false;                // longer than any block a store holds: not read
 };
 
 struct PersonView {
   std::uint32_t id = 0;
   const DirectoryEntry* entry = nullptr;  // null when the directory does not list it
-  const StoredBlock* countsBlock = nullptr;
+  std::optional<StoredBlock> countsBlock;
   Counts counts;
-  const StoredBlock* personalBlock = nullptr;
+  std::optional<StoredBlock> personalBlock;  // its first record's bytes at most
   std::optional<Record> personal;  // when the block holds a whole record
   std::vector<ListView> lists;
 };
 
-PersonView MakePerson(const StoreImage& image, std::uint32_t id, const DirectoryEntry* entry,
+PersonView MakePerson(BlockSource& source, std::uint32_t id, const DirectoryEntry* entry,
                       const Utf8Converter& utf8) {
   PersonView p;
   p.id = id;
   p.entry = entry;
-  p.countsBlock = image.Find(kCountsBlock, id);
+  p.countsBlock = source.Read(kCountsBlock, id, kItemCountsSize);
   if (p.countsBlock) p.counts = DecodeCounts(*p.countsBlock);
-  p.personalBlock = image.Find(kPersonalBlock, id);
+  p.personalBlock = source.Read(kPersonalBlock, id, kPersonalSize);
   if (p.personalBlock && p.personalBlock->bytes.size() >= kPersonalSize) {
     p.personal = PersonalRecord(*p.personalBlock, utf8);
   }
   for (const ListInfo& info : kLists) {
-    ListView list{&info, image.Find(info.block, id), p.counts.At(info.countOffset), {}, 0};
+    ListView list{&info, ReadWhole(source, info.block, id), p.counts.At(info.countOffset), {}, 0, 0, false};
     if (list.block) {
-      const std::size_t length = list.block->bytes.size();
-      for (std::size_t offset = 0; offset + info.recordSize <= length; offset += info.recordSize) {
+      const std::uint64_t length = list.block->length;
+      list.whole = length / info.recordSize;
+      list.trailing = length % info.recordSize;
+      list.tooLong = list.block->bytes.size() != length;
+      const std::size_t read = list.block->bytes.size();
+      for (std::size_t offset = 0; !list.tooLong && offset + info.recordSize <= read;
+           offset += info.recordSize) {
         list.records.push_back(ListRecord(info.list, *list.block, offset, utf8));
       }
-      list.trailing = length % info.recordSize;
     }
     p.lists.push_back(std::move(list));
   }
@@ -228,7 +235,7 @@ json PersonJson(const PersonView& p, const Utf8Converter& utf8) {
     out["LastName"] = utf8(p.entry->names.LastName);
   }
   if (p.countsBlock) {
-    json counts = {{"length", p.countsBlock->bytes.size()}};
+    json counts = {{"length", p.countsBlock->length}};
     for (const ListInfo& info : kLists) {
       const auto value = p.counts.At(info.countOffset);
       counts[info.countField] = value ? json(*value) : json(nullptr);
@@ -238,7 +245,7 @@ json PersonJson(const PersonView& p, const Utf8Converter& utf8) {
     out[kCountsBlock] = nullptr;
   }
   if (p.personalBlock) {
-    out[kPersonalBlock] = {{"length", p.personalBlock->bytes.size()},
+    out[kPersonalBlock] = {{"length", p.personalBlock->length},
                            {"record", p.personal ? RecordJson(*p.personal) : json(nullptr)}};
   } else {
     out[kPersonalBlock] = nullptr;
@@ -252,9 +259,11 @@ json PersonJson(const PersonView& p, const Utf8Converter& utf8) {
     for (std::size_t i = 0; i < list.records.size(); ++i) {
       records.push_back(RecordJson(list.records[i], i));
     }
-    out[list.info->block] = {{"length", list.block->bytes.size()},
-                             {"records", std::move(records)},
-                             {"trailingBytes", list.trailing}};
+    json& block = out[list.info->block];
+    block = {{"length", list.block->length},
+             {"records", std::move(records)},
+             {"trailingBytes", list.trailing}};
+    if (list.tooLong) block["tooLong"] = true;
   }
   return out;
 }
@@ -297,9 +306,9 @@ std::string Ranges(const std::vector<int>& indexes) {
   return text;
 }
 
-void WriteDirectory(std::ostream& out, const StoredBlock* block,
+void WriteDirectory(std::ostream& out, const std::optional<StoredBlock>& block,
                     const std::vector<DirectoryEntry>& entries, const Utf8Converter& utf8) {
-  if (block == nullptr) {
+  if (!block) {
     out << "Directory: no \"NameArra\" 1 block\n";
     return;
   }
@@ -307,12 +316,12 @@ void WriteDirectory(std::ostream& out, const StoredBlock* block,
   for (const DirectoryEntry& e : entries) {
     if (e.names.PersonID == 0) free.push_back(e.index);
   }
-  out << "Directory (\"NameArra\" 1, " << block->bytes.size() << " bytes): "
+  out << "Directory (\"NameArra\" 1, " << block->length << " bytes): "
       << Plural(entries.size() - free.size(), "person", "persons") << ", "
       << Plural(free.size(), "free entry", "free entries");
   if (!free.empty()) out << " (entries " << Ranges(free) << ")";
   out << "\n";
-  if (block->bytes.size() != static_cast<std::size_t>(kNamesBlockSize)) {
+  if (block->length != static_cast<std::uint64_t>(kNamesBlockSize)) {
     out << "  note: the block should be " << kNamesBlockSize << " bytes; "
         << Plural(entries.size(), "whole entry is", "whole entries are") << " shown\n";
   }
@@ -335,7 +344,7 @@ void WritePerson(std::ostream& out, const PersonView& p, const Utf8Converter& ut
   if (!p.countsBlock) {
     out << "  Counts: no \"ItmCount\" block\n";
   } else {
-    out << "  Counts (\"ItmCount\", " << p.countsBlock->bytes.size() << " bytes):";
+    out << "  Counts (\"ItmCount\", " << p.countsBlock->length << " bytes):";
     const char* sep = " ";
     for (const ListInfo& info : kLists) {
       const auto value = p.counts.At(info.countOffset);
@@ -350,8 +359,8 @@ void WritePerson(std::ostream& out, const PersonView& p, const Utf8Converter& ut
   if (!p.personalBlock) {
     out << "  Personal: no \"Personal\" block\n";
   } else {
-    out << "  Personal (\"Personal\", " << p.personalBlock->bytes.size() << " bytes)\n";
-    if (p.personalBlock->bytes.size() > kPersonalSize) {
+    out << "  Personal (\"Personal\", " << p.personalBlock->length << " bytes)\n";
+    if (p.personalBlock->length > kPersonalSize) {
       out << "    note: longer than one record; its first " << kPersonalSize << " bytes are shown\n";
     }
     if (p.personal) {
@@ -365,12 +374,16 @@ void WritePerson(std::ostream& out, const PersonView& p, const Utf8Converter& ut
     const ListInfo& info = *list.info;
     if (!list.block) {
       out << "  " << info.title << ": none (no \"" << info.block << "\" block)\n";
+    } else if (list.tooLong) {
+      out << "  " << info.title << " (\"" << info.block << "\", " << list.block->length
+          << " bytes): not read, longer than the longest block a store holds (" << kMaxBlockLength
+          << " bytes)\n";
     } else {
-      out << "  " << info.title << " (\"" << info.block << "\", " << list.block->bytes.size()
+      out << "  " << info.title << " (\"" << info.block << "\", " << list.block->length
           << " bytes): " << Plural(list.records.size(), "record", "records") << "\n";
     }
-    const std::size_t count = list.count && *list.count > 0 ? static_cast<std::size_t>(*list.count) : 0;
-    if (list.count && (*list.count < 0 || count != list.records.size())) {
+    const std::uint64_t count = list.count && *list.count > 0 ? static_cast<std::uint64_t>(*list.count) : 0;
+    if (list.count && (*list.count < 0 || count != list.whole)) {
       out << "    note: " << info.countField << " is " << *list.count << "\n";
     }
     if (list.trailing != 0) {
@@ -384,23 +397,40 @@ void WritePerson(std::ostream& out, const PersonView& p, const Utf8Converter& ut
   }
 }
 
-bool HasBlocks(const StoreImage& image, std::uint32_t id) {
-  return std::any_of(image.blocks.begin(), image.blocks.end(), [&](const StoredBlock& b) {
-    return b.id == id && !(b.name == kNamesBlock && b.id == kNamesId);
-  });
+// An object or array inside the document, `depth` levels down, as
+// nlohmann::json writes it there.
+std::string Nested(const json& value, int depth) {
+  const std::string text = value.dump(2, ' ', false, json::error_handler_t::replace);
+  const std::string indent = "\n" + std::string(static_cast<std::size_t>(2 * depth), ' ');
+  std::string nested;
+  for (const char c : text) {
+    if (c == '\n') {
+      nested += indent;
+    } else {
+      nested += c;
+    }
+  }
+  return nested;
 }
 
 }  // namespace
 
-int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream& out,
-              std::ostream& err) {
+int DumpSource(BlockSource& source, const DumpOptions& options, std::ostream& out,
+               std::ostream& err) {
   const Utf8Converter utf8;
-  const StoredBlock* directoryBlock = image.Find(kNamesBlock, kNamesId);
+  const std::optional<StoredBlock> directoryBlock = source.Read(kNamesBlock, kNamesId, kNamesBlockSize);
   std::vector<DirectoryEntry> entries;
   if (directoryBlock) entries = DecodeDirectory(*directoryBlock);
 
-  // The persons: the listed ones in directory order, each once; or the one asked for.
-  std::vector<PersonView> persons;
+  // The persons: the listed ones in directory order, each once; or the one
+  // asked for. Each is read, written and let go before the next.
+  std::vector<std::pair<std::uint32_t, const DirectoryEntry*>> persons;
+  std::set<std::uint32_t> listed;
+  for (const DirectoryEntry& e : entries) {
+    if (e.names.PersonID != 0 && listed.insert(e.names.PersonID).second && !options.person) {
+      persons.emplace_back(e.names.PersonID, &e);
+    }
+  }
   if (options.person) {
     const DirectoryEntry* entry = nullptr;
     for (const DirectoryEntry& e : entries) {
@@ -409,38 +439,18 @@ int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream&
         break;
       }
     }
-    if (entry == nullptr && !HasBlocks(image, *options.person)) {
+    if (entry == nullptr && !source.HasBlocks(*options.person)) {
       err << "qordump: no person " << *options.person
           << " in the file: the directory does not list it and no block has its identifier\n";
       return kProblems;
     }
-    persons.push_back(MakePerson(image, *options.person, entry, utf8));
-  } else {
-    std::set<std::uint32_t> seen;
-    for (const DirectoryEntry& e : entries) {
-      if (e.names.PersonID != 0 && seen.insert(e.names.PersonID).second) {
-        persons.push_back(MakePerson(image, e.names.PersonID, &e, utf8));
-      }
-    }
-  }
-
-  // Identifiers with blocks that the directory does not list (--person shows them).
-  std::set<std::uint32_t> unlisted;
-  if (!options.person) {
-    std::set<std::uint32_t> listed;
-    for (const DirectoryEntry& e : entries) {
-      if (e.names.PersonID != 0) listed.insert(e.names.PersonID);
-    }
-    for (const StoredBlock& b : image.blocks) {
-      if (!(b.name == kNamesBlock && b.id == kNamesId) && listed.count(b.id) == 0) {
-        unlisted.insert(b.id);
-      }
-    }
+    persons.emplace_back(*options.person, entry);
   }
 
   if (options.json) {
-    json doc = {{"blocks", image.blocks.size()}};
+    out << "{\n  \"blocks\": " << source.Count();
     if (!options.person) {
+      json directory = nullptr;
       if (directoryBlock) {
         json list = json::array();
         std::size_t used = 0;
@@ -448,91 +458,108 @@ int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream&
           list.push_back(EntryJson(e, utf8));
           if (e.names.PersonID != 0) ++used;
         }
-        doc["directory"] = {{"length", directoryBlock->bytes.size()},
-                            {"used", used},
-                            {"free", entries.size() - used},
-                            {"entries", std::move(list)}};
-      } else {
-        doc["directory"] = nullptr;
+        directory = {{"length", directoryBlock->length},
+                     {"used", used},
+                     {"free", entries.size() - used},
+                     {"entries", std::move(list)}};
       }
+      out << ",\n  \"directory\": " << Nested(directory, 1);
     }
-    json list = json::array();
-    for (const PersonView& p : persons) list.push_back(PersonJson(p, utf8));
-    doc["persons"] = std::move(list);
-    if (!options.person) doc["unlisted"] = unlisted;
-    out << doc.dump(2, ' ', false, json::error_handler_t::replace) << "\n";
+    out << ",\n  \"persons\": [";
+    const char* sep = "\n    ";
+    for (const auto& [id, entry] : persons) {
+      out << sep << Nested(PersonJson(MakePerson(source, id, entry, utf8), utf8), 2);
+      sep = ",\n    ";
+    }
+    out << (persons.empty() ? "]" : "\n  ]");
+    if (!options.person) {
+      // Identifiers with blocks that the directory does not list (--person shows them).
+      out << ",\n  \"unlisted\": [";
+      bool any = false;
+      ForEachUnlisted(source, listed, false, [&](std::uint32_t id, const auto&, std::size_t) {
+        out << (any ? ",\n    " : "\n    ") << id;
+        any = true;
+      });
+      out << (any ? "\n  ]" : "]");
+    }
+    out << "\n}\n";
     return kOk;
   }
 
-  out << "Profile store: " << Plural(image.blocks.size(), "block", "blocks") << "\n";
+  out << "Profile store: " << Plural(source.Count(), "block", "blocks") << "\n";
   if (!options.person) WriteDirectory(out, directoryBlock, entries, utf8);
-  for (const PersonView& p : persons) WritePerson(out, p, utf8);
-  if (!unlisted.empty()) {
-    out << "\nBlocks under identifiers the directory does not list:";
-    const char* sep = " ";
-    for (const std::uint32_t id : unlisted) {
-      out << sep << id;
-      sep = ", ";
-    }
-    out << " (see them with --person ID)\n";
+  for (const auto& [id, entry] : persons) WritePerson(out, MakePerson(source, id, entry, utf8), utf8);
+  if (!options.person) {
+    bool any = false;
+    ForEachUnlisted(source, listed, false, [&](std::uint32_t id, const auto&, std::size_t) {
+      out << (any ? ", " : "\nBlocks under identifiers the directory does not list: ") << id;
+      any = true;
+    });
+    if (any) out << " (see them with --person ID)\n";
   }
   return kOk;
 }
 
-int ListImageBlocks(const StoreImage& image, const DumpOptions& options, std::ostream& out,
-                    std::ostream& err) {
-  if (options.person && !HasBlocks(image, *options.person)) {
+int ListSourceBlocks(BlockSource& source, const DumpOptions& options, std::ostream& out,
+                     std::ostream& err) {
+  if (options.person && !source.HasBlocks(*options.person)) {
     err << "qordump: no block under identifier " << *options.person << " in the file\n";
     return kProblems;
   }
   const Utf8Converter utf8;
-  json list = json::array();
-  if (!options.json) out << std::left << std::setw(10) << "name" << std::right << std::setw(12) << "identifier"
-                         << std::setw(10) << "length" << "\n";
-  for (const StoredBlock& b : image.blocks) {
-    if (options.person && b.id != *options.person) continue;
+  if (options.json) {
+    out << "{\n  \"blocks\": [";
+  } else {
+    out << std::left << std::setw(10) << "name" << std::right << std::setw(12) << "identifier"
+        << std::setw(10) << "length" << "\n";
+  }
+  bool any = false;
+  source.Visit(true, [&](const StoredBlock& b) {
+    if (options.person && b.id != *options.person) return;
     if (options.json) {
-      list.push_back({{"name", utf8(b.name)}, {"id", b.id}, {"length", b.bytes.size()}});
+      out << (any ? ",\n    " : "\n    ")
+          << Nested(json{{"name", utf8(b.name)}, {"id", b.id}, {"length", b.length}}, 2);
     } else {
       out << std::left << std::setw(10) << Quote(utf8(b.name)) << std::right << std::setw(12) << b.id
-          << std::setw(10) << b.bytes.size() << "\n";
+          << std::setw(10) << b.length << "\n";
     }
-  }
-  if (options.json) {
-    out << json{{"blocks", std::move(list)}}.dump(2, ' ', false, json::error_handler_t::replace)
-        << "\n";
-  }
+    any = true;
+  });
+  if (options.json) out << (any ? "\n  ]" : "]") << "\n}\n";
   return kOk;
 }
 
 namespace {
 
-// Loads the file for a dump mode; false (with the message written) when it
-// cannot be dumped.
-bool LoadForDump(const std::string& path, StoreImage& image, std::ostream& err) {
+// Opens the file for a dump mode and runs `mode` on it; the message and
+// kUnreadable when it cannot be dumped or a read fails.
+int WithReader(const std::string& path, std::ostream& err,
+               const std::function<int(BlockSource&)>& mode) {
+  StoreReader reader;
   std::string why;
-  switch (LoadStore(path, image, why)) {
-    case LoadResult::kLoaded: return true;
-    case LoadResult::kNotAStore: err << "qordump: not a store file: " << why << "\n"; return false;
-    case LoadResult::kUnreadable: err << "qordump: " << why << "\n"; return false;
+  switch (reader.Open(path, why)) {
+    case LoadResult::kLoaded: break;
+    case LoadResult::kNotAStore: err << "qordump: not a store file: " << why << "\n"; return kUnreadable;
+    case LoadResult::kUnreadable: err << "qordump: " << why << "\n"; return kUnreadable;
   }
-  return false;
+  try {
+    return mode(reader);
+  } catch (const ReadFailure& failure) {
+    err << "qordump: " << failure.what() << "\n";
+    return kUnreadable;
+  }
 }
 
 }  // namespace
 
 int DumpStore(const std::string& path, const DumpOptions& options, std::ostream& out,
               std::ostream& err) {
-  StoreImage image;
-  if (!LoadForDump(path, image, err)) return kUnreadable;
-  return DumpImage(image, options, out, err);
+  return WithReader(path, err, [&](BlockSource& source) { return DumpSource(source, options, out, err); });
 }
 
 int ListBlocks(const std::string& path, const DumpOptions& options, std::ostream& out,
                std::ostream& err) {
-  StoreImage image;
-  if (!LoadForDump(path, image, err)) return kUnreadable;
-  return ListImageBlocks(image, options, out, err);
+  return WithReader(path, err, [&](BlockSource& source) { return ListSourceBlocks(source, options, out, err); });
 }
 
 }  // namespace telvane::qordump

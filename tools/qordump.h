@@ -1,14 +1,17 @@
 // qordump: shows and checks what a profile store file holds, without changing
-// it. The file is opened through a read-only block container, so it can be
-// read while the converter has it open.
+// it or anything beside it. The file is read one block at a time, never more
+// of a block than kMaxBlockLength (kinds.h), and it can be read while the
+// converter has it open.
 //
 // Every function here takes the file as untrusted input: block lengths, counts
 // and texts are checked before use, and nothing is read outside a block.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,33 +21,56 @@ namespace telvane::qordump {
 enum Status : int {
   kOk = 0,          // done; for the check: the file is sound
   kProblems = 1,    // the check found problems; a dump: the person asked for is not there
-  kUnreadable = 2,  // the file cannot be read (for a dump also: not a store file),
-                    // or the output cannot be written
+  kUnreadable = 2,  // the file cannot be read (for a dump also: not a store file;
+                    // also: reading it would need a change to it, such as a
+                    // cut-short write to undo), or the output cannot be written
   kUsage = 64,      // bad command line
 };
 
-// One stored block, its bytes as read.
+// One stored block: its length, and as many of its first bytes as were read.
 struct StoredBlock {
   std::string name;
   std::uint32_t id = 0;
-  std::vector<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;  // the first bytes read; the whole block in a StoreImage
+  std::uint64_t length = 0;         // the whole block's length in bytes
 };
 
-// Everything a store file holds, read once.
-struct StoreImage {
-  std::vector<StoredBlock> blocks;  // ordered by name and identifier
-
-  const StoredBlock* Find(const std::string& name, std::uint32_t id) const;
+// Where the blocks come from: a store file read one block at a time (see
+// store_reader.h), or blocks held in memory. A source never hands out more of
+// a block than was asked for. A failed read of the file throws ReadFailure.
+class BlockSource {
+ public:
+  virtual ~BlockSource() = default;
+  // How many blocks there are.
+  virtual std::uint64_t Count() = 0;
+  // Every block, ordered by name and identifier, with its length (`bytes`
+  // empty). With `lengths` false the lengths are left 0, which is quicker.
+  virtual void Visit(bool lengths, const std::function<void(const StoredBlock&)>& visit) = 0;
+  // The block's length and its first `prefix` bytes (all of them when it is
+  // shorter); nullopt when there is no such block.
+  virtual std::optional<StoredBlock> Read(const std::string& name, std::uint32_t id,
+                                          std::size_t prefix) = 0;
+  // Whether a block other than the directory has this identifier.
+  virtual bool HasBlocks(std::uint32_t id) = 0;
 };
 
-enum class LoadResult { kLoaded, kUnreadable, kNotAStore };
+struct ReadFailure : std::runtime_error {
+  using std::runtime_error::runtime_error;  // the path and the cause
+};
 
-// Reads every block of the file through a read-only container. `why` names
-// the file and the cause when the result is not kLoaded.
-LoadResult LoadStore(const std::string& path, StoreImage& image, std::string& why);
+// Blocks held in memory, for tests and for looking at made-up content.
+struct StoreImage final : BlockSource {
+  std::vector<StoredBlock> blocks;  // any order; a block's length is its bytes' size
 
-// The problems of a store, one line each, in a fixed order; empty when sound.
-std::vector<std::string> FindProblems(const StoreImage& image);
+  std::uint64_t Count() override { return blocks.size(); }
+  void Visit(bool lengths, const std::function<void(const StoredBlock&)>& visit) override;
+  std::optional<StoredBlock> Read(const std::string& name, std::uint32_t id,
+                                  std::size_t prefix) override;
+  bool HasBlocks(std::uint32_t id) override;
+};
+
+// The problems of a store, one line each, in a fixed order; returns how many.
+std::size_t FindProblems(BlockSource& source, const std::function<void(const std::string&)>& report);
 
 struct DumpOptions {
   bool json = false;
@@ -52,19 +78,19 @@ struct DumpOptions {
 };
 
 // Writes the directory and every person's counts and records, for reading or
-// as one JSON document. Returns kOk, or kProblems when `options.person` names
-// an identifier with no block at all.
-int DumpImage(const StoreImage& image, const DumpOptions& options, std::ostream& out,
-              std::ostream& err);
+// as one JSON document, one person at a time. Returns kOk, or kProblems when
+// `options.person` names an identifier with no block at all.
+int DumpSource(BlockSource& source, const DumpOptions& options, std::ostream& out,
+               std::ostream& err);
 // The blocks with name, identifier and length; with `options.person` only those
 // under that identifier, and kProblems when there are none.
-int ListImageBlocks(const StoreImage& image, const DumpOptions& options, std::ostream& out,
-                    std::ostream& err);
+int ListSourceBlocks(BlockSource& source, const DumpOptions& options, std::ostream& out,
+                     std::ostream& err);
 
 // The tool's modes on a file. Output goes to `out`, failures to `err`; the
 // result is the exit status.
 // CheckStore: one line per problem (or "sound"), kOk, kProblems, or kUnreadable
-// when the file cannot be read. A file that is readable but no store file is a
+// when the file cannot be read (also when reading it would need a change). A file that is readable but no store file is a
 // problem ("not a store file: ...").
 int CheckStore(const std::string& path, std::ostream& out, std::ostream& err);
 int CheckStore(const std::string& path, std::ostream& out);  // failures to `out` too

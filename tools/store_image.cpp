@@ -1,73 +1,37 @@
-// Reading a whole store file through a read-only block container.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+// Blocks held in memory as a block source.
+#include <algorithm>
 
-#include <cerrno>
-#include <cstring>
-
-#include "store/blockfile.h"
+#include "tools/kinds.h"
 #include "tools/qordump.h"
 
 namespace telvane::qordump {
 
-const StoredBlock* StoreImage::Find(const std::string& name, std::uint32_t id) const {
+void StoreImage::Visit(bool lengths, const std::function<void(const StoredBlock&)>& visit) {
+  std::vector<const StoredBlock*> order;
+  for (const StoredBlock& block : blocks) order.push_back(&block);
+  std::stable_sort(order.begin(), order.end(), [](const StoredBlock* a, const StoredBlock* b) {
+    return a->name != b->name ? a->name < b->name : a->id < b->id;
+  });
+  for (const StoredBlock* block : order) {
+    visit({block->name, block->id, {}, lengths ? block->bytes.size() : 0});
+  }
+}
+
+std::optional<StoredBlock> StoreImage::Read(const std::string& name, std::uint32_t id,
+                                            std::size_t prefix) {
   for (const StoredBlock& block : blocks) {
-    if (block.id == id && block.name == name) return &block;
+    if (block.id != id || block.name != name) continue;
+    const std::size_t taken = std::min(prefix, block.bytes.size());
+    return StoredBlock{name, id, {block.bytes.begin(), block.bytes.begin() + static_cast<std::ptrdiff_t>(taken)},
+                       block.bytes.size()};
   }
-  return nullptr;
+  return std::nullopt;
 }
 
-namespace {
-
-// Whether the file can be read at all, before the container looks at it: a
-// missing or unreadable file is not the same failure as one that is no store.
-bool Readable(const std::string& path, std::string& why) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    why = path + ": cannot be read: " + std::strerror(errno);
-    return false;
-  }
-  struct stat st {};
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  if (!regular) why = path + ": cannot be read: not a regular file";
-  return regular;
-}
-
-}  // namespace
-
-LoadResult LoadStore(const std::string& path, StoreImage& image, std::string& why) {
-  image.blocks.clear();
-  why.clear();
-  if (!Readable(path, why)) return LoadResult::kUnreadable;
-
-  // Read only: the container creates, locks and writes nothing.
-  TResourceFile file(path.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly, nullptr);
-  if (file.IsOpen() == False) {
-    why = file.GetStatusText();
-    // Beside a journal that a write cut short left, the file cannot be read
-    // until a writer has undone that write; it is not "no store".
-    const bool journal = access((path + "-journal").c_str(), F_OK) == 0;
-    return journal ? LoadResult::kUnreadable : LoadResult::kNotAStore;
-  }
-  std::vector<TResourceBlockInfo> listing;
-  if (file.ENUMRESOURCEBLOCKS(listing) == False) {
-    why = file.GetStatusText();
-    return LoadResult::kUnreadable;
-  }
-  for (const TResourceBlockInfo& info : listing) {
-    TMemBlock block;
-    if (file.GETRESOURCEBLOCK(block, info.name.c_str(), info.id) == False) {
-      why = file.GetStatusText();
-      image.blocks.clear();
-      return LoadResult::kUnreadable;
-    }
-    StoredBlock stored{info.name, info.id, {}};
-    stored.bytes.assign(block.GetData(), block.GetData() + block.GETMEMLENGTH());
-    image.blocks.push_back(std::move(stored));
-  }
-  return LoadResult::kLoaded;
+bool StoreImage::HasBlocks(std::uint32_t id) {
+  return std::any_of(blocks.begin(), blocks.end(), [&](const StoredBlock& b) {
+    return b.id == id && !(b.name == kNamesBlock && b.id == kNamesId);
+  });
 }
 
 }  // namespace telvane::qordump

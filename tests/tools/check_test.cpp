@@ -313,12 +313,12 @@ TEST(CheckImageTest, RandomBlocksAreReportedNotTrusted) {
         image.blocks.push_back(std::move(block));
       }
     }
-    (void)qordump::FindProblems(image);
+    (void)qordump::FindProblems(image, [](const std::string&) {});
     std::ostringstream out, err;
-    EXPECT_EQ(qordump::DumpImage(image, {}, out, err), qordump::kOk);
-    EXPECT_EQ(qordump::DumpImage(image, {true, std::nullopt}, out, err), qordump::kOk);
-    EXPECT_NE(qordump::DumpImage(image, {true, 2u}, out, err), qordump::kUsage);
-    qordump::ListImageBlocks(image, {}, out, err);
+    EXPECT_EQ(qordump::DumpSource(image, {}, out, err), qordump::kOk);
+    EXPECT_EQ(qordump::DumpSource(image, {true, std::nullopt}, out, err), qordump::kOk);
+    EXPECT_NE(qordump::DumpSource(image, {true, 2u}, out, err), qordump::kUsage);
+    qordump::ListSourceBlocks(image, {}, out, err);
   }
 }
 

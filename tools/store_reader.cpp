@@ -1,0 +1,463 @@
+// The store file read with SQLite directly; see store_reader.h.
+#include "tools/store_reader.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+
+#include "tools/kinds.h"
+
+namespace telvane::qordump {
+namespace {
+
+constexpr std::int64_t kApplicationId = 0x514F5250;  // "QORP"
+constexpr std::int64_t kUserVersion = 1;
+// How long a read waits for a writer in another program to end its write.
+constexpr int kBusyTimeoutMs = 5000;
+constexpr const char* kMoveAside = "; move it away and run again to start a new one";
+// What the two writing programs do with what a cut-short write left.
+constexpr const char* kOpenOnce =
+    "open the file once with the converter or Calvendra, which finish or undo that write, and keep ";
+
+// ------------------------------------------------------------ the file layer
+//
+// A file layer over SQLite's own: every file is opened read-only, none is
+// created or removed, nothing is written, and a log index (-shm) that no
+// program has open any more is refused instead of being read around (SQLite
+// would otherwise read the log into memory without its index, the one case
+// where it reads a log a killed writer left without changing anything; the
+// next writer would rebuild the index and might see it differently).
+
+// What the layer keeps behind each file object of the layer beneath.
+struct Guard {
+  const sqlite3_io_methods* methods;  // the file's own
+  bool unattendedLog;                 // a log index nobody has open was met
+};
+
+sqlite3_vfs* Beneath() {
+  static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
+  return vfs;
+}
+
+int GuardOffset() {
+  const int align = static_cast<int>(alignof(Guard));
+  return (Beneath()->szOsFile + align - 1) / align * align;
+}
+
+Guard& GuardOf(sqlite3_file* file) {
+  return *reinterpret_cast<Guard*>(reinterpret_cast<char*>(file) + GuardOffset());
+}
+
+const sqlite3_io_methods& Own(sqlite3_file* file) { return *GuardOf(file).methods; }
+
+int GuardClose(sqlite3_file* f) { return Own(f).xClose(f); }
+int GuardRead(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
+  return Own(f).xRead(f, data, amount, offset);
+}
+int GuardWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
+int GuardTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
+int GuardSync(sqlite3_file*, int) { return SQLITE_OK; }
+int GuardFileSize(sqlite3_file* f, sqlite3_int64* size) { return Own(f).xFileSize(f, size); }
+int GuardLock(sqlite3_file* f, int level) { return Own(f).xLock(f, level); }
+int GuardUnlock(sqlite3_file* f, int level) { return Own(f).xUnlock(f, level); }
+int GuardCheckReserved(sqlite3_file* f, int* out) { return Own(f).xCheckReservedLock(f, out); }
+int GuardFileControl(sqlite3_file* f, int op, void* arg) { return Own(f).xFileControl(f, op, arg); }
+int GuardSectorSize(sqlite3_file* f) { return Own(f).xSectorSize(f); }
+int GuardDevice(sqlite3_file* f) { return Own(f).xDeviceCharacteristics(f); }
+int GuardShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+  const int rc = Own(f).xShmMap(f, page, size, extend, out);
+  if (rc == SQLITE_READONLY_CANTINIT) {
+    GuardOf(f).unattendedLog = true;
+    return SQLITE_IOERR_SHMOPEN;
+  }
+  return rc;
+}
+int GuardShmLock(sqlite3_file* f, int offset, int n, int flags) {
+  return Own(f).xShmLock(f, offset, n, flags);
+}
+void GuardShmBarrier(sqlite3_file* f) { Own(f).xShmBarrier(f); }
+int GuardShmUnmap(sqlite3_file* f, int deleteFlag) { return Own(f).xShmUnmap(f, deleteFlag); }
+int GuardFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
+  return Own(f).xFetch(f, offset, amount, out);
+}
+int GuardUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
+  return Own(f).xUnfetch(f, offset, page);
+}
+
+const sqlite3_io_methods kGuardMethods = {
+    3,           GuardClose,    GuardRead,        GuardWrite,       GuardTruncate,
+    GuardSync,   GuardFileSize, GuardLock,        GuardUnlock,      GuardCheckReserved,
+    GuardFileControl, GuardSectorSize, GuardDevice, GuardShmMap,    GuardShmLock,
+    GuardShmBarrier, GuardShmUnmap, GuardFetch,   GuardUnfetch,
+};
+
+int GuardOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  // Temporary files (no name, or removed on closing) would be new files.
+  if (name == nullptr || (flags & SQLITE_OPEN_DELETEONCLOSE) != 0) return SQLITE_CANTOPEN;
+  flags &= ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
+  flags |= SQLITE_OPEN_READONLY;
+  GuardOf(file) = {nullptr, false};
+  const int rc = Beneath()->xOpen(Beneath(), name, file, flags, outFlags);
+  if (rc == SQLITE_OK && file->pMethods != nullptr) {
+    if (file->pMethods->iVersion < 3) {
+      // A layer without log index or memory mapping: nothing to watch, and
+      // its descriptors are read-only all the same.
+      return rc;
+    }
+    GuardOf(file).methods = file->pMethods;
+    file->pMethods = &kGuardMethods;
+  }
+  return rc;
+}
+
+int GuardDelete(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+
+constexpr const char* kGuardName = "qordump-read-only";
+
+sqlite3_vfs* GuardVfs() {
+  static sqlite3_vfs vfs;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    vfs = *Beneath();
+    vfs.szOsFile = GuardOffset() + static_cast<int>(sizeof(Guard));
+    vfs.zName = kGuardName;
+    vfs.pNext = nullptr;
+    vfs.xOpen = GuardOpen;
+    vfs.xDelete = GuardDelete;
+    sqlite3_vfs_register(&vfs, 0);
+  });
+  return &vfs;
+}
+
+// ------------------------------------------------------------ opening
+
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::int32_t BigEndian32(const unsigned char* p) {
+  return static_cast<std::int32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
+                                   std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
+}
+
+// Reads the file's header through the file layer (whose closing keeps the
+// locks of any other connection of this process on the file) and says
+// whether it is that of a store. SQLite does not open another program's file.
+LoadResult CheckHeader(const std::string& path, std::string& why) {
+  sqlite3_vfs* vfs = GuardVfs();
+  std::unique_ptr<std::max_align_t[]> memory(
+      new std::max_align_t[static_cast<std::size_t>(vfs->szOsFile) / sizeof(std::max_align_t) + 1]);
+  auto* file = reinterpret_cast<sqlite3_file*>(memory.get());
+  std::memset(memory.get(), 0, static_cast<std::size_t>(vfs->szOsFile));
+  int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB;
+  if (vfs->xOpen(vfs, path.c_str(), file, flags, &flags) != SQLITE_OK) {
+    if (file->pMethods != nullptr) file->pMethods->xClose(file);
+    why = path + ": cannot be read: " + std::strerror(errno ? errno : EIO);
+    return LoadResult::kUnreadable;
+  }
+  unsigned char header[100] = {};
+  sqlite3_int64 size = 0;
+  const int sized = file->pMethods->xFileSize(file, &size);
+  const int read = file->pMethods->xRead(file, header, sizeof header, 0);
+  file->pMethods->xClose(file);
+  if (sized != SQLITE_OK || (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ)) {
+    why = path + ": cannot be read: a read failed";
+    return LoadResult::kUnreadable;
+  }
+  char hex[16];
+  if (size == 0) {
+    why = path + ": is empty, not a profile store";
+  } else if (read != SQLITE_OK || std::memcmp(header, "SQLite format 3", 16) != 0) {
+    why = path + ": is not a profile store (file is not a database)" + kMoveAside;
+  } else if (BigEndian32(header + 68) != kApplicationId) {
+    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(BigEndian32(header + 68)));
+    why = path + ": is not a profile store (application_id 0x" + hex + ")" + kMoveAside;
+  } else if (BigEndian32(header + 60) != kUserVersion) {
+    why = path + ": is a profile store of an unknown version (user_version " +
+          std::to_string(BigEndian32(header + 60)) + "); use the edition that made it";
+  } else {
+    return LoadResult::kLoaded;
+  }
+  return LoadResult::kNotAStore;
+}
+
+// The file as an SQLite URI, percent-encoded.
+std::string Uri(const std::string& path, bool immutable) {
+  std::error_code ec;
+  const std::string absolute = std::filesystem::absolute(path, ec).string();
+  std::string uri = "file://";
+  for (const unsigned char c : ec ? path : absolute) {
+    if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
+      uri += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      uri += escaped;
+    }
+  }
+  return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro&readonly_shm=1");
+}
+
+std::string Journal(const std::string& path) { return path + "-journal"; }
+std::string Log(const std::string& path) { return path + "-wal"; }
+std::string LogIndex(const std::string& path) { return path + "-shm"; }
+
+std::string HotJournal(const std::string& path) {
+  return path + ": a write to it was cut short, and its journal " + Journal(path) +
+         " still has to undo it; qordump changes nothing, so it cannot undo the write, and reading "
+         "past it would show a half-written store: " + kOpenOnce + "the journal next to the file "
+         "until then";
+}
+
+std::string UnattendedLog(const std::string& path) {
+  return path + ": a program that ended without closing it left its log " + Log(path) +
+         " beside it; qordump changes nothing, so it cannot take the log in, and reading past it "
+         "would show a half-written store: " + kOpenOnce + "the log next to the file until then";
+}
+
+}  // namespace
+
+StoreReader::~StoreReader() { Close(); }
+
+void StoreReader::Close() {
+  for (sqlite3_stmt*& statement : statements_) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  if (db_ != nullptr) sqlite3_close(db_);
+  db_ = nullptr;
+}
+
+LoadResult StoreReader::Open(const std::string& path, std::string& why) {
+  Close();
+  path_ = path;
+  why.clear();
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0 || access(path.c_str(), R_OK) != 0) {
+    why = path + ": cannot be read: " + std::strerror(errno);
+    return LoadResult::kUnreadable;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    why = path + ": cannot be read: not a regular file";
+    return LoadResult::kUnreadable;
+  }
+  if (const LoadResult header = CheckHeader(path, why); header != LoadResult::kLoaded) {
+    return header;
+  }
+
+  // With nothing beside it, the file is all there is: read as immutable,
+  // SQLite takes no lock and looks for no side file. Beside a log or a
+  // journal it reads through them, read-only, the log index too.
+  const bool log = Exists(Log(path));
+  const bool beside = log || Exists(Journal(path)) || Exists(LogIndex(path));
+  if (log && !Exists(LogIndex(path))) {
+    // Every program that has the log open keeps its index beside it.
+    why = UnattendedLog(path);
+    return LoadResult::kUnreadable;
+  }
+  const int opened = sqlite3_open_v2(Uri(path, !beside).c_str(), &db_,
+                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                     GuardVfs()->zName);
+  if (opened != SQLITE_OK) {
+    why = path + ": cannot be opened: " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    Close();
+    return LoadResult::kUnreadable;
+  }
+  sqlite3_extended_result_codes(db_, 1);
+  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+
+  // The first read: where the journal or the log would need a change, it
+  // fails here.
+  sqlite3_stmt* probe = nullptr;
+  int rc = sqlite3_prepare_v2(db_, "SELECT name, id, data FROM block LIMIT 0", -1, &probe, nullptr);
+  if (rc == SQLITE_OK) rc = sqlite3_step(probe) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
+  const std::string message = sqlite3_errmsg(db_);
+  sqlite3_finalize(probe);
+  if (rc == SQLITE_OK) return LoadResult::kLoaded;
+
+  sqlite3_file* file = nullptr;
+  const bool unattended =
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+      file != nullptr && file->pMethods == &kGuardMethods && GuardOf(file).unattendedLog;
+  Close();
+  if (rc == SQLITE_READONLY_ROLLBACK) {
+    why = HotJournal(path);
+  } else if (unattended) {
+    why = UnattendedLog(path);
+  } else if (rc == SQLITE_ERROR) {
+    // No table "block" with those columns.
+    why = path + ": is damaged: the table \"block\" is missing or incomplete" + kMoveAside;
+    return LoadResult::kNotAStore;
+  } else if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) {
+    why = path + ": is not a profile store (" + message + ")" + kMoveAside;
+    return LoadResult::kNotAStore;
+  } else if ((rc & 0xFF) == SQLITE_BUSY) {
+    why = path + ": cannot be read now: another program is writing it; run qordump again when it "
+          "has ended";
+  } else {
+    why = path + ": cannot be read: " + message;
+  }
+  return LoadResult::kUnreadable;
+}
+
+void StoreReader::Fail(int rc) {
+  std::string message = db_ ? sqlite3_errmsg(db_) : "not open";
+  if ((rc & 0xFF) == SQLITE_BUSY) {
+    message = "another program is writing it; run qordump again when it has ended";
+  }
+  throw ReadFailure(path_ + ": a read failed: " + message);
+}
+
+sqlite3_stmt* StoreReader::Start(Query query) {
+  static constexpr const char* kLength =
+      "typeof(data), CASE typeof(data) WHEN 'blob' THEN length(data) WHEN 'text' THEN NULL"
+      " ELSE length(CAST(data AS BLOB)) END";
+  static const std::string kSql[kQueries] = {
+      "SELECT count(*) FROM block",
+      std::string("SELECT name, id, ") + kLength + ", rowid FROM block ORDER BY name, id",
+      "SELECT name, id FROM block ORDER BY name, id",
+      std::string("SELECT rowid, ") + kLength + " FROM block WHERE name = ?1 AND id = ?2",
+      "SELECT 1 FROM block WHERE id = ?1 AND NOT (name = ?2 AND id = ?3) LIMIT 1",
+      "SELECT CAST(data AS BLOB) FROM block WHERE rowid = ?1",
+  };
+  if (db_ == nullptr) throw ReadFailure(path_ + ": not open");
+  sqlite3_stmt*& statement = statements_[query];
+  if (statement == nullptr) {
+    const int rc = sqlite3_prepare_v3(db_, kSql[query].c_str(), -1, SQLITE_PREPARE_PERSISTENT,
+                                      &statement, nullptr);
+    if (rc != SQLITE_OK) Fail(rc);
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);
+  return statement;
+}
+
+bool StoreReader::Step(sqlite3_stmt* statement) {
+  const int rc = sqlite3_step(statement);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(statement);
+  Fail(rc);
+}
+
+std::uint64_t StoreReader::LengthOf(sqlite3_stmt* statement, int typeColumn, int lengthColumn,
+                                    int rowidColumn) {
+  const std::string_view type(reinterpret_cast<const char*>(sqlite3_column_text(statement, typeColumn)),
+                              static_cast<std::size_t>(sqlite3_column_bytes(statement, typeColumn)));
+  if (type != "text") {
+    const std::int64_t length = sqlite3_column_int64(statement, lengthColumn);
+    return length > 0 ? static_cast<std::uint64_t>(length) : 0;
+  }
+  // SQLite counts a text's characters; its bytes are what a block holds.
+  sqlite3_blob* blob = nullptr;
+  const int rc = sqlite3_blob_open(db_, "main", "block", "data",
+                                   sqlite3_column_int64(statement, rowidColumn), 0, &blob);
+  if (rc != SQLITE_OK) {
+    sqlite3_blob_close(blob);
+    Fail(rc);
+  }
+  const int bytes = sqlite3_blob_bytes(blob);
+  sqlite3_blob_close(blob);
+  return static_cast<std::uint64_t>(bytes);
+}
+
+std::uint64_t StoreReader::Count() {
+  sqlite3_stmt* statement = Start(kCount);
+  const std::uint64_t count = Step(statement) ? static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0)) : 0;
+  sqlite3_reset(statement);
+  return count;
+}
+
+namespace {
+
+StoredBlock KeyOf(sqlite3_stmt* statement) {
+  StoredBlock block;
+  if (const auto* name = sqlite3_column_text(statement, 0)) {
+    block.name.assign(reinterpret_cast<const char*>(name),
+                      static_cast<std::size_t>(sqlite3_column_bytes(statement, 0)));
+  }
+  block.id = static_cast<std::uint32_t>(sqlite3_column_int64(statement, 1));
+  return block;
+}
+
+}  // namespace
+
+void StoreReader::Visit(bool lengths, const std::function<void(const StoredBlock&)>& visit) {
+  sqlite3_stmt* statement = Start(lengths ? kVisitLengths : kVisitKeys);
+  // The statement is reset before a failure in `visit` travels on.
+  struct Reset {
+    sqlite3_stmt* s;
+    ~Reset() { sqlite3_reset(s); }
+  } reset{statement};
+  while (Step(statement)) {
+    StoredBlock block = KeyOf(statement);
+    if (lengths) block.length = LengthOf(statement, 2, 3, 4);
+    visit(block);
+  }
+}
+
+std::optional<StoredBlock> StoreReader::Read(const std::string& name, std::uint32_t id,
+                                             std::size_t prefix) {
+  sqlite3_stmt* statement = Start(kFind);
+  sqlite3_bind_text(statement, 1, name.data(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_int64(statement, 2, id);
+  if (!Step(statement)) {
+    sqlite3_reset(statement);
+    return std::nullopt;
+  }
+  StoredBlock block{name, id, {}, 0};
+  const std::int64_t rowid = sqlite3_column_int64(statement, 0);
+  const std::string type(reinterpret_cast<const char*>(sqlite3_column_text(statement, 1)));
+  block.length = LengthOf(statement, 1, 2, 0);
+  sqlite3_reset(statement);
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(block.length, prefix));
+  if (wanted == 0) return block;
+
+  if (type == "blob" || type == "text") {
+    // Only the bytes asked for, straight from the file's pages.
+    sqlite3_blob* blob = nullptr;
+    int rc = sqlite3_blob_open(db_, "main", "block", "data", rowid, 0, &blob);
+    if (rc == SQLITE_OK) {
+      block.length = static_cast<std::uint64_t>(sqlite3_blob_bytes(blob));
+      block.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(block.length, prefix)));
+      if (!block.bytes.empty()) {
+        rc = sqlite3_blob_read(blob, block.bytes.data(), static_cast<int>(block.bytes.size()), 0);
+      }
+    }
+    sqlite3_blob_close(blob);
+    if (rc != SQLITE_OK) Fail(rc);
+    return block;
+  }
+  // A number stored where a block belongs: its text, a few bytes.
+  sqlite3_stmt* value = Start(kValue);
+  sqlite3_bind_int64(value, 1, rowid);
+  if (Step(value)) {
+    const auto* data = static_cast<const std::uint8_t*>(sqlite3_column_blob(value, 0));
+    const std::size_t size = static_cast<std::size_t>(sqlite3_column_bytes(value, 0));
+    block.bytes.assign(data, data + std::min(size, wanted));
+  }
+  sqlite3_reset(value);
+  return block;
+}
+
+bool StoreReader::HasBlocks(std::uint32_t id) {
+  sqlite3_stmt* statement = Start(kHas);
+  sqlite3_bind_int64(statement, 1, id);
+  sqlite3_bind_text(statement, 2, kNamesBlock, -1, SQLITE_STATIC);
+  sqlite3_bind_int64(statement, 3, kNamesId);
+  const bool found = Step(statement);
+  sqlite3_reset(statement);
+  return found;
+}
+
+}  // namespace telvane::qordump
