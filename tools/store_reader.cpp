@@ -258,7 +258,15 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   // SQLite takes no lock and looks for no side file. Beside a log or a
   // journal it reads through them, read-only, the log index too.
   const bool log = Exists(Log(path));
-  const bool beside = log || Exists(Journal(path)) || Exists(LogIndex(path));
+  // A journal that is empty or whose header is cleared (a writer ended after
+  // its change was complete, before removing it) holds nothing to undo, as
+  // SQLite judges it too: the file is all there is then as well.
+  bool journalHolds = false;
+  if (std::FILE* journal = std::fopen(Journal(path).c_str(), "rb")) {
+    journalHolds = std::fgetc(journal) > 0;
+    std::fclose(journal);
+  }
+  const bool beside = log || journalHolds || Exists(LogIndex(path));
   if (log && !Exists(LogIndex(path))) {
     // Every program that has the log open keeps its index beside it.
     why = UnattendedLog(path);

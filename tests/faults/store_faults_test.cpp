@@ -53,14 +53,18 @@ long CountPoints(WriterMode mode = {}, const std::string& start = "") {
 // qordump --check finds the store sound, or at most the one step in flight:
 // the unlisted blocks of a person being added, or a count one above its list.
 // As the run left it the file may also be unreadable for qordump, beside a
-// rollback journal holding a change to undo (left while the store was made).
+// rollback journal holding a change to undo (left while the store was made)
+// or a write-ahead log that no program closed (the writer was killed), which
+// qordump, changing nothing, will not recover.
 void ExpectCheckShowsOnlyTheStepInFlight(const std::string& file, bool asLeft) {
   RunOptions options;
   options.args = {FAULT_QORDUMP, "--check", file};
   const RunResult check = Run(options);
   ASSERT_TRUE(check.exited) << check.Describe();
   if (asLeft && check.exitCode == 2) {
-    EXPECT_NE(check.err.find("-journal"), std::string::npos) << check.Describe();
+    EXPECT_TRUE(check.err.find("-journal") != std::string::npos ||
+                check.err.find("left its log " + file + "-wal") != std::string::npos)
+        << check.Describe();
     return;
   }
   if (check.exitCode == 0) {

@@ -186,6 +186,18 @@ TEST(DumpSideFileTest, StoresThatCanBeReadAsTheyAre) {
     EXPECT_TRUE(StateOf(dir.path()) == before) << Names(StateOf(dir.path()));
   }
   {
+    SCOPED_TRACE("an empty journal beside it");
+    TempDir dir;
+    const std::string store = dir.file("profiles.qor");
+    MakeSampleStore(store);
+    std::ofstream(store + "-journal").flush();  // a writer ended while switching journals
+    const FolderState before = StateOf(dir.path());
+    const RunResult check = Program("--check " + store, scratch);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, "sound\n");
+    EXPECT_TRUE(StateOf(dir.path()) == before) << Names(StateOf(dir.path()));
+  }
+  {
     SCOPED_TRACE("a converter in another process has it open");
     TempDir dir;
     const std::string store = dir.file("profiles.qor");
