@@ -14,6 +14,7 @@
 #include "platform/ini.h"
 #include "platform/interrupt.h"
 #include "platform/replacing_file.h"
+#include "platform/shown_text.h"
 #include "source/source_check.h"
 #include "store/blockfile.h"
 #include "store/ppstore.h"
@@ -362,10 +363,11 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   }
 
   // The report is written before the store and put in place after it: a
-  // failed commit leaves no report of a conversion that did not happen.
+  // failed commit leaves no report of a conversion that did not happen. Its
+  // control characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
-  if (!reportFile.Write(ReportFileText(report, shownPath), why)) {
+  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath)), why)) {
     return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
                       shownPath + ". " + kStoreUnchanged,
                   false);

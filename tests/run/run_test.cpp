@@ -906,6 +906,19 @@ TEST(RunReport, EachChangeIsReportedWithPersonTableAndColumn) {
   }
 }
 
+TEST(RunReport, ControlCharactersOfTheSourceAreShownEscaped) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") + "UPDATE PPCorePITable SET PPPILastName = 'Lee' || char(27) || '[2J';"
+           "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');";
+  const Outcome o = Convert(s);
+  EXPECT_EQ(o.status, 2) << o.err;
+  const std::string report = ReadText(fs::path(o.store).parent_path() / "telvane-report.txt");
+  for (const std::string& text : {o.err, report}) {
+    EXPECT_NE(text.find("person 1 Ann Lee\\x1B[2J, PPCorePHTable.PPPHType"), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x1B'), std::string::npos);
+  }
+}
+
 TEST(RunReport, YesIsAnyOfMinusOneAndOneAndIsNotReported) {
   RunSetup s;
   s.rows = Person(1, "Ann", "Lee", "PPPIFemale, PPPIPregnant, PPPIBreastFeeding|-1, 1, 0");
