@@ -81,7 +81,7 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
                                       static_cast<SQLSMALLINT>(nCType),
                                       static_cast<SQLSMALLINT>(SqlTypeOfCType(nCType)), cbPrecision, 0,
                                       pv, static_cast<SQLLEN>(cbValue), plLength);
-      if (rc != SQL_SUCCESS) m_prs->ThrowDBException(rc, m_hstmt);
+      m_prs->CheckBinding(rc, m_hstmt);
       break;
     }
     case BindFieldToColumn:

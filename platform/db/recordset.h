@@ -75,8 +75,14 @@ class CRecordset {
   virtual CString GetDefaultSQL() = 0;
   virtual void DoFieldExchange(CFieldExchange* pFX) = 0;
 
-  // TRUE for the return codes that are no failure.
-  virtual BOOL Check(RETCODE nRetCode) const;
+  // Raises CDBException for nRetCode as ThrowDBException does unless it is
+  // a success (telvane::db::Succeeded). SQL_NO_DATA is tested for before
+  // where a call may answer it.
+  void CheckStmt(RETCODE nRetCode, HSTMT hstmt = SQL_NULL_HSTMT);
+  // The same for binding a parameter, where SQL_SUCCESS_WITH_INFO fails
+  // too: a driver answers so when it changed the binding asked for (its type,
+  // size or precision), and the value would not go out as the member holds it.
+  void CheckBinding(RETCODE nRetCode, HSTMT hstmt);
   // Raises CDBException for nRetCode (ODBC return code or the layer's own
   // code) with the diagnostics of hstmt, else of this recordset's statement
   // and connection.
