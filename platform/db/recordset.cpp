@@ -100,7 +100,7 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
   try {
     if (!m_pDatabase->IsOpen()) throw CDBException(SQL_ERROR, CString("The database connection is not open."));
     try {
-      converter_ = std::make_unique<telvane::db::Windows1252Converter>(telvane::db::GetSourceTextEncoding());
+      converter_ = std::make_unique<telvane::db::Windows1252Converter>(sourceEncoding_);
     } catch (const std::runtime_error& e) {
       throw CDBException(SQL_ERROR, CString(e.what()));
     }
@@ -389,7 +389,7 @@ void CRecordset::BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLIN
 
 telvane::db::Windows1252Converter& CRecordset::GetTextConverter() {
   if (!converter_)
-    converter_ = std::make_unique<telvane::db::Windows1252Converter>(telvane::db::GetSourceTextEncoding());
+    converter_ = std::make_unique<telvane::db::Windows1252Converter>(sourceEncoding_);
   return *converter_;
 }
 

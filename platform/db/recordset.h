@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -112,6 +113,10 @@ class CRecordset {
   BOOL IsFieldFlagDirty(UINT nField, UINT nFieldType) const;
   void SetFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType);
   void ClearFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType);
+  // Names the encoding (an iconv name) the driver delivers this recordset's
+  // text in, for the opens that follow; telvane::db::IsKnownTextEncoding
+  // tells the names that work. An unknown one makes Open raise CDBException.
+  void SetSourceTextEncoding(std::string iconvName) { sourceEncoding_ = std::move(iconvName); }
   // Converts the driver's text into Windows-1252 (set up by Open).
   telvane::db::Windows1252Converter& GetTextConverter();
 
@@ -152,6 +157,7 @@ class CRecordset {
   std::unique_ptr<CDatabase> ownDatabase_;
   bool connectionLost_ = false;  // the own connection failed; released at Close
   telvane::db::StmtHandle statement_;
+  std::string sourceEncoding_ = telvane::db::kDefaultSourceTextEncoding;
   std::unique_ptr<telvane::db::Windows1252Converter> converter_;
   std::vector<ColumnInfo> columns_;
   std::vector<SQLLEN> fieldLengths_;
