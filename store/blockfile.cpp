@@ -1004,7 +1004,8 @@ class TResourceFile::Database {
   // file, which the store neither reads as its own nor writes into.
   std::string ForeignSchema() {
     SqliteStatement statement;
-    if (PrepareStatement(db(), "SELECT type, name, tbl_name, sql FROM sqlite_schema", statement) != SQLITE_OK) {
+    if (PrepareStatement(db(), "SELECT type, name, tbl_name, sql FROM sqlite_schema", statement) !=
+        SQLITE_OK) {
       return std::string("is not a profile store (") + sqlite3_errmsg(db()) + ")" + kMoveAside;
     }
     sqlite3_stmt* const list = statement.get();

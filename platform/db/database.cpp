@@ -61,7 +61,8 @@ BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
 
   SQLCHAR quote[4] = {};
   SQLSMALLINT quoteLength = 0;
-  if (telvane::db::Succeeded(SQLGetInfo(m_hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength)) &&
+  if (telvane::db::Succeeded(
+          SQLGetInfo(m_hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength)) &&
       quoteLength == 1) {
     m_chIDQuote = static_cast<char>(quote[0]);
   }

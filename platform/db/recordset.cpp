@@ -317,8 +317,8 @@ void CRecordset::NoteConnectionError(const CDBException& error) {
   // connection is gone without saying so in the state.
   SQLUINTEGER dead = SQL_CD_FALSE;
   if (error.m_strSQLState.str().rfind("08", 0) == 0 ||
-      (telvane::db::Succeeded(SQLGetConnectAttr(ownDatabase_->m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0,
-                                       nullptr)) &&
+      (telvane::db::Succeeded(
+           SQLGetConnectAttr(ownDatabase_->m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
        dead == SQL_CD_TRUE)) {
     connectionLost_ = true;
   }
