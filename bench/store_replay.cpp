@@ -12,6 +12,7 @@
 #include <string>
 
 #include "store/ppstore.h"
+#include "store/sqlite_handles.h"
 
 namespace {
 
@@ -24,20 +25,17 @@ class Rows {
  public:
   Rows(sqlite3* db, const char* table) {
     const std::string sql = std::string("SELECT * FROM ") + table + " WHERE PPNum = ?1";
-    sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt_, nullptr);
+    telvane::store::PrepareStatement(db, sql.c_str(), stmt_);
   }
-  ~Rows() { sqlite3_finalize(stmt_); }
-  Rows(const Rows&) = delete;
-  Rows& operator=(const Rows&) = delete;
   void Start(int key) {
-    sqlite3_reset(stmt_);
-    sqlite3_bind_int(stmt_, 1, key);
+    sqlite3_reset(stmt_.get());
+    sqlite3_bind_int(stmt_.get(), 1, key);
   }
-  bool Next() { return sqlite3_step(stmt_) == SQLITE_ROW; }
-  sqlite3_stmt* get() const { return stmt_; }
+  bool Next() { return sqlite3_step(stmt_.get()) == SQLITE_ROW; }
+  sqlite3_stmt* get() const { return stmt_.get(); }
 
  private:
-  sqlite3_stmt* stmt_ = nullptr;
+  telvane::store::SqliteStatement stmt_;
 };
 
 }  // namespace
@@ -49,19 +47,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: telvane_store_replay [--hold] SOURCE.db STORE.qor\n");
     return 2;
   }
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-    std::fprintf(stderr, "telvane_store_replay: %s: %s\n", argv[1], sqlite3_errmsg(db));
+  telvane::store::SqliteConnection connection;
+  if (telvane::store::OpenConnection(argv[1], connection, SQLITE_OPEN_READONLY) != SQLITE_OK) {
+    std::fprintf(stderr, "telvane_store_replay: %s: %s\n", argv[1], sqlite3_errmsg(connection.get()));
     return 1;
   }
+  sqlite3* const db = connection.get();
   std::remove(argv[2]);
   long records = 0;
   const auto start = std::chrono::steady_clock::now();
   {
     QORProfile profile(argv[2], hold);
-    sqlite3_stmt* persons = nullptr;
-    sqlite3_prepare_v2(db, "SELECT PPNum, PPPIFirstName, PPPILastName FROM PPCorePITable"
-                       " ORDER BY PPNum", -1, &persons, nullptr);
+    telvane::store::SqliteStatement statement;
+    telvane::store::PrepareStatement(db, "SELECT PPNum, PPPIFirstName, PPPILastName FROM PPCorePITable"
+                                     " ORDER BY PPNum", statement);
+    sqlite3_stmt* const persons = statement.get();
     Rows ph(db, "PPCorePHTable"), ch(db, "PPCoreCHTable"), da(db, "PPCoreDATable"),
         mh(db, "PPCoreMHTable"), vh(db, "PPCoreVHTable");
     while (sqlite3_step(persons) == SQLITE_ROW) {
@@ -103,7 +103,6 @@ int main(int argc, char** argv) {
         vaccination.Store(id, &profile);
       }
     }
-    sqlite3_finalize(persons);
     if (hold) profile.Commit();
     if (profile.GetStatus().Failed()) {
       std::fprintf(stderr, "telvane_store_replay: %s\n", profile.GetStatus().message.c_str());
@@ -112,7 +111,6 @@ int main(int argc, char** argv) {
   }
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  sqlite3_close(db);
   std::printf("%.6f %ld\n", seconds, records);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <initializer_list>
 #include <optional>
 #include <set>
 #include <utility>
@@ -28,7 +29,7 @@ constexpr const char kUserKey[] = "user_dir";
 constexpr const char kOwnIni[] = "telvane.ini";
 constexpr const char kEncodingSection[] = "Source";
 constexpr const char kEncodingKey[] = "Encoding";
-constexpr const char kDefaultEncoding[] = "UTF-8";
+constexpr const char* kDefaultEncoding = telvane::db::kDefaultSourceTextEncoding;
 constexpr const char kStoreName[] = "profiles.qor";
 constexpr const char kReportName[] = "telvane-report.txt";
 // The notice owed when comments are longer than the new edition shows.
@@ -215,7 +216,12 @@ RunOutcome ConversionRun::Run() {
   if (IsBlank(storePath)) return Failed(UserDirMissingText(), false);
   std::string encoding = ReadPrivateProfileString(kEncodingSection, kEncodingKey, kDefaultEncoding, kOwnIni);
   if (IsBlank(encoding)) encoding = kDefaultEncoding;  // "Encoding=" with no value
-  if (!telvane::db::SetSourceTextEncoding(encoding)) return Failed(UnknownEncodingText(encoding), false);
+  if (!telvane::db::IsKnownTextEncoding(encoding)) return Failed(UnknownEncodingText(encoding), false);
+  for (CRecordset* set : std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
+                                                            sets_.allergies, sets_.medications,
+                                                            sets_.vaccinations}) {
+    set->SetSourceTextEncoding(encoding);
+  }
   // Taken unchanged: the store treats a backslash as a folder separator.
   storePath += "\\";
   storePath += kStoreName;

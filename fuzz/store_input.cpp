@@ -6,48 +6,43 @@
 #include <cstdio>
 #include <iterator>
 
+#include "store/sqlite_handles.h"
+
 namespace telvane::fuzz {
 namespace {
 
 constexpr std::uint8_t kIdFollows = 255;
 constexpr std::uint8_t kTextBit = 0x80;
 
-// One SQLite connection, closed by the destructor.
+// One SQLite connection, closed when it goes.
 class Connection {
  public:
-  Connection(const std::string& path, int flags) {
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) ok_ = false;
-  }
-  ~Connection() { sqlite3_close(db_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  Connection(const std::string& path, int flags)
+      : ok_(store::OpenConnection(path.c_str(), db_, flags) == SQLITE_OK) {}
 
-  sqlite3* get() const { return db_; }
+  sqlite3* get() const { return db_.get(); }
   bool ok() const { return ok_; }
-  std::string Error() const { return db_ ? sqlite3_errmsg(db_) : "out of memory"; }
+  std::string Error() const { return db_ ? sqlite3_errmsg(db_.get()) : "out of memory"; }
 
   bool Exec(const char* sql, std::string& why) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+    if (sqlite3_exec(db_.get(), sql, nullptr, nullptr, nullptr) == SQLITE_OK) return true;
     why = Error();
     return false;
   }
 
  private:
-  sqlite3* db_ = nullptr;
-  bool ok_ = true;
+  store::SqliteConnection db_;
+  bool ok_;
 };
 
-// One prepared statement, finalized by the destructor.
+// One prepared statement, finalized when it goes.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  sqlite3_stmt* get() const { return stmt_; }
+  Statement(sqlite3* db, const char* sql) { store::PrepareStatement(db, sql, stmt_); }
+  sqlite3_stmt* get() const { return stmt_.get(); }
 
  private:
-  sqlite3_stmt* stmt_ = nullptr;
+  store::SqliteStatement stmt_;
 };
 
 int NameIndex(const std::string& name) {

@@ -127,7 +127,7 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
       assert(!prs->m_pDatabase || !prs->m_pDatabase->IsAsyncInProgress());
       RETCODE rc = SQLSetParam(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_TIMESTAMP,
                                SQL_TIMESTAMP, kPrecision, 0, &value, plLength);
-      if (rc != SQL_SUCCESS) prs->ThrowDBException(rc, pFX->m_hstmt);
+      prs->CheckBinding(rc, pFX->m_hstmt);
       return;
     }
 

@@ -63,21 +63,21 @@ void ForEachRow(CRecordset& set, const std::string& sql, int columns, Row row) {
   }
   telvane::db::StmtHandle statement;
   SQLRETURN rc = statement.Allocate(set.m_pDatabase->m_hdbc);
-  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_DBC, set.m_pDatabase->m_hdbc);
+  telvane::db::Check(rc, SQL_HANDLE_DBC, set.m_pDatabase->m_hdbc);
   const SQLHSTMT hstmt = statement.Get();
   std::string text = sql;
   rc = SQLExecDirect(hstmt, reinterpret_cast<SQLCHAR*>(text.data()), SQL_NTS);
-  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
+  telvane::db::Check(rc, SQL_HANDLE_STMT, hstmt);
   std::vector<std::array<char, 64>> values(static_cast<std::size_t>(columns));
   std::vector<SQLLEN> lengths(static_cast<std::size_t>(columns));
   for (int c = 0; c < columns; ++c) {
     rc = SQLBindCol(hstmt, static_cast<SQLUSMALLINT>(c + 1), SQL_C_CHAR, values[c].data(),
                     static_cast<SQLLEN>(values[c].size()), &lengths[c]);
-    if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
+    telvane::db::Check(rc, SQL_HANDLE_STMT, hstmt);
   }
   std::vector<std::optional<std::string>> fields(static_cast<std::size_t>(columns));
   while ((rc = SQLFetch(hstmt)) != SQL_NO_DATA) {
-    if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_STMT, hstmt);
+    telvane::db::Check(rc, SQL_HANDLE_STMT, hstmt);
     for (int c = 0; c < columns; ++c) {
       if (lengths[c] == SQL_NULL_DATA) {
         fields[c].reset();

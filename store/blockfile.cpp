@@ -24,6 +24,13 @@
 #include <string_view>
 #include <utility>
 
+#include "store/sqlite_handles.h"
+
+using telvane::store::OpenConnection;
+using telvane::store::PrepareStatement;
+using telvane::store::SqliteConnection;
+using telvane::store::SqliteStatement;
+
 namespace {
 
 constexpr std::int64_t kApplicationId = 0x514F5250;  // "QORP"
@@ -459,8 +466,8 @@ class TResourceFile::Database {
   ~Database() {
     // Statements first, then the connection, then the descriptors.
     FinalizeStatements();
-    if (db_ != nullptr && writable_) LeaveLog();
-    if (db_ != nullptr) sqlite3_close_v2(db_);
+    if (db() != nullptr && writable_) LeaveLog();
+    connection_.reset();
     if (fd_ >= 0) FileHandles::Release(key_, locked_);
     ReleaseFolder();
   }
@@ -528,9 +535,9 @@ class TResourceFile::Database {
       // it is unless COMMIT folds it in (SQLite would fold it in at close).
       // Without such a log, the one SQLite makes to read a file in
       // write-ahead-log mode is empty and removed at close, the file untouched.
-      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+      sqlite3_db_config(db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     }
-    if (!readOnly && sqlite3_db_readonly(db_, "main") == 1) {
+    if (!readOnly && sqlite3_db_readonly(db(), "main") == 1) {
       why = "cannot be opened for reading and writing (it is read-only)";
       return rs_notOpened;
     }
@@ -540,7 +547,7 @@ class TResourceFile::Database {
     // as before that commit, again only then.
     std::int64_t pages = -1;
     const bool counted = QueryInt("PRAGMA page_count", pages);
-    if (!counted && sqlite3_extended_errcode(db_) == SQLITE_READONLY_ROLLBACK) {
+    if (!counted && sqlite3_extended_errcode(db()) == SQLITE_READONLY_ROLLBACK) {
       // A read-only opener cannot undo the change; reading past it would show
       // a half-written state.
       why = "holds a change that a program cut short left unfinished (its journal " + path +
@@ -577,7 +584,7 @@ class TResourceFile::Database {
 
   // Whether there is a file open: false while a holding container waits for
   // COMMIT to make it.
-  bool Connected() const { return db_ != nullptr; }
+  bool Connected() const { return db() != nullptr; }
 
   // Whether the file holds blocks to read: false while a holding container
   // has no file yet or an empty one.
@@ -586,51 +593,51 @@ class TResourceFile::Database {
   bool Exists(const char* name, std::uint32_t id, bool& found) {
     found = false;
     if (!HasTable()) return true;
-    Bind(exists_, name, id);
-    const int rc = sqlite3_step(exists_);
+    Bind(exists_.get(), name, id);
+    const int rc = sqlite3_step(exists_.get());
     found = rc == SQLITE_ROW;
-    return Done(exists_, rc);
+    return Done(exists_.get(), rc);
   }
 
   bool Get(const char* name, std::uint32_t id, TMemBlock& block) {
     if (!HasTable()) return true;
-    Bind(get_, name, id);
-    const int rc = sqlite3_step(get_);
+    Bind(get_.get(), name, id);
+    const int rc = sqlite3_step(get_.get());
     if (rc == SQLITE_ROW) {
-      const void* data = sqlite3_column_blob(get_, 0);
-      const int length = sqlite3_column_bytes(get_, 0);
+      const void* data = sqlite3_column_blob(get_.get(), 0);
+      const int length = sqlite3_column_bytes(get_.get(), 0);
       if (length > 0) block.APPEND(data, length);
     }
-    return Done(get_, rc);
+    return Done(get_.get(), rc);
   }
 
   bool Put(const char* name, std::uint32_t id, const std::uint8_t* data, std::size_t length) {
-    return PutInto(put_, name, id, data, length);
+    return PutInto(put_.get(), name, id, data, length);
   }
 
   bool Remove(const char* name, std::uint32_t id) {
-    Bind(remove_, name, id);
-    return Done(remove_, sqlite3_step(remove_));
+    Bind(remove_.get(), name, id);
+    return Done(remove_.get(), sqlite3_step(remove_.get()));
   }
 
   bool List(std::vector<TResourceBlockInfo>& blocks) {
     if (!HasTable()) return true;
     int rc;
-    while ((rc = sqlite3_step(list_)) == SQLITE_ROW) {
+    while ((rc = sqlite3_step(list_.get())) == SQLITE_ROW) {
       TResourceBlockInfo info;
-      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list_, 0));
+      const auto* name = reinterpret_cast<const char*>(sqlite3_column_text(list_.get(), 0));
       info.name = name ? name : "";
-      info.id = static_cast<std::uint32_t>(sqlite3_column_int64(list_, 1));
-      info.length = sqlite3_column_int(list_, 2);
+      info.id = static_cast<std::uint32_t>(sqlite3_column_int64(list_.get(), 1));
+      info.length = sqlite3_column_int(list_.get(), 2);
       blocks.push_back(std::move(info));
     }
-    return Done(list_, rc);
+    return Done(list_.get(), rc);
   }
 
-  std::string Error() const { return db_ ? sqlite3_errmsg(db_) : "no file"; }
+  std::string Error() const { return db() ? sqlite3_errmsg(db()) : "no file"; }
   // A failed write of about `needed` bytes: SQLite's text, then its cause.
   std::string WriteError(std::uint64_t needed) const {
-    return db_ ? std::string(sqlite3_errmsg(db_)) + ": " + WriteRefusal(db_, needed, path_) : "no file";
+    return db() ? std::string(sqlite3_errmsg(db())) + ": " + WriteRefusal(db(), needed, path_) : "no file";
   }
 
   // The highest identifier under which the file stores a block other than
@@ -638,17 +645,16 @@ class TResourceFile::Database {
   bool Highest(const char* exceptName, std::uint32_t exceptId, std::optional<std::uint32_t>& highest) {
     highest.reset();
     if (!HasTable()) return true;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT max(id) FROM block WHERE NOT (name = ?1 AND id = ?2)", -1,
-                           &stmt, nullptr) != SQLITE_OK) {
+    SqliteStatement stmt;
+    if (PrepareStatement(db(), "SELECT max(id) FROM block WHERE NOT (name = ?1 AND id = ?2)", stmt) !=
+        SQLITE_OK) {
       return false;
     }
-    Bind(stmt, exceptName, exceptId);
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW && sqlite3_column_type(stmt, 0) != SQLITE_NULL) {
-      highest = static_cast<std::uint32_t>(sqlite3_column_int64(stmt, 0));
+    Bind(stmt.get(), exceptName, exceptId);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc == SQLITE_ROW && sqlite3_column_type(stmt.get(), 0) != SQLITE_NULL) {
+      highest = static_cast<std::uint32_t>(sqlite3_column_int64(stmt.get(), 0));
     }
-    sqlite3_finalize(stmt);
     return rc == SQLITE_ROW;
   }
 
@@ -658,7 +664,7 @@ class TResourceFile::Database {
     // The journal or the new file would be made or read by name beside it.
     why = SideFileProblem(path_);
     if (!why.empty()) return false;
-    return db_ == nullptr ? CommitNew(held, why) : CommitInPlace(held, why);
+    return db() == nullptr ? CommitNew(held, why) : CommitInPlace(held, why);
   }
 
   // After a COMMIT that put a new file in place: opens it for the reads and
@@ -681,10 +687,10 @@ class TResourceFile::Database {
   // the last close).
   void LeaveLog() {
     // The fold and the removal of the log at full sync, like the schema.
-    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     bool folded = false;
     for (int waited = 0; waited < kLeaveLogWaitMs && !folded; waited += 10) {
-      folded = sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) ==
+      folded = sqlite3_exec(db(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) ==
                    SQLITE_OK &&
                QueryText("PRAGMA journal_mode") == "delete";
       if (!folded) usleep(10 * 1000);
@@ -714,13 +720,13 @@ class TResourceFile::Database {
   // switches to the log: its one commit goes through the rollback journal.
   // Opens the connection to the existing file with SQLite's defences (Harden).
   bool Connect(int flags, std::string& why) {
-    if (sqlite3_open_v2(path_.c_str(), &db_, flags | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-      why = std::string("cannot be opened: ") + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    if (OpenConnection(path_.c_str(), connection_, flags | SQLITE_OPEN_NOMUTEX) != SQLITE_OK) {
+      why = std::string("cannot be opened: ") + (db() ? sqlite3_errmsg(db()) : "out of memory");
       return false;
     }
-    sqlite3_extended_result_codes(db_, 1);
-    Harden(db_);
-    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    sqlite3_extended_result_codes(db(), 1);
+    Harden(db());
+    sqlite3_busy_timeout(db(), kBusyTimeoutMs);
     return true;
   }
 
@@ -743,43 +749,43 @@ class TResourceFile::Database {
     // another program keeps the log open that cannot be done: the commit then
     // goes through the log, which at full sync is as atomic and durable, and
     // the last program to close the file folds it in.
-    sqlite3_exec(db_, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
+    sqlite3_exec(db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
     if (QueryText("PRAGMA journal_mode") == "wal") {
-      sqlite3_busy_timeout(db_, kLeaveLogWaitMs);
-      sqlite3_exec(db_, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
-      sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+      sqlite3_busy_timeout(db(), kLeaveLogWaitMs);
+      sqlite3_exec(db(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr);
+      sqlite3_busy_timeout(db(), kBusyTimeoutMs);
       // A log still there after the commit is folded in by the last close.
-      sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+      sqlite3_db_config(db(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     }
     const bool hadTable = HasTable();
     // The journal copies at most the whole file; the held blocks come on top.
     struct stat st {};
     std::uint64_t needed = fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
     for (const auto& [key, bytes] : held) needed += bytes ? bytes->size() + key.first.size() + 16 : 0;
-    bool ok = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    bool ok = sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (ok && hadTable) {
       // Checked again under the write lock: another program may have changed
       // the schema since the file was opened.
       const std::string foreign = ForeignSchema();
       if (!foreign.empty()) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
         why = foreign.substr(0, foreign.find(kMoveAside)) +
               " now (another program changed it while the changes were held); nothing was written";
         return false;
       }
     }
     if (ok && !hadTable) {
-      ok = sqlite3_exec(db_, Schema().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && Prepare(why);
+      ok = sqlite3_exec(db(), Schema().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK && Prepare(why);
     }
     for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
       const char* name = it->first.first.c_str();
       const std::uint32_t id = it->first.second;
       ok = it->second ? Put(name, id, it->second->data(), it->second->size()) : Remove(name, id);
     }
-    ok = ok && sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    ok = ok && sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
-      why = CommitFailure(db_, needed, path_);
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      why = CommitFailure(db(), needed, path_);
+      sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
       // Where the rollback could not write either, its journal is left: the
       // next program to open the file for writing plays it back.
       if (access((path_ + "-journal").c_str(), F_OK) == 0) {
@@ -800,15 +806,17 @@ class TResourceFile::Database {
   // the path meanwhile stays as it is and the commit fails. A kill at any
   // moment leaves no file or the complete one.
   bool CommitNew(Held& held, std::string& why) {
-    sqlite3* memory = nullptr;
-    sqlite3_stmt* put = nullptr;
+    SqliteConnection connection;
+    SqliteStatement putStatement;  // declared after connection: finalized before it is closed
     // The journal of the building database is off: a failure discards it whole.
-    bool ok = sqlite3_open_v2("new", &memory, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                              "memdb") == SQLITE_OK &&
-              sqlite3_exec(memory, "PRAGMA journal_mode = OFF; BEGIN", nullptr, nullptr,
+    bool ok = OpenConnection("new", connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "memdb") ==
+                  SQLITE_OK &&
+              sqlite3_exec(connection.get(), "PRAGMA journal_mode = OFF; BEGIN", nullptr, nullptr,
                            nullptr) == SQLITE_OK &&
-              sqlite3_exec(memory, Schema().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
-              sqlite3_prepare_v2(memory, kPutSql, -1, &put, nullptr) == SQLITE_OK;
+              sqlite3_exec(connection.get(), Schema().c_str(), nullptr, nullptr, nullptr) == SQLITE_OK &&
+              PrepareStatement(connection.get(), kPutSql, putStatement) == SQLITE_OK;
+    sqlite3* const memory = connection.get();
+    sqlite3_stmt* const put = putStatement.get();
     std::size_t freed = 0;
     for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
       if (it->second) {
@@ -833,8 +841,6 @@ class TResourceFile::Database {
     } else {
       ok = PlaceNewFile(image, static_cast<std::size_t>(size), why);
     }
-    sqlite3_finalize(put);
-    sqlite3_close_v2(memory);
     return ok;
   }
 
@@ -951,10 +957,7 @@ class TResourceFile::Database {
   }
 
   void FinalizeStatements() {
-    for (sqlite3_stmt** s : {&exists_, &get_, &put_, &remove_, &list_}) {
-      sqlite3_finalize(*s);
-      *s = nullptr;
-    }
+    for (SqliteStatement* s : {&exists_, &get_, &put_, &remove_, &list_}) s->reset();
   }
 
   // Syncs the file or folder at `path` to the disk; one that is not there
@@ -975,7 +978,7 @@ class TResourceFile::Database {
   bool Check(std::string& why) {
     std::int64_t appId = 0;
     if (!QueryInt("PRAGMA application_id", appId)) {
-      why = std::string("is not a profile store (") + sqlite3_errmsg(db_) + ")" + kMoveAside;
+      why = std::string("is not a profile store (") + sqlite3_errmsg(db()) + ")" + kMoveAside;
       return false;
     }
     if (appId != kApplicationId) {
@@ -1000,11 +1003,12 @@ class TResourceFile::Database {
   // writes, a view, another table, index or column) is another program's
   // file, which the store neither reads as its own nor writes into.
   std::string ForeignSchema() {
-    sqlite3_stmt* list = nullptr;
-    if (sqlite3_prepare_v2(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema", -1, &list,
-                           nullptr) != SQLITE_OK) {
-      return std::string("is not a profile store (") + sqlite3_errmsg(db_) + ")" + kMoveAside;
+    SqliteStatement statement;
+    if (PrepareStatement(db(), "SELECT type, name, tbl_name, sql FROM sqlite_schema", statement) !=
+        SQLITE_OK) {
+      return std::string("is not a profile store (") + sqlite3_errmsg(db()) + ")" + kMoveAside;
     }
+    sqlite3_stmt* const list = statement.get();
     const auto text = [&](int column) {
       const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(list, column));
       return std::string(value ? value : "");
@@ -1035,9 +1039,9 @@ class TResourceFile::Database {
         if (owner != name) foreign += " on \"" + owner + "\"";
       }
     }
-    sqlite3_finalize(list);
+    statement.reset();  // its error, if any, is the connection's then
     if (rc != SQLITE_DONE) {
-      return std::string("is not a profile store (") + sqlite3_errmsg(db_) + ")" + kMoveAside;
+      return std::string("is not a profile store (") + sqlite3_errmsg(db()) + ")" + kMoveAside;
     }
     if (!table) return std::string("is damaged: the table \"block\" is missing or incomplete") + kMoveAside;
     if (!foreign.empty()) return "is not a profile store: " + foreign + kMoveAside;
@@ -1047,12 +1051,11 @@ class TResourceFile::Database {
   // How the file's table "block" differs from the store's: the columns it
   // has beyond name, id and data (or lacks of them), else its statement.
   std::string TableDifference() {
-    sqlite3_stmt* columns = nullptr;
+    SqliteStatement columns;
     std::string extra, missing = " name id data ";
-    if (sqlite3_prepare_v2(db_, "SELECT name FROM pragma_table_xinfo('block')", -1, &columns,
-                           nullptr) == SQLITE_OK) {
-      while (sqlite3_step(columns) == SQLITE_ROW) {
-        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(columns, 0));
+    if (PrepareStatement(db(), "SELECT name FROM pragma_table_xinfo('block')", columns) == SQLITE_OK) {
+      while (sqlite3_step(columns.get()) == SQLITE_ROW) {
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(columns.get(), 0));
         const std::string column = value ? value : "";
         const auto at = missing.find(" " + column + " ");
         if (at != std::string::npos && !column.empty()) {
@@ -1062,7 +1065,6 @@ class TResourceFile::Database {
         }
       }
     }
-    sqlite3_finalize(columns);
     if (!extra.empty()) return "it has the column " + extra + " as well";
     if (missing != " ") return "it lacks a column of the store's:" + missing.substr(0, missing.size() - 1);
     return "it is declared as " + QueryText("SELECT sql FROM sqlite_schema WHERE name = 'block'");
@@ -1073,7 +1075,7 @@ class TResourceFile::Database {
       " ON CONFLICT(name, id) DO UPDATE SET data = excluded.data";
 
   bool Prepare(std::string& why) {
-    const std::pair<sqlite3_stmt**, const char*> statements[] = {
+    const std::pair<SqliteStatement*, const char*> statements[] = {
         {&exists_, "SELECT 1 FROM block WHERE name = ?1 AND id = ?2"},
         {&get_, "SELECT data FROM block WHERE name = ?1 AND id = ?2"},
         {&put_, kPutSql},
@@ -1081,8 +1083,8 @@ class TResourceFile::Database {
         {&list_, "SELECT name, id, length(data) FROM block ORDER BY name, id"},
     };
     for (const auto& [stmt, sql] : statements) {
-      if (sqlite3_prepare_v2(db_, sql, -1, stmt, nullptr) != SQLITE_OK) {
-        why = std::string("cannot be read: ") + sqlite3_errmsg(db_);
+      if (PrepareStatement(db(), sql, *stmt) != SQLITE_OK) {
+        why = std::string("cannot be read: ") + sqlite3_errmsg(db());
         FinalizeStatements();
         return false;
       }
@@ -1095,36 +1097,26 @@ class TResourceFile::Database {
 
   bool Exec(const char* sql, std::string& why) {
     char* message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    why = std::string("cannot be set up (") + (message ? message : sqlite3_errmsg(db_)) +
-          "): " + WriteRefusal(db_, kSetUpBytes, path_);
+    if (sqlite3_exec(db(), sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    why = std::string("cannot be set up (") + (message ? message : sqlite3_errmsg(db())) +
+          "): " + WriteRefusal(db(), kSetUpBytes, path_);
     sqlite3_free(message);
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
   }
 
   bool QueryInt(const char* sql, std::int64_t& value) {
-    sqlite3_stmt* stmt = nullptr;
-    bool ok = false;
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      value = sqlite3_column_int64(stmt, 0);
-      ok = true;
-    }
-    sqlite3_finalize(stmt);
-    return ok;
+    SqliteStatement stmt;
+    if (PrepareStatement(db(), sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
+    value = sqlite3_column_int64(stmt.get(), 0);
+    return true;
   }
 
   std::string QueryText(const char* sql) {
-    sqlite3_stmt* stmt = nullptr;
-    std::string value;
-    if (sqlite3_prepare_v2(db_, sql, -1, &stmt, nullptr) == SQLITE_OK &&
-        sqlite3_step(stmt) == SQLITE_ROW) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-      value = text ? text : "";
-    }
-    sqlite3_finalize(stmt);
-    return value;
+    SqliteStatement stmt;
+    if (PrepareStatement(db(), sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW) return {};
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
+    return text ? text : "";
   }
 
   static void Bind(sqlite3_stmt* stmt, const char* name, std::uint32_t id) {
@@ -1150,7 +1142,9 @@ class TResourceFile::Database {
     return ok;
   }
 
-  sqlite3* db_ = nullptr;
+  sqlite3* db() const { return connection_.get(); }
+
+  SqliteConnection connection_;
   bool writable_ = false;  // opened for writing and set up: the log is ours to fold in
   int fd_ = -1;            // the file's shared descriptor, when this container uses it
   int folderFd_ = -1;      // the folder, locked while the file of an exclusive container is missing
@@ -1159,11 +1153,11 @@ class TResourceFile::Database {
   bool created_ = false;   // the file was new or empty and got the schema here
   std::string path_;
   std::pair<dev_t, ino_t> key_{};
-  sqlite3_stmt* exists_ = nullptr;
-  sqlite3_stmt* get_ = nullptr;
-  sqlite3_stmt* put_ = nullptr;
-  sqlite3_stmt* remove_ = nullptr;
-  sqlite3_stmt* list_ = nullptr;
+  SqliteStatement exists_;
+  SqliteStatement get_;
+  SqliteStatement put_;
+  SqliteStatement remove_;
+  SqliteStatement list_;
 };
 
 // ---------------------------------------------------------------- TResourceFile

@@ -229,12 +229,8 @@ std::string UnattendedLog(const std::string& path) {
 StoreReader::~StoreReader() { Close(); }
 
 void StoreReader::Close() {
-  for (sqlite3_stmt*& statement : statements_) {
-    sqlite3_finalize(statement);
-    statement = nullptr;
-  }
-  if (db_ != nullptr) sqlite3_close(db_);
-  db_ = nullptr;
+  for (store::SqliteStatement& statement : statements_) statement.reset();
+  connection_.reset();
 }
 
 LoadResult StoreReader::Open(const std::string& path, std::string& why) {
@@ -272,29 +268,32 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
     why = UnattendedLog(path);
     return LoadResult::kUnreadable;
   }
-  const int opened = sqlite3_open_v2(Uri(path, !beside).c_str(), &db_,
-                                     SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                     GuardVfs()->zName);
+  const int opened = store::OpenConnection(Uri(path, !beside).c_str(), connection_,
+                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                           GuardVfs()->zName);
   if (opened != SQLITE_OK) {
-    why = path + ": cannot be opened: " + (db_ ? sqlite3_errmsg(db_) : "out of memory");
+    why = path + ": cannot be opened: " + (db() ? sqlite3_errmsg(db()) : "out of memory");
     Close();
     return LoadResult::kUnreadable;
   }
-  sqlite3_extended_result_codes(db_, 1);
-  sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+  sqlite3_extended_result_codes(db(), 1);
+  sqlite3_busy_timeout(db(), kBusyTimeoutMs);
 
   // The first read: where the journal or the log would need a change, it
   // fails here.
-  sqlite3_stmt* probe = nullptr;
-  int rc = sqlite3_prepare_v2(db_, "SELECT name, id, data FROM block LIMIT 0", -1, &probe, nullptr);
-  if (rc == SQLITE_OK) rc = sqlite3_step(probe) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_);
-  const std::string message = sqlite3_errmsg(db_);
-  sqlite3_finalize(probe);
+  int rc;
+  std::string message;
+  {
+    store::SqliteStatement probe;
+    rc = store::PrepareStatement(db(), "SELECT name, id, data FROM block LIMIT 0", probe);
+    if (rc == SQLITE_OK) rc = sqlite3_step(probe.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db());
+    message = sqlite3_errmsg(db());
+  }
   if (rc == SQLITE_OK) return LoadResult::kLoaded;
 
   sqlite3_file* file = nullptr;
   const bool unattended =
-      sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
+      sqlite3_file_control(db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
       file != nullptr && file->pMethods == &kGuardMethods && GuardOf(file).unattendedLog;
   Close();
   if (rc == SQLITE_READONLY_ROLLBACK) {
@@ -318,7 +317,7 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
 }
 
 void StoreReader::Fail(int rc) {
-  std::string message = db_ ? sqlite3_errmsg(db_) : "not open";
+  std::string message = db() ? sqlite3_errmsg(db()) : "not open";
   if ((rc & 0xFF) == SQLITE_BUSY) {
     message = "another program is writing it; run qordump again when it has ended";
   }
@@ -337,16 +336,15 @@ sqlite3_stmt* StoreReader::Start(Query query) {
       "SELECT 1 FROM block WHERE id = ?1 AND NOT (name = ?2 AND id = ?3) LIMIT 1",
       "SELECT CAST(data AS BLOB) FROM block WHERE rowid = ?1",
   };
-  if (db_ == nullptr) throw ReadFailure(path_ + ": not open");
-  sqlite3_stmt*& statement = statements_[query];
+  if (db() == nullptr) throw ReadFailure(path_ + ": not open");
+  store::SqliteStatement& statement = statements_[query];
   if (statement == nullptr) {
-    const int rc = sqlite3_prepare_v3(db_, kSql[query].c_str(), -1, SQLITE_PREPARE_PERSISTENT,
-                                      &statement, nullptr);
+    const int rc = store::PrepareStatement(db(), kSql[query].c_str(), statement, SQLITE_PREPARE_PERSISTENT);
     if (rc != SQLITE_OK) Fail(rc);
   }
-  sqlite3_reset(statement);
-  sqlite3_clear_bindings(statement);
-  return statement;
+  sqlite3_reset(statement.get());
+  sqlite3_clear_bindings(statement.get());
+  return statement.get();
 }
 
 bool StoreReader::Step(sqlite3_stmt* statement) {
@@ -367,7 +365,7 @@ std::uint64_t StoreReader::LengthOf(sqlite3_stmt* statement, int typeColumn, int
   }
   // SQLite counts a text's characters; its bytes are what a block holds.
   sqlite3_blob* blob = nullptr;
-  const int rc = sqlite3_blob_open(db_, "main", "block", "data",
+  const int rc = sqlite3_blob_open(db(), "main", "block", "data",
                                    sqlite3_column_int64(statement, rowidColumn), 0, &blob);
   if (rc != SQLITE_OK) {
     sqlite3_blob_close(blob);
@@ -434,7 +432,7 @@ std::optional<StoredBlock> StoreReader::Read(const std::string& name, std::uint3
   if (type == "blob" || type == "text") {
     // Only the bytes asked for, straight from the file's pages.
     sqlite3_blob* blob = nullptr;
-    int rc = sqlite3_blob_open(db_, "main", "block", "data", rowid, 0, &blob);
+    int rc = sqlite3_blob_open(db(), "main", "block", "data", rowid, 0, &blob);
     if (rc == SQLITE_OK) {
       block.length = static_cast<std::uint64_t>(sqlite3_blob_bytes(blob));
       block.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(block.length, prefix)));

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <string>
 
+#include "store/sqlite_handles.h"
 #include "tools/qordump.h"
 
 namespace telvane::qordump {
@@ -53,9 +54,11 @@ class StoreReader final : public BlockSource {
   std::uint64_t LengthOf(sqlite3_stmt* statement, int typeColumn, int lengthColumn, int rowidColumn);
   void Close();
 
+  sqlite3* db() const { return connection_.get(); }
+
   std::string path_;
-  sqlite3* db_ = nullptr;
-  sqlite3_stmt* statements_[kQueries] = {};
+  store::SqliteConnection connection_;
+  store::SqliteStatement statements_[kQueries];  // after connection_: finalized before it closes
 };
 
 }  // namespace telvane::qordump

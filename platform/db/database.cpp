@@ -17,14 +17,19 @@ BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
   if (strncasecmp(connect.c_str(), "ODBC;", 5) == 0) connect.erase(0, 5);
   if (lpszDSN && *lpszDSN) connect = std::string("DSN=") + lpszDSN + ";" + connect;
 
+  using telvane::db::Check;
   SQLRETURN rc = env_.Allocate(SQL_NULL_HANDLE);
-  if (!SQL_SUCCEEDED(rc)) throw CDBException(rc, "The ODBC driver manager could not be started.");
+  // Without an environment there is no handle to hold diagnostics: the text
+  // says what failed.
+  if (!telvane::db::Succeeded(rc)) throw CDBException(rc, "The ODBC driver manager could not be started.");
   // ODBC 2 behaviour: drivers then report dates as SQL_DATE, SQL_TIME and
   // SQL_TIMESTAMP (9, 10, 11), the codes the exchange functions expect.
   rc = SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC2), 0);
-  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_ENV, env_.Get());
+  Check(rc, SQL_HANDLE_ENV, env_.Get());
   rc = conn_.Allocate(env_.Get());
-  if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_ENV, env_.Get());
+  Check(rc, SQL_HANDLE_ENV, env_.Get());
+  // Read-only access is a hint a driver may not take; the converter only
+  // reads anyway, so its answer is not checked.
   if (bReadOnly) {
     SQLSetConnectAttr(conn_.Get(), SQL_ATTR_ACCESS_MODE,
                       reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
@@ -42,11 +47,13 @@ BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
     env_.Reset();
     return FALSE;
   }
-  if (!SQL_SUCCEEDED(rc)) {
-    CDBException error(rc, SQL_HANDLE_DBC, conn_.Get());
+  try {
+    Check(rc, SQL_HANDLE_DBC, conn_.Get());
+  } catch (const CDBException&) {
+    // The diagnostics are read before the handles go.
     conn_.Reset();
     env_.Reset();
-    throw error;
+    throw;
   }
   m_bConnected = TRUE;
   m_hdbc = conn_.Get();
@@ -54,7 +61,8 @@ BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
 
   SQLCHAR quote[4] = {};
   SQLSMALLINT quoteLength = 0;
-  if (SQL_SUCCEEDED(SQLGetInfo(m_hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength)) &&
+  if (telvane::db::Succeeded(
+          SQLGetInfo(m_hdbc, SQL_IDENTIFIER_QUOTE_CHAR, quote, sizeof quote, &quoteLength)) &&
       quoteLength == 1) {
     m_chIDQuote = static_cast<char>(quote[0]);
   }

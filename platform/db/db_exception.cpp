@@ -28,7 +28,7 @@ CDBException::CDBException(RETCODE nRetCode, SQLSMALLINT handleType, SQLHANDLE h
       SQLSMALLINT textLength = 0;
       SQLRETURN rc = SQLGetDiagRec(handleType, handle, record, state, &native, text,
                                    static_cast<SQLSMALLINT>(sizeof text), &textLength);
-      if (!SQL_SUCCEEDED(rc)) break;
+      if (!telvane::db::Succeeded(rc)) break;
       const char* stateText = reinterpret_cast<const char*>(state);
       const char* messageText = reinterpret_cast<const char*>(text);
       if (record == 1) m_strSQLState = stateText;
@@ -66,8 +66,4 @@ void CDBException::AddContext(const CString& line) {
   if (!m_strContext.IsEmpty()) m_strContext += "\n";
   m_strContext += line;
   m_strWhat = GetErrorMessage();
-}
-
-void ThrowDBExceptionFor(RETCODE nRetCode, SQLSMALLINT handleType, SQLHANDLE handle) {
-  throw CDBException(nRetCode, handleType, handle);
 }

@@ -45,5 +45,17 @@ class CDBException : public std::exception {
   CString m_strWhat;
 };
 
-// Raises CDBException for nRetCode with the diagnostics of handle.
-[[noreturn]] void ThrowDBExceptionFor(RETCODE nRetCode, SQLSMALLINT handleType, SQLHANDLE handle);
+namespace telvane::db {
+
+// True for the return codes of a call that did what it was asked:
+// SQL_SUCCESS and SQL_SUCCESS_WITH_INFO.
+constexpr bool Succeeded(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
+
+// Raises CDBException for rc, with every diagnostic record of handle (of
+// kind handleType), unless rc is a success. Calls that may answer
+// SQL_NO_DATA test for it before.
+inline void Check(SQLRETURN rc, SQLSMALLINT handleType, SQLHANDLE handle) {
+  if (!Succeeded(rc)) throw CDBException(rc, handleType, handle);
+}
+
+}  // namespace telvane::db

@@ -81,7 +81,7 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
                                       static_cast<SQLSMALLINT>(nCType),
                                       static_cast<SQLSMALLINT>(SqlTypeOfCType(nCType)), cbPrecision, 0,
                                       pv, static_cast<SQLLEN>(cbValue), plLength);
-      if (rc != SQL_SUCCESS) m_prs->ThrowDBException(rc, m_hstmt);
+      m_prs->CheckBinding(rc, m_hstmt);
       break;
     }
     case BindFieldToColumn:
@@ -113,6 +113,7 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
         *m_pstr += "?";
         *m_pstr += m_lpszSeparator;
         ++m_nParamFields;
+        // The outcome is not examined here: the statement's execution reports.
         SQLSetParam(m_hstmt, static_cast<SQLUSMALLINT>(m_nParamFields), static_cast<SQLSMALLINT>(nCType),
                     static_cast<SQLSMALLINT>(GetColumnType(static_cast<int>(nField))), cbPrecision, 0, pv,
                     plLength);

@@ -100,12 +100,11 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
   try {
     if (!m_pDatabase->IsOpen()) throw CDBException(SQL_ERROR, CString("The database connection is not open."));
     try {
-      converter_ = std::make_unique<telvane::db::Windows1252Converter>(telvane::db::GetSourceTextEncoding());
+      converter_ = std::make_unique<telvane::db::Windows1252Converter>(sourceEncoding_);
     } catch (const std::runtime_error& e) {
       throw CDBException(SQL_ERROR, CString(e.what()));
     }
-    SQLRETURN rc = statement_.Allocate(m_pDatabase->m_hdbc);
-    if (!SQL_SUCCEEDED(rc)) ThrowDBExceptionFor(rc, SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
+    telvane::db::Check(statement_.Allocate(m_pDatabase->m_hdbc), SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
     m_hstmt = statement_.Get();
     // Parameter flags set before opening (a NULL parameter) are kept.
     if (fieldFlags_.size() != m_nFields || paramFlags_.size() != m_nParams) AllocateFieldState();
@@ -139,12 +138,14 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
       bind.m_hstmt = m_hstmt;
       Exchange(bind);
     }
-    rc = SQLExecDirect(m_hstmt, reinterpret_cast<SQLCHAR*>(m_strSQL.str().data()), SQL_NTS);
-    if (!Check(rc)) ThrowDBException(rc);
+    SQLRETURN rc = SQLExecDirect(m_hstmt, reinterpret_cast<SQLCHAR*>(m_strSQL.str().data()), SQL_NTS);
+    // A statement that touches no row answers SQL_NO_DATA; what it lacks in
+    // result columns is found out below.
+    if (rc != SQL_NO_DATA) CheckStmt(rc);
 
     SQLSMALLINT count = 0;
     rc = SQLNumResultCols(m_hstmt, &count);
-    if (!Check(rc)) ThrowDBException(rc);
+    CheckStmt(rc);
     if (static_cast<UINT>(count) < m_nFields) ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
     columns_.assign(static_cast<std::size_t>(count), ColumnInfo{});
     for (SQLSMALLINT i = 1; i <= count; ++i) {
@@ -153,7 +154,7 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
       SQLSMALLINT nameLength = 0;
       rc = SQLDescribeCol(m_hstmt, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLength,
                           &info.nSQLType, &info.nPrecision, &info.nScale, &info.nNullable);
-      if (!Check(rc)) ThrowDBException(rc);
+      CheckStmt(rc);
       info.name = reinterpret_cast<const char*>(name);
     }
 
@@ -234,7 +235,7 @@ bool CRecordset::FetchRow() {
   std::fill(fieldFacts_.begin(), fieldFacts_.end(), FieldFacts{});
   SQLRETURN rc = SQLFetch(m_hstmt);
   if (rc == SQL_NO_DATA) return false;
-  if (!Check(rc)) ThrowDBException(rc);
+  CheckStmt(rc);
   // Fixup sets the null flag of each NULL column; start the row with none.
   for (auto& flags : fieldFlags_) flags = static_cast<std::uint8_t>(flags & ~AFX_SQL_FIELD_FLAG_NULL);
   CFieldExchange fixup(CFieldExchange::Fixup, this);
@@ -284,8 +285,12 @@ void CRecordset::SetFieldDirty(void* pv, BOOL bDirty) {
   Exchange(fx);
 }
 
-BOOL CRecordset::Check(RETCODE nRetCode) const {
-  return nRetCode == SQL_SUCCESS || nRetCode == SQL_SUCCESS_WITH_INFO || nRetCode == SQL_NO_DATA;
+void CRecordset::CheckStmt(RETCODE nRetCode, HSTMT hstmt) {
+  if (!telvane::db::Succeeded(nRetCode)) ThrowDBException(nRetCode, hstmt);
+}
+
+void CRecordset::CheckBinding(RETCODE nRetCode, HSTMT hstmt) {
+  if (nRetCode != SQL_SUCCESS) ThrowDBException(nRetCode, hstmt);
 }
 
 void CRecordset::ThrowDBException(RETCODE nRetCode, HSTMT hstmt) {
@@ -312,8 +317,8 @@ void CRecordset::NoteConnectionError(const CDBException& error) {
   // connection is gone without saying so in the state.
   SQLUINTEGER dead = SQL_CD_FALSE;
   if (error.m_strSQLState.str().rfind("08", 0) == 0 ||
-      (SQL_SUCCEEDED(SQLGetConnectAttr(ownDatabase_->m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0,
-                                       nullptr)) &&
+      (telvane::db::Succeeded(
+           SQLGetConnectAttr(ownDatabase_->m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
        dead == SQL_CD_TRUE)) {
     connectionLost_ = true;
   }
@@ -378,13 +383,13 @@ void CRecordset::BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLIN
   assert(pFX->m_nFieldType == CFieldExchange::outputColumn);
   const UINT nField = pFX->CurrentField();
   SQLRETURN rc = SQLBindCol(m_hstmt, static_cast<SQLUSMALLINT>(nField), nCType, target, cbTarget, plLength);
-  if (!Check(rc)) ThrowDBException(rc);
+  CheckStmt(rc);
   fieldMembers_.at(nField - 1) = pv;
 }
 
 telvane::db::Windows1252Converter& CRecordset::GetTextConverter() {
   if (!converter_)
-    converter_ = std::make_unique<telvane::db::Windows1252Converter>(telvane::db::GetSourceTextEncoding());
+    converter_ = std::make_unique<telvane::db::Windows1252Converter>(sourceEncoding_);
   return *converter_;
 }
 

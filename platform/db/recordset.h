@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -75,8 +76,14 @@ class CRecordset {
   virtual CString GetDefaultSQL() = 0;
   virtual void DoFieldExchange(CFieldExchange* pFX) = 0;
 
-  // TRUE for the return codes that are no failure.
-  virtual BOOL Check(RETCODE nRetCode) const;
+  // Raises CDBException for nRetCode as ThrowDBException does unless it is
+  // a success (telvane::db::Succeeded). SQL_NO_DATA is tested for before
+  // where a call may answer it.
+  void CheckStmt(RETCODE nRetCode, HSTMT hstmt = SQL_NULL_HSTMT);
+  // The same for binding a parameter, where SQL_SUCCESS_WITH_INFO fails
+  // too: a driver answers so when it changed the binding asked for (its type,
+  // size or precision), and the value would not go out as the member holds it.
+  void CheckBinding(RETCODE nRetCode, HSTMT hstmt);
   // Raises CDBException for nRetCode (ODBC return code or the layer's own
   // code) with the diagnostics of hstmt, else of this recordset's statement
   // and connection.
@@ -106,6 +113,10 @@ class CRecordset {
   BOOL IsFieldFlagDirty(UINT nField, UINT nFieldType) const;
   void SetFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType);
   void ClearFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType);
+  // Names the encoding (an iconv name) the driver delivers this recordset's
+  // text in, for the opens that follow; telvane::db::IsKnownTextEncoding
+  // tells the names that work. An unknown one makes Open raise CDBException.
+  void SetSourceTextEncoding(std::string iconvName) { sourceEncoding_ = std::move(iconvName); }
   // Converts the driver's text into Windows-1252 (set up by Open).
   telvane::db::Windows1252Converter& GetTextConverter();
 
@@ -146,6 +157,7 @@ class CRecordset {
   std::unique_ptr<CDatabase> ownDatabase_;
   bool connectionLost_ = false;  // the own connection failed; released at Close
   telvane::db::StmtHandle statement_;
+  std::string sourceEncoding_ = telvane::db::kDefaultSourceTextEncoding;
   std::unique_ptr<telvane::db::Windows1252Converter> converter_;
   std::vector<ColumnInfo> columns_;
   std::vector<SQLLEN> fieldLengths_;

@@ -32,7 +32,7 @@ std::optional<std::string> WholeText(CRecordset* prs, UINT nField) {
     SQLRETURN rc = SQLGetData(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_CHAR, chunk, sizeof chunk,
                               &length);
     if (rc == SQL_NO_DATA && !whole.empty()) return whole;
-    if (!SQL_SUCCEEDED(rc) || length == SQL_NULL_DATA) return std::nullopt;
+    if (!telvane::db::Succeeded(rc) || length == SQL_NULL_DATA) return std::nullopt;
     // A piece that filled the chunk ends with the NUL the driver added.
     const bool more = length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof chunk);
     const std::size_t piece = more ? sizeof chunk - 1 : static_cast<std::size_t>(length < 0 ? 0 : length);
@@ -72,7 +72,7 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
         SQLRETURN rc = SQLBindParameter(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT,
                                         SQL_C_CHAR, static_cast<SQLSMALLINT>(nColumnType), maxLength, 0,
                                         value.str().data(), 0, plLength);
-        if (rc != SQL_SUCCESS) prs->ThrowDBException(rc, pFX->m_hstmt);
+        prs->CheckBinding(rc, pFX->m_hstmt);
         return;
       }
       pFX->Default(szName, value.str().data(), plLength, SQL_C_CHAR, maxLength, maxLength);
@@ -224,7 +224,7 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
     *plLength = prs->IsFieldFlagNull(nField, CFieldExchange::param) ? SQL_NULL_DATA : 0;
     SQLRETURN rc = SQLBindParameter(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT,
                                     SQL_C_LONG, SQL_BIT, 1, 0, &value, 0, plLength);
-    if (rc != SQL_SUCCESS) prs->ThrowDBException(rc, pFX->m_hstmt);
+    prs->CheckBinding(rc, pFX->m_hstmt);
     return;
   }
   pFX->Default(szName, &value, plLength, pFX->m_nOperation == CFieldExchange::Value ||

@@ -1,14 +1,10 @@
 #include "platform/db/text_encoding.h"
 
 #include <cerrno>
-#include <mutex>
 #include <stdexcept>
 
 namespace telvane::db {
 namespace {
-
-std::mutex settingMutex;
-std::string sourceEncoding = "UTF-8";
 
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
@@ -55,18 +51,11 @@ int ConvertAll(iconv_t cd, const char* in, std::size_t size, std::size_t skip,
 
 }  // namespace
 
-bool SetSourceTextEncoding(const std::string& iconvName) {
+bool IsKnownTextEncoding(const std::string& iconvName) {
   iconv_t probe = iconv_open("UTF-32LE", iconvName.c_str());
   if (probe == kNoConverter) return false;
   iconv_close(probe);
-  std::lock_guard<std::mutex> lock(settingMutex);
-  sourceEncoding = iconvName;
   return true;
-}
-
-std::string GetSourceTextEncoding() {
-  std::lock_guard<std::mutex> lock(settingMutex);
-  return sourceEncoding;
 }
 
 Windows1252Converter::Windows1252Converter(const std::string& sourceEncoding)

@@ -1,7 +1,8 @@
 // Conversion of the character data a driver delivers into the Windows-1252
-// texts the program works in. The source encoding is process-wide: UTF-8
-// unless set otherwise (a driver that already delivers Windows-1252 is served
-// by naming "WINDOWS-1252").
+// texts the program works in. Each recordset names the encoding it converts
+// from (CRecordset::SetSourceTextEncoding): UTF-8 unless set otherwise (a
+// driver that already delivers Windows-1252 is served by naming
+// "WINDOWS-1252").
 #pragma once
 
 #include <cstddef>
@@ -10,12 +11,12 @@
 
 namespace telvane::db {
 
-// Names the encoding (an iconv name such as "UTF-8", "WINDOWS-1252",
-// "ISO-8859-15") in which drivers deliver text. Returns false, and keeps the
-// current setting, when iconv knows no such encoding. Applies to recordsets
-// opened afterwards.
-bool SetSourceTextEncoding(const std::string& iconvName);
-std::string GetSourceTextEncoding();
+// The encoding drivers are taken to deliver text in unless told otherwise.
+inline constexpr const char kDefaultSourceTextEncoding[] = "UTF-8";
+
+// True when iconvName (an iconv name such as "UTF-8", "WINDOWS-1252",
+// "ISO-8859-15") is an encoding a Windows1252Converter can be made from.
+bool IsKnownTextEncoding(const std::string& iconvName);
 
 // Converts text from one encoding into Windows-1252. Every character that
 // Windows-1252 cannot hold becomes "?", and so does every byte that is not

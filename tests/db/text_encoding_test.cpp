@@ -53,12 +53,10 @@ TEST(TextEncoding, ConvertsIntoWindows1252) {
 }
 
 TEST(TextEncoding, SettingAcceptsOnlyKnownEncodings) {
-  EXPECT_EQ(telvane::db::GetSourceTextEncoding(), "UTF-8");
-  EXPECT_FALSE(telvane::db::SetSourceTextEncoding("NO-SUCH-ENCODING"));
-  EXPECT_EQ(telvane::db::GetSourceTextEncoding(), "UTF-8");
-  EXPECT_TRUE(telvane::db::SetSourceTextEncoding("WINDOWS-1252"));
-  EXPECT_EQ(telvane::db::GetSourceTextEncoding(), "WINDOWS-1252");
-  EXPECT_TRUE(telvane::db::SetSourceTextEncoding("UTF-8"));
+  EXPECT_STREQ(telvane::db::kDefaultSourceTextEncoding, "UTF-8");
+  EXPECT_FALSE(telvane::db::IsKnownTextEncoding("NO-SUCH-ENCODING"));
+  EXPECT_TRUE(telvane::db::IsKnownTextEncoding("WINDOWS-1252"));
+  EXPECT_TRUE(telvane::db::IsKnownTextEncoding("UTF-8"));
   EXPECT_THROW(Windows1252Converter("NO-SUCH-ENCODING"), std::runtime_error);
 }
 

@@ -528,13 +528,7 @@ TEST(SourceRecordsets, MissingDataSourceReachesTheException) {
   EXPECT_EXIT(open(), ::testing::ExitedWithCode(0), "Data source name not found");
 }
 
-// Puts the source encoding back to UTF-8 however the test ends.
-struct EncodingGuard {
-  ~EncodingGuard() { telvane::db::SetSourceTextEncoding("UTF-8"); }
-};
-
 TEST(SourceRecordsets, TextsArriveInWindows1252) {
-  EncodingGuard guard;
   OdbcSource source(WithRows(
       "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName, PPPIStreet, PPPICity) VALUES "
       "(1, 'Jos\xC3\xA9', '\xC3\x9Cnal \xE2\x82\xAC', '\xE4\xB8\xAD Street \xF0\x9F\x98\x80', "
@@ -553,8 +547,9 @@ TEST(SourceRecordsets, TextsArriveInWindows1252) {
        "Jos\xE9"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(telvane::db::SetSourceTextEncoding(c.encoding));
+    ASSERT_TRUE(telvane::db::IsKnownTextEncoding(c.encoding));
     CAccPISet pi(nullptr);
+    pi.SetSourceTextEncoding(c.encoding);
     ASSERT_TRUE(pi.Open());
     EXPECT_EQ(pi.m_PPPIFirstName, c.first) << c.encoding;
     EXPECT_EQ(pi.m_PPPILastName, c.last) << c.encoding;
