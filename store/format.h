@@ -43,11 +43,17 @@ inline constexpr const char* kMedicationBlock = "MedHist";
 inline constexpr const char* kDrugAllergyBlock = "DrugAll";
 inline constexpr const char* kVaccinationBlock = "Vacc";
 
-// Every block that belongs to a person, "MedPhone", "EMPhone" and "InsPhone"
-// too: no longer written, they are still removed with the person.
+// Blocks of a person that are no longer written; they are still removed with
+// the person.
+inline constexpr const char* kMedicalPhoneBlock = "MedPhone";
+inline constexpr const char* kEmergencyPhoneBlock = "EMPhone";
+inline constexpr const char* kInsurancePhoneBlock = "InsPhone";
+
+// Every block that belongs to a person, in the order they are removed.
 inline constexpr const char* kPersonBlocks[] = {
-    kPersonalBlock, kMedicationBlock, kVaccinationBlock, kDrugAllergyBlock, kContactBlock,
-    "MedPhone",     "EMPhone",        "InsPhone",        kConditionBlock,   kCountsBlock};
+    kPersonalBlock,     kMedicationBlock,     kVaccinationBlock,    kDrugAllergyBlock,
+    kContactBlock,      kMedicalPhoneBlock,   kEmergencyPhoneBlock, kInsurancePhoneBlock,
+    kConditionBlock,    kCountsBlock};
 
 // ---------------------------------------------------------------- "NameArra"
 
