@@ -1,12 +1,10 @@
 // The personal and contact records and the short form of a comment.
 #include <cassert>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "platform/number_text.h"
 #include "store/layout.h"
 #include "store/list_rules.h"
 #include "store/ppstore.h"
@@ -54,16 +52,11 @@ static_assert(eInsuranceInfo == contact::kInsuranceKind);
 
 namespace {
 
-// A decimal number as the C library reads it (leading white space, optional
-// sign, the digits up to the first other character, 0 without digits), held
-// to the 32-bit range.
+// The number a text member begins with, held to the 32-bit range; 0 without
+// digits.
 long long ReadDecimal(const char* member, std::size_t width) {
   const std::string text(member, telvane::store::TextLength(member, width));
-  errno = 0;
-  long long value = std::strtoll(text.c_str(), nullptr, 10);
-  if (value > INT_MAX) value = INT_MAX;
-  if (value < INT_MIN) value = INT_MIN;
-  return value;
+  return telvane::platform::ClampedDecimalOrZero(text.c_str());
 }
 
 std::int16_t IsYes(const char* text) {
