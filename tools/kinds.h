@@ -34,7 +34,7 @@ struct ListInfo {
 
 constexpr ListInfo MakeList(ListId list, const format::List& stored, const char* countField,
                             const char* title) {
-  return {list,  stored.block, stored.recordSize, countField,      stored.count.offset,
+  return {list,  stored.block,      stored.recordSize, countField, stored.count.offset,
           title, stored.key.offset, stored.key.width};
 }
 
