@@ -23,7 +23,7 @@ namespace count_fields = telvane::store::format::counts;
 
 using format::kCountsBlock;
 using format::kNamesBlock;
-constexpr std::uint32_t kNamesBlockId = format::kNamesId;
+using format::kNamesId;
 
 static_assert(sizeof QORProfNames::FirstName == name_fields::kFirstName.width);
 static_assert(sizeof QORProfNames::LastName == name_fields::kLastName.width);
@@ -118,9 +118,9 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOn
   GetStatus();  // takes over why the container did not open
 
   for (QORProfNames& entry : m_Names) SetEntry(entry, "ZZZ", "ZZZ", 0);
-  if (m_pResourceFile->RESOURCEEXISTS(kNamesBlock, kNamesBlockId) == True) {
+  if (m_pResourceFile->RESOURCEEXISTS(kNamesBlock, kNamesId) == True) {
     TMemBlock block;
-    m_pResourceFile->GETRESOURCEBLOCK(block, kNamesBlock, kNamesBlockId);
+    m_pResourceFile->GETRESOURCEBLOCK(block, kNamesBlock, kNamesId);
     // A short block changes only the entries it holds.
     std::uint8_t image[kNamesBlockSize];
     NamesToImage(m_Names, image);
@@ -132,7 +132,7 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOn
   // there, and AddPerson clears a new identifier's blocks). 0 (nothing more
   // to hand out) when 0xFFFFFFFF is in use, rather than wrapping round to 1.
   std::optional<std::uint32_t> stored;
-  m_pResourceFile->HighestIdentifier(stored, kNamesBlock, kNamesBlockId);
+  m_pResourceFile->HighestIdentifier(stored, kNamesBlock, kNamesId);
   std::uint32_t highest = stored.value_or(0);
   for (const QORProfNames& entry : m_Names) highest = std::max(highest, entry.PersonID);
   m_NextID = highest + 1;
@@ -161,7 +161,7 @@ TBoolean QORProfile::WriteNames() {
   NamesToImage(m_Names, image);
   TMemBlock block;
   block.APPEND(image, kNamesBlockSize);
-  m_pResourceFile->SETRESOURCEBLOCK(block, kNamesBlock, kNamesBlockId);
+  m_pResourceFile->SETRESOURCEBLOCK(block, kNamesBlock, kNamesId);
   return GetStatus().Failed() ? False : True;
 }
 
