@@ -2,6 +2,7 @@
 // and the text copy every setter uses. Internal to the store.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,11 +51,13 @@ void PutText(std::uint8_t* image, std::size_t offset, const char (&member)[N]) {
 // (each record's static_asserts hold them equal).
 template <std::size_t N>
 void PutText(std::uint8_t* image, format::Field field, const char (&member)[N]) {
+  assert(field.width == N);
   PutText(image, field.offset, member, N);
 }
 
 template <std::size_t N>
 void GetText(char (&member)[N], const std::uint8_t* image, format::Field field) {
+  assert(field.width == N);
   GetText(member, image, field.offset);
 }
 
