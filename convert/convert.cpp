@@ -1,31 +1,13 @@
 #include "convert/convert.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <limits>
+
+#include "platform/number_text.h"
 
 namespace {
 
-// Reads one decimal number at *p with the C library's strtoll (leading white
-// space, a sign, the digits), held to the 32-bit range instead of
-// overflowing. Returns false when no digit was found; *p then stays put.
-bool ReadNumber(const char*& p, std::int32_t& value) {
-  char* end = nullptr;
-  long long number = std::strtoll(p, &end, 10);
-  if (end == p) return false;
-  number = std::clamp<long long>(number, std::numeric_limits<std::int32_t>::min(),
-                                 std::numeric_limits<std::int32_t>::max());
-  value = static_cast<std::int32_t>(number);
-  p = end;
-  return true;
-}
-
-std::int32_t ReadNumberOrZero(const char* text) {
-  std::int32_t value = 0;
-  if (text == nullptr || !ReadNumber(text, value)) return 0;
-  return value;
-}
+using telvane::platform::ClampedDecimalOrZero;
+using telvane::platform::ReadClampedDecimal;
 
 // year * 416 + month * 32 + day in 32-bit arithmetic that wraps on overflow.
 std::int32_t Encode(std::int32_t month, std::int32_t day, std::int32_t year) {
@@ -63,14 +45,14 @@ std::int32_t Convert::StringDateToNum(const char* dateStr) const {
   // and carry a sign; the slashes must follow the numbers directly.
   const char* p = dateStr;
   std::int32_t month = 0, day = 0, year = 0;
-  if (!ReadNumber(p, month) || *p++ != '/') return 0;
-  if (!ReadNumber(p, day) || *p++ != '/') return 0;
-  if (!ReadNumber(p, year)) return 0;
+  if (!ReadClampedDecimal(p, month) || *p++ != '/') return 0;
+  if (!ReadClampedDecimal(p, day) || *p++ != '/') return 0;
+  if (!ReadClampedDecimal(p, year)) return 0;
   return Encode(month, day, year);
 }
 
 std::int32_t Convert::StringDateToNum(const char* mmStr, const char* ddStr, const char* yyStr) const {
-  return Encode(ReadNumberOrZero(mmStr), ReadNumberOrZero(ddStr), ReadNumberOrZero(yyStr));
+  return Encode(ClampedDecimalOrZero(mmStr), ClampedDecimalOrZero(ddStr), ClampedDecimalOrZero(yyStr));
 }
 
 void Convert::NumDateToString(char* dateStr, std::size_t size, std::int32_t date) const {

@@ -20,12 +20,19 @@
 #include <string>
 #include <vector>
 
+#include "store/format.h"
+
 namespace telvane::fuzz {
 
 // The names of the store's blocks, then near misses of them.
+// The order is part of the input form: the committed corpora depend on it.
+namespace format = store::format;
 inline constexpr const char* kBlockNames[16] = {
-    "NameArra", "ItmCount", "Personal", "PhoneNum", "CondHist", "MedHist", "DrugAll", "Vacc",
-    "MedPhone", "EMPhone",  "InsPhone", "namearra", "",         "NameArr", "NameArray", "Personal "};
+    format::kNamesBlock,       format::kCountsBlock,         format::kPersonalBlock,
+    format::kContactBlock,     format::kConditionBlock,      format::kMedicationBlock,
+    format::kDrugAllergyBlock, format::kVaccinationBlock,    format::kMedicalPhoneBlock,
+    format::kEmergencyPhoneBlock, format::kInsurancePhoneBlock,
+    "namearra", "", "NameArr", "NameArray", "Personal "};
 
 struct FuzzBlock {
   std::string name;

@@ -3,10 +3,10 @@
 // the other through iconv.
 #pragma once
 
-#include <iconv.h>
-
 #include <string>
 #include <string_view>
+
+#include "platform/iconv_text.h"
 
 // Windows-1252 to UTF-8. A byte the code page leaves undefined becomes
 // U+FFFD. Owns its conversion descriptor, so one object serves many texts.
@@ -14,12 +14,9 @@ class Windows1252ToUtf8 {
  public:
   // Throws std::runtime_error when the C library cannot convert at all.
   Windows1252ToUtf8();
-  ~Windows1252ToUtf8();
-  Windows1252ToUtf8(const Windows1252ToUtf8&) = delete;
-  Windows1252ToUtf8& operator=(const Windows1252ToUtf8&) = delete;
 
   std::string operator()(std::string_view text) const;
 
  private:
-  iconv_t cd_;
+  telvane::platform::IconvText iconv_;
 };

@@ -7,21 +7,41 @@
 using telvane::store::CopyText;
 using telvane::store::GetText;
 using telvane::store::GetU32;
-using telvane::store::KeyField;
 using telvane::store::ListKind;
 using telvane::store::ListRules;
 using telvane::store::PutText;
 using telvane::store::PutU32;
 
+namespace condition = telvane::store::format::condition;
+namespace medication = telvane::store::format::medication;
+namespace drug_allergy = telvane::store::format::drug_allergy;
+namespace vaccination = telvane::store::format::vaccination;
+
+// The members hold exactly the stored fields.
+static_assert(sizeof QORProfConditionHistory::m_Condition == condition::kCondition.width);
+static_assert(sizeof QORProfConditionHistory::m_StartDate == condition::kStartDate.width);
+static_assert(sizeof QORProfConditionHistory::m_EndDate == condition::kEndDate.width);
+static_assert(sizeof QORProfConditionHistory::m_DiagnosedDate == condition::kDiagnosedDate.width);
+static_assert(sizeof QORProfConditionHistory::m_Comment == condition::kComment.width);
+static_assert(sizeof QORProfMedication::m_DrugName == medication::kDrugName.width);
+static_assert(sizeof QORProfMedication::m_StartDate == medication::kStartDate.width);
+static_assert(sizeof QORProfMedication::m_EndDate == medication::kEndDate.width);
+static_assert(sizeof QORProfMedication::m_Comment == medication::kComment.width);
+static_assert(sizeof QORProfDrugAllergy::m_DrugName == drug_allergy::kDrugName.width);
+static_assert(sizeof QORProfDrugAllergy::m_Comment == drug_allergy::kComment.width);
+static_assert(sizeof QORProfVaccination::m_Vaccination == vaccination::kVaccination.width);
+static_assert(sizeof QORProfVaccination::m_Date == vaccination::kDate.width);
+static_assert(sizeof QORProfVaccination::m_RenewalDate == vaccination::kRenewalDate.width);
+static_assert(sizeof QORProfVaccination::m_Comment == vaccination::kComment.width);
+
 namespace {
 
-// In every history record the key is the name text at offset 0.
-template <typename Record, typename Image, std::size_t KeyWidth>
-int StoreRecord(const Record& record, const ListKind& kind, const char (&)[KeyWidth],
-                std::uint32_t id, QORProfile* profile) {
+// A history list is sorted by its kind's key, the name text.
+template <typename Record, typename Image>
+int StoreRecord(const Record& record, const ListKind& kind, std::uint32_t id, QORProfile* profile) {
   Image image;
   record.ToImage(image);
-  return ListRules::Store(kind, id, profile, image.data(), KeyField{0, KeyWidth});
+  return ListRules::Store(kind, id, profile, image.data(), kind.key);
 }
 
 template <typename Image, typename Record>
@@ -40,9 +60,9 @@ TBoolean DeleteRecord(const ListKind& kind, std::uint32_t id, std::uint16_t inde
 
 // The comment passes through the setter so that its short form is made anew.
 template <typename Record>
-void LoadComment(Record& record, const std::uint8_t* image, std::size_t offset) {
-  char comment[256];
-  GetText(comment, image, offset);
+void LoadComment(Record& record, const std::uint8_t* image, telvane::store::format::Field field) {
+  char comment[sizeof record.m_Comment];
+  GetText(comment, image, field);
   record.SetComment(comment);
 }
 
@@ -63,24 +83,24 @@ void QORProfConditionHistory::SetComment(const char* in_Comment) {
 }
 
 void QORProfConditionHistory::ToImage(conditionLoadType& image) const {
-  PutText(image.data(), 0, m_Condition);
-  PutU32(image.data(), 64, m_StartDate);
-  PutU32(image.data(), 68, m_EndDate);
-  PutU32(image.data(), 72, m_DiagnosedDate);
-  PutText(image.data(), 76, m_Comment);
+  PutText(image.data(), condition::kCondition, m_Condition);
+  PutU32(image.data(), condition::kStartDate, m_StartDate);
+  PutU32(image.data(), condition::kEndDate, m_EndDate);
+  PutU32(image.data(), condition::kDiagnosedDate, m_DiagnosedDate);
+  PutText(image.data(), condition::kComment, m_Comment);
 }
 
 void QORProfConditionHistory::FromImage(const conditionLoadType& image) {
-  GetText(m_Condition, image.data(), 0);
-  m_StartDate = GetU32(image.data(), 64);
-  m_EndDate = GetU32(image.data(), 68);
-  m_DiagnosedDate = GetU32(image.data(), 72);
-  LoadComment(*this, image.data(), 76);
+  GetText(m_Condition, image.data(), condition::kCondition);
+  m_StartDate = GetU32(image.data(), condition::kStartDate);
+  m_EndDate = GetU32(image.data(), condition::kEndDate);
+  m_DiagnosedDate = GetU32(image.data(), condition::kDiagnosedDate);
+  LoadComment(*this, image.data(), condition::kComment);
 }
 
 std::uint16_t QORProfConditionHistory::Store(std::uint32_t ID, QORProfile* Profile) {
   const int index = StoreRecord<QORProfConditionHistory, conditionLoadType>(
-      *this, telvane::store::kConditionList, m_Condition, ID, Profile);
+      *this, telvane::store::kConditionList, ID, Profile);
   return index < 0 ? 0 : static_cast<std::uint16_t>(index);
 }
 
@@ -107,22 +127,22 @@ void QORProfMedication::SetComment(const char* in_Comment) {
 }
 
 void QORProfMedication::ToImage(medicationLoadType& image) const {
-  PutText(image.data(), 0, m_DrugName);
-  PutU32(image.data(), 256, m_StartDate);
-  PutU32(image.data(), 260, m_EndDate);
-  PutText(image.data(), 264, m_Comment);
+  PutText(image.data(), medication::kDrugName, m_DrugName);
+  PutU32(image.data(), medication::kStartDate, m_StartDate);
+  PutU32(image.data(), medication::kEndDate, m_EndDate);
+  PutText(image.data(), medication::kComment, m_Comment);
 }
 
 void QORProfMedication::FromImage(const medicationLoadType& image) {
-  GetText(m_DrugName, image.data(), 0);
-  m_StartDate = GetU32(image.data(), 256);
-  m_EndDate = GetU32(image.data(), 260);
-  LoadComment(*this, image.data(), 264);
+  GetText(m_DrugName, image.data(), medication::kDrugName);
+  m_StartDate = GetU32(image.data(), medication::kStartDate);
+  m_EndDate = GetU32(image.data(), medication::kEndDate);
+  LoadComment(*this, image.data(), medication::kComment);
 }
 
 std::uint16_t QORProfMedication::Store(std::uint32_t ID, QORProfile* Profile) {
   return StoreRecord<QORProfMedication, medicationLoadType>(
-             *this, telvane::store::kMedicationList, m_DrugName, ID, Profile) < 0 ? 0 : 1;
+             *this, telvane::store::kMedicationList, ID, Profile) < 0 ? 0 : 1;
 }
 
 TBoolean QORProfMedication::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
@@ -148,18 +168,18 @@ void QORProfDrugAllergy::SetComment(const char* in_Comment) {
 }
 
 void QORProfDrugAllergy::ToImage(drugAllergyLoadType& image) const {
-  PutText(image.data(), 0, m_DrugName);
-  PutText(image.data(), 256, m_Comment);
+  PutText(image.data(), drug_allergy::kDrugName, m_DrugName);
+  PutText(image.data(), drug_allergy::kComment, m_Comment);
 }
 
 void QORProfDrugAllergy::FromImage(const drugAllergyLoadType& image) {
-  GetText(m_DrugName, image.data(), 0);
-  LoadComment(*this, image.data(), 256);
+  GetText(m_DrugName, image.data(), drug_allergy::kDrugName);
+  LoadComment(*this, image.data(), drug_allergy::kComment);
 }
 
 std::uint16_t QORProfDrugAllergy::Store(std::uint32_t ID, QORProfile* Profile) {
   return StoreRecord<QORProfDrugAllergy, drugAllergyLoadType>(
-             *this, telvane::store::kDrugAllergyList, m_DrugName, ID, Profile) < 0 ? 0 : 1;
+             *this, telvane::store::kDrugAllergyList, ID, Profile) < 0 ? 0 : 1;
 }
 
 TBoolean QORProfDrugAllergy::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
@@ -185,22 +205,22 @@ void QORProfVaccination::SetComment(const char* in_Comment) {
 }
 
 void QORProfVaccination::ToImage(vaccinationLoadType& image) const {
-  PutText(image.data(), 0, m_Vaccination);
-  PutU32(image.data(), 128, m_Date);
-  PutU32(image.data(), 132, m_RenewalDate);
-  PutText(image.data(), 136, m_Comment);
+  PutText(image.data(), vaccination::kVaccination, m_Vaccination);
+  PutU32(image.data(), vaccination::kDate, m_Date);
+  PutU32(image.data(), vaccination::kRenewalDate, m_RenewalDate);
+  PutText(image.data(), vaccination::kComment, m_Comment);
 }
 
 void QORProfVaccination::FromImage(const vaccinationLoadType& image) {
-  GetText(m_Vaccination, image.data(), 0);
-  m_Date = GetU32(image.data(), 128);
-  m_RenewalDate = GetU32(image.data(), 132);
-  LoadComment(*this, image.data(), 136);
+  GetText(m_Vaccination, image.data(), vaccination::kVaccination);
+  m_Date = GetU32(image.data(), vaccination::kDate);
+  m_RenewalDate = GetU32(image.data(), vaccination::kRenewalDate);
+  LoadComment(*this, image.data(), vaccination::kComment);
 }
 
 std::uint16_t QORProfVaccination::Store(std::uint32_t ID, QORProfile* Profile) {
   return StoreRecord<QORProfVaccination, vaccinationLoadType>(
-             *this, telvane::store::kVaccinationList, m_Vaccination, ID, Profile) < 0 ? 0 : 1;
+             *this, telvane::store::kVaccinationList, ID, Profile) < 0 ? 0 : 1;
 }
 
 TBoolean QORProfVaccination::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {

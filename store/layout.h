@@ -2,9 +2,12 @@
 // and the text copy every setter uses. Internal to the store.
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+
+#include "store/format.h"
 
 namespace telvane::store {
 
@@ -44,6 +47,20 @@ void PutText(std::uint8_t* image, std::size_t offset, const char (&member)[N]) {
   PutText(image, offset, member, N);
 }
 
+// The same for a field of store/format.h, whose width the member's must be
+// (each record's static_asserts hold them equal).
+template <std::size_t N>
+void PutText(std::uint8_t* image, format::Field field, const char (&member)[N]) {
+  assert(field.width == N);
+  PutText(image, field.offset, member, N);
+}
+
+template <std::size_t N>
+void GetText(char (&member)[N], const std::uint8_t* image, format::Field field) {
+  assert(field.width == N);
+  GetText(member, image, field.offset);
+}
+
 inline void PutU16(std::uint8_t* image, std::size_t offset, std::uint16_t value) {
   image[offset] = static_cast<std::uint8_t>(value & 0xFF);
   image[offset + 1] = static_cast<std::uint8_t>(value >> 8);
@@ -69,6 +86,19 @@ inline std::uint32_t GetU32(const std::uint8_t* image, std::size_t offset) {
   std::uint32_t value = 0;
   for (int i = 0; i < 4; ++i) value |= static_cast<std::uint32_t>(image[offset + i]) << (8 * i);
   return value;
+}
+
+inline void PutI16(std::uint8_t* image, format::Field field, std::int16_t value) {
+  PutI16(image, field.offset, value);
+}
+inline std::int16_t GetI16(const std::uint8_t* image, format::Field field) {
+  return GetI16(image, field.offset);
+}
+inline void PutU32(std::uint8_t* image, format::Field field, std::uint32_t value) {
+  PutU32(image, field.offset, value);
+}
+inline std::uint32_t GetU32(const std::uint8_t* image, format::Field field) {
+  return GetU32(image, field.offset);
 }
 
 }  // namespace telvane::store

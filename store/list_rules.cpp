@@ -22,10 +22,10 @@ static_assert(FitsTheBlockFile(kContactList) && FitsTheBlockFile(kConditionList)
 // The key text of the record at `record`, of which `available` bytes are in
 // the block.
 std::string_view KeyAt(const std::uint8_t* record, std::int32_t available, KeyField key) {
-  if (available <= key.offset) return {};
+  const auto have = static_cast<std::size_t>(available);  // never negative
+  if (have <= key.offset) return {};
   const auto* text = reinterpret_cast<const char*>(record + key.offset);
-  const std::int32_t room = std::min(key.width, available - key.offset);
-  return {text, strnlen(text, static_cast<std::size_t>(room))};
+  return {text, strnlen(text, std::min(key.width, have - key.offset))};
 }
 
 }  // namespace

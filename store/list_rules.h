@@ -5,33 +5,41 @@
 
 #include <cstdint>
 
+#include "store/format.h"
 #include "store/ppstore.h"
 
 namespace telvane::store {
+
+// Where a record's key text lies inside its stored image.
+using KeyField = format::Field;
 
 struct ListKind {
   const char* block;                     // block name, one block per person
   std::int32_t recordSize;               // S, bytes of one stored record
   std::int16_t NumOfItemsType::*count;   // the kind's field in "ItmCount"
+  KeyField key;                          // what the list is sorted by
 };
 
-inline constexpr ListKind kContactList{"PhoneNum", 1434, &NumOfItemsType::NumPhoneNumbers};
-inline constexpr ListKind kConditionList{"CondHist", 332, &NumOfItemsType::NumConditions};
-inline constexpr ListKind kMedicationList{"MedHist", 520, &NumOfItemsType::NumMedication};
-inline constexpr ListKind kDrugAllergyList{"DrugAll", 512, &NumOfItemsType::NumDrugAllergies};
-inline constexpr ListKind kVaccinationList{"Vacc", 392, &NumOfItemsType::NumVaccinations};
+constexpr ListKind MakeListKind(const format::List& list, std::int16_t NumOfItemsType::*count) {
+  return {list.block, static_cast<std::int32_t>(list.recordSize), count, list.key};
+}
 
-// Where a record's key text lies inside its stored image.
-struct KeyField {
-  std::int32_t offset;
-  std::int32_t width;
-};
+inline constexpr ListKind kContactList =
+    MakeListKind(format::kContacts, &NumOfItemsType::NumPhoneNumbers);
+inline constexpr ListKind kConditionList =
+    MakeListKind(format::kConditions, &NumOfItemsType::NumConditions);
+inline constexpr ListKind kMedicationList =
+    MakeListKind(format::kMedications, &NumOfItemsType::NumMedication);
+inline constexpr ListKind kDrugAllergyList =
+    MakeListKind(format::kDrugAllergies, &NumOfItemsType::NumDrugAllergies);
+inline constexpr ListKind kVaccinationList =
+    MakeListKind(format::kVaccinations, &NumOfItemsType::NumVaccinations);
 
 class ListRules {
  public:
-  // Offsets inside a block are 16-bit: a record may be added only while the
-  // list holds at most 65535 / S records.
-  static constexpr int MaxRecords(const ListKind& kind) { return 65535 / kind.recordSize + 1; }
+  static constexpr int MaxRecords(const ListKind& kind) {
+    return format::MaxRecords(static_cast<std::size_t>(kind.recordSize));
+  }
 
   // Raises the person's count and inserts the image (S bytes) in front of the
   // first stored record whose key is not lower (case-sensitive, unsigned

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "store/blockfile.h"
+#include "store/format.h"
 
 class QORProfile;
 
@@ -25,14 +26,14 @@ enum ePhoneNumberType : std::int16_t {
   ePersonalProfile = 3,
 };
 
-// One directory entry; 56 bytes when stored. PersonID 0 marks a free entry.
+// One directory entry (stored as format::names). PersonID 0 marks a free entry.
 struct QORProfNames {
   char FirstName[26];
   char LastName[26];
   std::uint32_t PersonID;
 };
 
-// The item counts of one person; 10 bytes when stored, in this order.
+// The item counts of one person (stored as format::counts).
 struct NumOfItemsType {
   std::int16_t NumConditions;
   std::int16_t NumDrugAllergies;
@@ -41,18 +42,18 @@ struct NumOfItemsType {
   std::int16_t NumVaccinations;
 };
 
-inline constexpr int kNumDirectoryEntries = 24;
-inline constexpr std::int32_t kNamesEntrySize = 56;
-inline constexpr std::int32_t kNamesBlockSize = kNumDirectoryEntries * kNamesEntrySize;  // 1344
-inline constexpr std::int32_t kItemCountsSize = 10;
+inline constexpr int kNumDirectoryEntries = telvane::store::format::names::kEntries;
+inline constexpr std::int32_t kNamesEntrySize = telvane::store::format::names::kEntrySize;
+inline constexpr std::int32_t kNamesBlockSize = telvane::store::format::names::kBlockSize;
+inline constexpr std::int32_t kItemCountsSize = telvane::store::format::counts::kSize;
 
-// The stored images, as bytes.
-using personalInfoLoadType = std::array<std::uint8_t, 332>;
-using phoneNumberLoadType = std::array<std::uint8_t, 1434>;
-using conditionLoadType = std::array<std::uint8_t, 332>;
-using medicationLoadType = std::array<std::uint8_t, 520>;
-using drugAllergyLoadType = std::array<std::uint8_t, 512>;
-using vaccinationLoadType = std::array<std::uint8_t, 392>;
+// The stored images, as bytes (store/format.h has their layouts).
+using personalInfoLoadType = std::array<std::uint8_t, telvane::store::format::personal::kSize>;
+using phoneNumberLoadType = std::array<std::uint8_t, telvane::store::format::contact::kSize>;
+using conditionLoadType = std::array<std::uint8_t, telvane::store::format::condition::kSize>;
+using medicationLoadType = std::array<std::uint8_t, telvane::store::format::medication::kSize>;
+using drugAllergyLoadType = std::array<std::uint8_t, telvane::store::format::drug_allergy::kSize>;
+using vaccinationLoadType = std::array<std::uint8_t, telvane::store::format::vaccination::kSize>;
 
 // Decoding of the stored directory and item counts, and the directory's order
 // of two entries (negative, 0 or positive), for readers that open the file

@@ -17,13 +17,18 @@ using telvane::store::GetU32;
 using telvane::store::PutText;
 using telvane::store::PutU32;
 
-constexpr const char* kNamesBlock = "NameArra";
-constexpr std::uint32_t kNamesBlockId = 1;
-constexpr const char* kCountsBlock = "ItmCount";
+namespace format = telvane::store::format;
+namespace name_fields = telvane::store::format::names;
+namespace count_fields = telvane::store::format::counts;
 
-// Every block that belongs to a person.
-constexpr const char* kPersonBlocks[] = {"Personal", "MedHist",  "Vacc",     "DrugAll",  "PhoneNum",
-                                         "MedPhone", "EMPhone",  "InsPhone", "CondHist", "ItmCount"};
+using format::kCountsBlock;
+using format::kNamesBlock;
+using format::kNamesId;
+
+static_assert(sizeof QORProfNames::FirstName == name_fields::kFirstName.width);
+static_assert(sizeof QORProfNames::LastName == name_fields::kLastName.width);
+static_assert(sizeof QORProfNames::PersonID == name_fields::kPersonId.width);
+static_assert(sizeof(NumOfItemsType) == count_fields::kSize);
 
 void SetEntry(QORProfNames& entry, const char* firstName, const char* lastName, std::uint32_t id) {
   telvane::store::CopyText(entry.FirstName, firstName);
@@ -57,18 +62,18 @@ int CompareNameKeys(std::string_view a, std::string_view b) {
 void NamesToImage(const QORProfNames* names, std::uint8_t* image) {
   for (int i = 0; i < kNumDirectoryEntries; ++i) {
     std::uint8_t* entry = image + i * kNamesEntrySize;
-    PutText(entry, 0, names[i].FirstName);
-    PutText(entry, 26, names[i].LastName);
-    PutU32(entry, 52, names[i].PersonID);
+    PutText(entry, name_fields::kFirstName, names[i].FirstName);
+    PutText(entry, name_fields::kLastName, names[i].LastName);
+    PutU32(entry, name_fields::kPersonId, names[i].PersonID);
   }
 }
 
 void CountsToImage(const NumOfItemsType& counts, std::uint8_t* image) {
-  telvane::store::PutI16(image, 0, counts.NumConditions);
-  telvane::store::PutI16(image, 2, counts.NumDrugAllergies);
-  telvane::store::PutI16(image, 4, counts.NumMedication);
-  telvane::store::PutI16(image, 6, counts.NumPhoneNumbers);
-  telvane::store::PutI16(image, 8, counts.NumVaccinations);
+  telvane::store::PutI16(image, count_fields::kConditions, counts.NumConditions);
+  telvane::store::PutI16(image, count_fields::kDrugAllergies, counts.NumDrugAllergies);
+  telvane::store::PutI16(image, count_fields::kMedication, counts.NumMedication);
+  telvane::store::PutI16(image, count_fields::kPhoneNumbers, counts.NumPhoneNumbers);
+  telvane::store::PutI16(image, count_fields::kVaccinations, counts.NumVaccinations);
 }
 
 }  // namespace
@@ -77,18 +82,18 @@ void NamesFromImage(const std::uint8_t (&image)[kNamesBlockSize],
                     QORProfNames (&names)[kNumDirectoryEntries]) {
   for (int i = 0; i < kNumDirectoryEntries; ++i) {
     const std::uint8_t* entry = image + i * kNamesEntrySize;
-    GetText(names[i].FirstName, entry, 0);
-    GetText(names[i].LastName, entry, 26);
-    names[i].PersonID = GetU32(entry, 52);
+    GetText(names[i].FirstName, entry, name_fields::kFirstName);
+    GetText(names[i].LastName, entry, name_fields::kLastName);
+    names[i].PersonID = GetU32(entry, name_fields::kPersonId);
   }
 }
 
 void CountsFromImage(const std::uint8_t (&image)[kItemCountsSize], NumOfItemsType& counts) {
-  counts.NumConditions = telvane::store::GetI16(image, 0);
-  counts.NumDrugAllergies = telvane::store::GetI16(image, 2);
-  counts.NumMedication = telvane::store::GetI16(image, 4);
-  counts.NumPhoneNumbers = telvane::store::GetI16(image, 6);
-  counts.NumVaccinations = telvane::store::GetI16(image, 8);
+  counts.NumConditions = telvane::store::GetI16(image, count_fields::kConditions);
+  counts.NumDrugAllergies = telvane::store::GetI16(image, count_fields::kDrugAllergies);
+  counts.NumMedication = telvane::store::GetI16(image, count_fields::kMedication);
+  counts.NumPhoneNumbers = telvane::store::GetI16(image, count_fields::kPhoneNumbers);
+  counts.NumVaccinations = telvane::store::GetI16(image, count_fields::kVaccinations);
 }
 
 int CompareNames(const QORProfNames& a, const QORProfNames& b) {
@@ -113,9 +118,9 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOn
   GetStatus();  // takes over why the container did not open
 
   for (QORProfNames& entry : m_Names) SetEntry(entry, "ZZZ", "ZZZ", 0);
-  if (m_pResourceFile->RESOURCEEXISTS(kNamesBlock, kNamesBlockId) == True) {
+  if (m_pResourceFile->RESOURCEEXISTS(kNamesBlock, kNamesId) == True) {
     TMemBlock block;
-    m_pResourceFile->GETRESOURCEBLOCK(block, kNamesBlock, kNamesBlockId);
+    m_pResourceFile->GETRESOURCEBLOCK(block, kNamesBlock, kNamesId);
     // A short block changes only the entries it holds.
     std::uint8_t image[kNamesBlockSize];
     NamesToImage(m_Names, image);
@@ -127,7 +132,7 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOn
   // there, and AddPerson clears a new identifier's blocks). 0 (nothing more
   // to hand out) when 0xFFFFFFFF is in use, rather than wrapping round to 1.
   std::optional<std::uint32_t> stored;
-  m_pResourceFile->HighestIdentifier(stored, kNamesBlock, kNamesBlockId);
+  m_pResourceFile->HighestIdentifier(stored, kNamesBlock, kNamesId);
   std::uint32_t highest = stored.value_or(0);
   for (const QORProfNames& entry : m_Names) highest = std::max(highest, entry.PersonID);
   m_NextID = highest + 1;
@@ -156,7 +161,7 @@ TBoolean QORProfile::WriteNames() {
   NamesToImage(m_Names, image);
   TMemBlock block;
   block.APPEND(image, kNamesBlockSize);
-  m_pResourceFile->SETRESOURCEBLOCK(block, kNamesBlock, kNamesBlockId);
+  m_pResourceFile->SETRESOURCEBLOCK(block, kNamesBlock, kNamesId);
   return GetStatus().Failed() ? False : True;
 }
 
@@ -180,7 +185,7 @@ void QORProfile::WriteCounts(std::uint32_t id) {
 }
 
 void QORProfile::RemovePersonBlocks(std::uint32_t id) {
-  for (const char* name : kPersonBlocks) m_pResourceFile->REMOVERESOURCEBLOCK(name, id);
+  for (const char* name : format::kPersonBlocks) m_pResourceFile->REMOVERESOURCEBLOCK(name, id);
 }
 
 int QORProfile::FindEntry(std::uint32_t id) const {
@@ -239,7 +244,7 @@ std::uint32_t QORProfile::ReplacePerson(std::uint32_t in_ID, QORProfPersonalInfo
   const int index = FindEntry(in_ID);
   if (index < 0) return 0;
   RemoveEntry(index);
-  m_pResourceFile->REMOVERESOURCEBLOCK("Personal", in_ID);
+  m_pResourceFile->REMOVERESOURCEBLOCK(format::kPersonalBlock, in_ID);
   return AddPerson(in_pPerson);
 }
 

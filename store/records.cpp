@@ -1,12 +1,10 @@
 // The personal and contact records and the short form of a comment.
 #include <cassert>
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
 
+#include "platform/number_text.h"
 #include "store/layout.h"
 #include "store/list_rules.h"
 #include "store/ppstore.h"
@@ -19,47 +17,73 @@ using telvane::store::ListRules;
 using telvane::store::PutI16;
 using telvane::store::PutText;
 
+namespace format = telvane::store::format;
+namespace base = telvane::store::format::contact_base;
+namespace personal = telvane::store::format::personal;
+namespace contact = telvane::store::format::contact;
+
+// The members hold exactly the stored fields.
+static_assert(sizeof QORProfPhoneNumber::m_Type == base::kType.width);
+static_assert(sizeof QORProfPhoneNumber::m_WorkPhone == base::kWorkPhone.width);
+static_assert(sizeof QORProfPhoneNumber::m_OtherPhone == base::kOtherPhone.width);
+static_assert(sizeof QORProfPhoneNumber::m_FirstName == base::kFirstName.width);
+static_assert(sizeof QORProfPhoneNumber::m_LastName == base::kLastName.width);
+static_assert(sizeof QORProfPhoneNumber::m_StreetAddr == base::kStreetAddr.width);
+static_assert(sizeof QORProfPhoneNumber::m_City == base::kCity.width);
+static_assert(sizeof QORProfPhoneNumber::m_State == base::kState.width);
+static_assert(sizeof QORProfPhoneNumber::m_ZipCode == base::kZipCode.width);
+static_assert(sizeof QORProfPersonalInfo::m_SSN == personal::kSSN.width);
+static_assert(sizeof QORProfPersonalInfo::m_Gender == personal::kGender.width);
+static_assert(sizeof QORProfPersonalInfo::m_MedicareID == personal::kMedicareID.width);
+static_assert(sizeof QORProfPersonalInfo::m_BirthdateMonth == personal::kBirthdateMonth.width);
+static_assert(sizeof QORProfPersonalInfo::m_BirthdateDay == personal::kBirthdateDay.width);
+static_assert(sizeof QORProfPersonalInfo::m_BirthdateYear == personal::kBirthdateYear.width);
+static_assert(sizeof QORProfPersonalInfo::m_Pregnant == personal::kPregnant.width);
+static_assert(sizeof QORProfPersonalInfo::m_Breastfeeding == personal::kBreastfeeding.width);
+static_assert(sizeof QORProfPhoneNumbers::m_ClinicName == contact::kClinicName.width);
+static_assert(sizeof QORProfPhoneNumbers::m_PracticeType == contact::kPracticeType.width);
+static_assert(sizeof QORProfPhoneNumbers::m_Relationship == contact::kRelationship.width);
+static_assert(sizeof QORProfPhoneNumbers::m_Comment1 == contact::kComment1.width);
+static_assert(sizeof QORProfPhoneNumbers::m_Comment2 == contact::kComment2.width);
+static_assert(sizeof QORProfPhoneNumbers::m_InsuranceCo == contact::kInsuranceCo.width);
+static_assert(sizeof QORProfPhoneNumbers::m_InsuranceType == contact::kInsuranceType.width);
+static_assert(sizeof QORProfPhoneNumbers::m_PolicyNumber == contact::kPolicyNumber.width);
+static_assert(eInsuranceInfo == contact::kInsuranceKind);
+
 namespace {
 
-constexpr const char* kPersonalBlock = "Personal";
-
-// A decimal number as the C library reads it (leading white space, optional
-// sign, the digits up to the first other character, 0 without digits), held
-// to the 32-bit range.
+// The number a text member begins with, held to the 32-bit range; 0 without
+// digits.
 long long ReadDecimal(const char* member, std::size_t width) {
   const std::string text(member, telvane::store::TextLength(member, width));
-  errno = 0;
-  long long value = std::strtoll(text.c_str(), nullptr, 10);
-  if (value > INT_MAX) value = INT_MAX;
-  if (value < INT_MIN) value = INT_MIN;
-  return value;
+  return telvane::platform::ClampedDecimalOrZero(text.c_str());
 }
 
 std::int16_t IsYes(const char* text) {
   return text != nullptr && (text[0] == 'Y' || text[0] == 'y') ? 1 : 0;
 }
 
-// The contact base fields, at offsets 2 to 153 of the personal and contact images.
+// The contact base's texts, in the personal and contact images alike.
 void BaseToImage(const QORProfPhoneNumber& r, std::uint8_t* image) {
-  PutText(image, 2, r.m_WorkPhone);
-  PutText(image, 23, r.m_OtherPhone);
-  PutText(image, 44, r.m_FirstName);
-  PutText(image, 70, r.m_LastName);
-  PutText(image, 96, r.m_StreetAddr);
-  PutText(image, 122, r.m_City);
-  PutText(image, 138, r.m_State);
-  PutText(image, 141, r.m_ZipCode);
+  PutText(image, base::kWorkPhone, r.m_WorkPhone);
+  PutText(image, base::kOtherPhone, r.m_OtherPhone);
+  PutText(image, base::kFirstName, r.m_FirstName);
+  PutText(image, base::kLastName, r.m_LastName);
+  PutText(image, base::kStreetAddr, r.m_StreetAddr);
+  PutText(image, base::kCity, r.m_City);
+  PutText(image, base::kState, r.m_State);
+  PutText(image, base::kZipCode, r.m_ZipCode);
 }
 
 void BaseFromImage(const std::uint8_t* image, QORProfPhoneNumber& r) {
-  GetText(r.m_WorkPhone, image, 2);
-  GetText(r.m_OtherPhone, image, 23);
-  GetText(r.m_FirstName, image, 44);
-  GetText(r.m_LastName, image, 70);
-  GetText(r.m_StreetAddr, image, 96);
-  GetText(r.m_City, image, 122);
-  GetText(r.m_State, image, 138);
-  GetText(r.m_ZipCode, image, 141);
+  GetText(r.m_WorkPhone, image, base::kWorkPhone);
+  GetText(r.m_OtherPhone, image, base::kOtherPhone);
+  GetText(r.m_FirstName, image, base::kFirstName);
+  GetText(r.m_LastName, image, base::kLastName);
+  GetText(r.m_StreetAddr, image, base::kStreetAddr);
+  GetText(r.m_City, image, base::kCity);
+  GetText(r.m_State, image, base::kState);
+  GetText(r.m_ZipCode, image, base::kZipCode);
 }
 
 }  // namespace
@@ -151,38 +175,38 @@ std::int16_t QORProfPersonalInfo::GetAge(int todayYear, int todayMonth, int toda
 void QORProfPersonalInfo::ToImage(personalInfoLoadType& image) const {
   image.fill(0);  // the two reserved bytes stay zero
   BaseToImage(*this, image.data());
-  PutText(image.data(), 154, m_SSN);
-  PutText(image.data(), 166, m_Gender);
-  PutText(image.data(), 168, m_MedicareID);
-  PutText(image.data(), 232, m_BirthdateMonth);
-  PutText(image.data(), 264, m_BirthdateDay);
-  PutText(image.data(), 296, m_BirthdateYear);
-  PutI16(image.data(), 328, m_Pregnant);
-  PutI16(image.data(), 330, m_Breastfeeding);
+  PutText(image.data(), personal::kSSN, m_SSN);
+  PutText(image.data(), personal::kGender, m_Gender);
+  PutText(image.data(), personal::kMedicareID, m_MedicareID);
+  PutText(image.data(), personal::kBirthdateMonth, m_BirthdateMonth);
+  PutText(image.data(), personal::kBirthdateDay, m_BirthdateDay);
+  PutText(image.data(), personal::kBirthdateYear, m_BirthdateYear);
+  PutI16(image.data(), personal::kPregnant, m_Pregnant);
+  PutI16(image.data(), personal::kBreastfeeding, m_Breastfeeding);
 }
 
 void QORProfPersonalInfo::FromImage(const personalInfoLoadType& image) {
   BaseFromImage(image.data(), *this);
-  GetText(m_SSN, image.data(), 154);
-  GetText(m_Gender, image.data(), 166);
-  GetText(m_MedicareID, image.data(), 168);
-  GetText(m_BirthdateMonth, image.data(), 232);
-  GetText(m_BirthdateDay, image.data(), 264);
-  GetText(m_BirthdateYear, image.data(), 296);
-  m_Pregnant = GetI16(image.data(), 328);
-  m_Breastfeeding = GetI16(image.data(), 330);
+  GetText(m_SSN, image.data(), personal::kSSN);
+  GetText(m_Gender, image.data(), personal::kGender);
+  GetText(m_MedicareID, image.data(), personal::kMedicareID);
+  GetText(m_BirthdateMonth, image.data(), personal::kBirthdateMonth);
+  GetText(m_BirthdateDay, image.data(), personal::kBirthdateDay);
+  GetText(m_BirthdateYear, image.data(), personal::kBirthdateYear);
+  m_Pregnant = GetI16(image.data(), personal::kPregnant);
+  m_Breastfeeding = GetI16(image.data(), personal::kBreastfeeding);
 }
 
 std::uint16_t QORProfPersonalInfo::Store(std::uint32_t ID, QORProfile* Profile) {
   personalInfoLoadType image;
   ToImage(image);
-  ListRules::StoreSingle(kPersonalBlock, ID, Profile, image.data(), image.size());
+  ListRules::StoreSingle(format::kPersonalBlock, ID, Profile, image.data(), image.size());
   return 0;
 }
 
 TBoolean QORProfPersonalInfo::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
   personalInfoLoadType image{};
-  if (!ListRules::LoadSingle(kPersonalBlock, ID, Index, Profile, image.data(), image.size())) {
+  if (!ListRules::LoadSingle(format::kPersonalBlock, ID, Index, Profile, image.data(), image.size())) {
     return False;
   }
   FromImage(image);
@@ -221,40 +245,40 @@ void QORProfPhoneNumbers::SetComment2(const char* in_Comment2) {
 
 void QORProfPhoneNumbers::ToImage(phoneNumberLoadType& image) const {
   image.fill(0);
-  PutI16(image.data(), 0, m_Type);
+  PutI16(image.data(), base::kType, m_Type);
   BaseToImage(*this, image.data());
-  PutText(image.data(), 154, m_ClinicName);
-  PutText(image.data(), 282, m_PracticeType);
-  PutText(image.data(), 346, m_Relationship);
-  PutText(image.data(), 378, m_Comment1);
-  PutText(image.data(), 634, m_Comment2);
-  PutText(image.data(), 890, m_InsuranceCo);
-  PutText(image.data(), 922, m_InsuranceType);
-  PutText(image.data(), 1178, m_PolicyNumber);
+  PutText(image.data(), contact::kClinicName, m_ClinicName);
+  PutText(image.data(), contact::kPracticeType, m_PracticeType);
+  PutText(image.data(), contact::kRelationship, m_Relationship);
+  PutText(image.data(), contact::kComment1, m_Comment1);
+  PutText(image.data(), contact::kComment2, m_Comment2);
+  PutText(image.data(), contact::kInsuranceCo, m_InsuranceCo);
+  PutText(image.data(), contact::kInsuranceType, m_InsuranceType);
+  PutText(image.data(), contact::kPolicyNumber, m_PolicyNumber);
 }
 
 void QORProfPhoneNumbers::FromImage(const phoneNumberLoadType& image) {
-  m_Type = static_cast<ePhoneNumberType>(GetI16(image.data(), 0));
+  m_Type = static_cast<ePhoneNumberType>(GetI16(image.data(), base::kType));
   BaseFromImage(image.data(), *this);
-  GetText(m_ClinicName, image.data(), 154);
-  GetText(m_PracticeType, image.data(), 282);
-  GetText(m_Relationship, image.data(), 346);
-  char comment[256];
-  GetText(comment, image.data(), 378);
+  GetText(m_ClinicName, image.data(), contact::kClinicName);
+  GetText(m_PracticeType, image.data(), contact::kPracticeType);
+  GetText(m_Relationship, image.data(), contact::kRelationship);
+  char comment[sizeof m_Comment1];
+  GetText(comment, image.data(), contact::kComment1);
   SetComment1(comment);
-  GetText(comment, image.data(), 634);
+  GetText(comment, image.data(), contact::kComment2);
   SetComment2(comment);
-  GetText(m_InsuranceCo, image.data(), 890);
-  GetText(m_InsuranceType, image.data(), 922);
-  GetText(m_PolicyNumber, image.data(), 1178);
+  GetText(m_InsuranceCo, image.data(), contact::kInsuranceCo);
+  GetText(m_InsuranceType, image.data(), contact::kInsuranceType);
+  GetText(m_PolicyNumber, image.data(), contact::kPolicyNumber);
 }
 
 std::uint16_t QORProfPhoneNumbers::Store(std::uint32_t ID, QORProfile* Profile) {
   phoneNumberLoadType image;
   ToImage(image);
   // Each contact compares on the field its own kind selects, in every stored record.
-  const KeyField key = m_Type == eInsuranceInfo ? KeyField{890, sizeof m_InsuranceCo}
-                                                : KeyField{44, sizeof m_FirstName};
+  const KeyField key = m_Type == contact::kInsuranceKind ? contact::kInsuranceCo
+                                                        : format::kContacts.key;
   return ListRules::Store(telvane::store::kContactList, ID, Profile, image.data(), key) < 0 ? 0 : 1;
 }
 

@@ -34,7 +34,7 @@ std::string_view KeyOf(const StoredBlock& block, const ListInfo& info, std::size
 }
 
 std::int16_t ContactType(const StoredBlock& block, std::size_t i) {
-  const std::uint8_t* record = block.bytes.data() + i * kContactSize;
+  const std::uint8_t* record = block.bytes.data() + i * kContactSize + kContactTypeOffset;
   return static_cast<std::int16_t>(record[0] | (record[1] << 8));
 }
 

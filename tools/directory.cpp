@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <utility>
 
 #include "tools/kinds.h"
 
@@ -32,12 +33,14 @@ Counts DecodeCounts(const StoredBlock& block) {
   }
   NumOfItemsType counts{};
   CountsFromImage(image, counts);
-  const std::int16_t values[5] = {counts.NumConditions, counts.NumDrugAllergies,
-                                  counts.NumMedication, counts.NumPhoneNumbers,
-                                  counts.NumVaccinations};
+  namespace at = format::counts;
+  const std::pair<format::Field, std::int16_t> values[] = {
+      {at::kConditions, counts.NumConditions},   {at::kDrugAllergies, counts.NumDrugAllergies},
+      {at::kMedication, counts.NumMedication},   {at::kPhoneNumbers, counts.NumPhoneNumbers},
+      {at::kVaccinations, counts.NumVaccinations}};
   Counts result;
-  for (std::size_t i = 0; i < 5; ++i) {
-    if (block.bytes.size() >= 2 * i + 2) result.field[i] = values[i];
+  for (const auto& [field, value] : values) {
+    if (block.bytes.size() >= field.End()) result.field[Counts::Index(field.offset)] = value;
   }
   return result;
 }

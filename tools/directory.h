@@ -25,9 +25,10 @@ std::vector<DirectoryEntry> DecodeDirectory(const StoredBlock& block);
 
 // The five counts; a field the block does not wholly hold is nullopt.
 struct Counts {
-  std::optional<std::int16_t> field[5];  // by offset / 2 in "ItmCount"
+  std::optional<std::int16_t> field[5];  // by offset in "ItmCount", see Index
 
-  std::optional<std::int16_t> At(std::size_t offset) const { return field[offset / 2]; }
+  static constexpr std::size_t Index(std::size_t offset) { return offset / sizeof(std::int16_t); }
+  std::optional<std::int16_t> At(std::size_t offset) const { return field[Index(offset)]; }
 };
 Counts DecodeCounts(const StoredBlock& block);
 

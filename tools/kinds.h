@@ -7,21 +7,22 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "store/list_rules.h"
+#include "store/format.h"
 
 namespace telvane::qordump {
 
-inline constexpr const char* kNamesBlock = "NameArra";
-inline constexpr std::uint32_t kNamesId = 1;
-inline constexpr const char* kCountsBlock = "ItmCount";
-inline constexpr const char* kPersonalBlock = "Personal";
-inline constexpr std::size_t kPersonalSize = 332;
+namespace format = store::format;
+
+inline constexpr const char* kNamesBlock = format::kNamesBlock;
+inline constexpr std::uint32_t kNamesId = format::kNamesId;
+inline constexpr const char* kCountsBlock = format::kCountsBlock;
+inline constexpr const char* kPersonalBlock = format::kPersonalBlock;
+inline constexpr std::size_t kPersonalSize = format::personal::kSize;
 
 enum class ListId { kContacts, kConditions, kMedications, kDrugAllergies, kVaccinations };
 
 struct ListInfo {
   ListId list;
-  const store::ListKind* kind;  // the store's block name and record size
   const char* block;
   std::size_t recordSize;
   const char* countField;    // its name in "ItmCount"
@@ -31,26 +32,26 @@ struct ListInfo {
   std::size_t keyWidth;      // the insurance company instead (see kInsuranceKey)
 };
 
-constexpr ListInfo MakeList(ListId list, const store::ListKind& kind, const char* countField,
-                            std::size_t countOffset, const char* title, std::size_t keyOffset,
-                            std::size_t keyWidth) {
-  return {list,  &kind,       kind.block, static_cast<std::size_t>(kind.recordSize), countField,
-          countOffset, title, keyOffset,  keyWidth};
+constexpr ListInfo MakeList(ListId list, const format::List& stored, const char* countField,
+                            const char* title) {
+  return {list,  stored.block,      stored.recordSize, countField, stored.count.offset,
+          title, stored.key.offset, stored.key.width};
 }
 
 // In the order a person's lists are shown.
 inline constexpr ListInfo kLists[] = {
-    MakeList(ListId::kContacts, store::kContactList, "NumPhoneNumbers", 6, "Contacts", 44, 26),
-    MakeList(ListId::kConditions, store::kConditionList, "NumConditions", 0, "Conditions", 0, 64),
-    MakeList(ListId::kMedications, store::kMedicationList, "NumMedication", 4, "Medications", 0, 256),
-    MakeList(ListId::kDrugAllergies, store::kDrugAllergyList, "NumDrugAllergies", 2, "Drug allergies", 0, 256),
-    MakeList(ListId::kVaccinations, store::kVaccinationList, "NumVaccinations", 8, "Vaccinations", 0, 128),
+    MakeList(ListId::kContacts, format::kContacts, "NumPhoneNumbers", "Contacts"),
+    MakeList(ListId::kConditions, format::kConditions, "NumConditions", "Conditions"),
+    MakeList(ListId::kMedications, format::kMedications, "NumMedication", "Medications"),
+    MakeList(ListId::kDrugAllergies, format::kDrugAllergies, "NumDrugAllergies", "Drug allergies"),
+    MakeList(ListId::kVaccinations, format::kVaccinations, "NumVaccinations", "Vaccinations"),
 };
 
-// Insurance contacts sort by m_InsuranceCo; the kind is the 16-bit m_Type at 0.
-inline constexpr std::size_t kInsuranceKeyOffset = 890;
-inline constexpr std::size_t kInsuranceKeyWidth = 32;
-inline constexpr std::int16_t kInsuranceType = 2;
+// Insurance contacts sort by m_InsuranceCo; the kind is the 16-bit m_Type.
+inline constexpr std::size_t kInsuranceKeyOffset = format::contact::kInsuranceCo.offset;
+inline constexpr std::size_t kInsuranceKeyWidth = format::contact::kInsuranceCo.width;
+inline constexpr std::size_t kContactTypeOffset = format::contact_base::kType.offset;
+inline constexpr std::int16_t kInsuranceType = format::contact::kInsuranceKind;
 inline constexpr std::size_t kContactSize = kLists[0].recordSize;
 
 // The longest block the store writes: a full list. The directory, the counts
@@ -58,7 +59,7 @@ inline constexpr std::size_t kContactSize = kLists[0].recordSize;
 // than this is no block of a store; qordump reports it and never reads it
 // whole, so that no file can make it hold more than this of any one block.
 constexpr std::size_t FullListLength(const ListInfo& info) {
-  return static_cast<std::size_t>(store::ListRules::MaxRecords(*info.kind)) * info.recordSize;
+  return static_cast<std::size_t>(format::MaxRecords(info.recordSize)) * info.recordSize;
 }
 inline constexpr std::size_t kMaxBlockLength =
     std::max({FullListLength(kLists[0]), FullListLength(kLists[1]), FullListLength(kLists[2]),
