@@ -11,12 +11,13 @@ rm -rf "$tree"
 cmake -S "$src" -B "$tree" -DTELVANE_BUILD_TESTS=OFF -DTELVANE_BUILD_BENCH=OFF \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_C_COMPILER="$3" -DCMAKE_CXX_COMPILER="$4" \
   >"$tree.log" 2>&1 || { cat "$tree.log" >&2; fail "the tree did not configure"; }
-targets=$(cmake --build "$tree" --target help)
+# The targets, whatever the generator: each has its folder NAME.dir.
+has() { grep -q "/$1[.]dir\$" "$tree/CMakeFiles/TargetDirectories.txt"; }
 for t in telvane qordump telvane_store telvane_convert; do
-  echo "$targets" | grep -q "\\.\\.\\. $t\$" || fail "no target $t"
+  has "$t" || fail "no target $t"
 done
 for t in run_tests db_tests telvane_test_support telvane_bench telvane_floor; do
-  if echo "$targets" | grep -q "\\.\\.\\. $t\$"; then fail "the target $t is there"; fi
+  if has "$t"; then fail "the target $t is there"; fi
 done
 [ ! -f "$tree/CTestTestfile.cmake" ] || fail "ctest files were made"
 rm -rf "$tree" "$tree.log"
