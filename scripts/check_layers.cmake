@@ -1,7 +1,8 @@
-# Checks the layering: every #include "folder/file.h" of a code file names a
-# folder its own folder may use. Every file includes from the source root, so
-# the include path alone cannot refuse a header of a higher layer; this check
-# does, in every build (target telvane_layers) and as the test Layers.Includes.
+# Checks the layering: every #include "folder/file.h" (or <folder/file.h>
+# with a folder of this tree) of a code file names a folder its own folder
+# may use. Every file includes from the source root, so the include path
+# alone cannot refuse a header of a higher layer; this check does, in every
+# build (target telvane_layers) and as the test Layers.Includes.
 #
 #   cmake -DROOT=<source root> -P scripts/check_layers.cmake
 #
@@ -39,9 +40,10 @@ set(allow_tools store platform)
 set(allow_fuzz tools convert store source platform/db platform)
 set(allow_bench store platform)
 
-set(scanned ${code_dirs} tests)
+set(top_dirs platform source store convert app tools fuzz bench tests)
+string(REPLACE ";" "|" top_dirs_regex "${top_dirs}")
 set(files "")
-foreach(top platform source store convert app tools fuzz bench tests)
+foreach(top ${top_dirs})
   if(IS_DIRECTORY ${ROOT}/${top})
     file(GLOB_RECURSE found RELATIVE ${ROOT}
          ${ROOT}/${top}/*.h ${ROOT}/${top}/*.hpp ${ROOT}/${top}/*.cpp ${ROOT}/${top}/*.c
@@ -66,9 +68,12 @@ foreach(f ${files})
       continue()
     endif()
   endif()
-  file(STRINGS ${ROOT}/${f} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]*/[^\"]*\"")
+  # "folder/file.h", and <folder/file.h> for a folder of this tree (the
+  # source root is on the include path, so that form would reach it too).
+  file(STRINGS ${ROOT}/${f} lines REGEX
+       "^[ \t]*#[ \t]*include[ \t]*(\"[^\"]*/[^\"]*\"|<(${top_dirs_regex})/[^>]*>)")
   foreach(line ${lines})
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" header "${line}")
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[\"<]([^\">]*)[\">].*" "\\1" header "${line}")
     get_filename_component(used ${header} DIRECTORY)
     if(is_test)
       if(used MATCHES "^bench(/|$)")
