@@ -12,7 +12,7 @@
 #   platform/db  platform
 #   platform/qt  platform, app/icons (the program icon's XPM data, no code)
 #   source       platform/db, platform
-#   store        (nothing)
+#   store        platform
 #   convert      store, source, platform/db, platform
 #   app          app/icons, convert, store, source, platform/db, platform
 #   tools        store, platform
@@ -32,7 +32,7 @@ set(allow_platform "")
 set(allow_platform/db platform)
 set(allow_platform/qt platform app/icons)
 set(allow_source platform/db platform)
-set(allow_store "")
+set(allow_store platform)
 set(allow_convert store source platform/db platform)
 set(allow_app app/icons convert store source platform/db platform)
 set(allow_app/icons "")
