@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "tests/support/source_schema.h"
+#include "bench/source_schema.h"
 
 namespace telvane::bench {
 namespace {
