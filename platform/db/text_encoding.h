@@ -6,8 +6,9 @@
 #pragma once
 
 #include <cstddef>
-#include <iconv.h>
 #include <string>
+
+#include "platform/iconv_text.h"
 
 namespace telvane::db {
 
@@ -26,7 +27,6 @@ class Windows1252Converter {
  public:
   // Throws std::runtime_error when iconv knows no such source encoding.
   explicit Windows1252Converter(const std::string& sourceEncoding);
-  ~Windows1252Converter();
   Windows1252Converter(const Windows1252Converter&) = delete;
   Windows1252Converter& operator=(const Windows1252Converter&) = delete;
 
@@ -41,8 +41,8 @@ class Windows1252Converter {
  private:
   // Source to UTF-32 (one unit per character), then UTF-32 to Windows-1252:
   // the first stage finds invalid bytes, the second unmappable characters.
-  iconv_t toUnicode_;
-  iconv_t toAnsi_;
+  telvane::platform::IconvText toUnicode_;
+  telvane::platform::IconvText toAnsi_;
   bool asciiCompatible_ = false;  // bytes below 0x80 mean themselves
   std::string units_;             // reused between calls
 };
