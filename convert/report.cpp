@@ -32,11 +32,39 @@ void ConversionReport::BeginPerson(int key, std::string name) {
 }
 
 void ConversionReport::EndPerson() {
+  if (!longComments_.empty()) {
+    int all = 0;
+    std::string where;
+    for (const auto& [column, count] : longComments_) {
+      all += count;
+      where += (where.empty() ? "" : ", ") + column + " " + std::to_string(count);
+    }
+    ReportItem item;
+    item.kind = ReportItem::Kind::kLongComment;
+    item.key = key_;
+    item.name = name_;
+    item.what = Count(all, "comment", "comments") + " longer than the " + std::to_string(kLongCommentChars) +
+                " characters the new Calvendra shows (" + where +
+                "), stored whole (\"Print\" in the Personal Profile section shows them)";
+    items_.push_back(std::move(item));
+    longComments_.clear();
+  }
   key_.reset();
   name_.clear();
 }
 
 void ConversionReport::Add(ReportItem::Kind kind, std::string table, std::string column, std::string what) {
+  if (kind == ReportItem::Kind::kLongComment) {
+    const std::string where = table + "." + column;
+    for (auto& [known, count] : longComments_) {
+      if (known == where) {
+        ++count;
+        return;
+      }
+    }
+    longComments_.emplace_back(where, 1);
+    return;
+  }
   ReportItem item;
   item.kind = kind;
   item.key = key_;

@@ -12,6 +12,9 @@
 
 namespace telvane::convert {
 
+// The longest comment the new edition shows whole.
+inline constexpr int kLongCommentChars = 127;
+
 struct ReportItem {
   enum class Kind {
     kTextCut,         // a text longer than its field, cut
@@ -25,7 +28,7 @@ struct ReportItem {
     kNoRoom,          // a person beyond the directory's places
     kListedAlready,   // a person the store lists already
     kOrphanRows,      // rows whose key matches no person
-    kLongComment,     // for information: a comment longer than the new edition shows
+    kLongComment,     // for information: a person's comments longer than the new edition shows
   };
   Kind kind = Kind::kTextCut;
   std::optional<int> key;  // the person's source key
@@ -57,7 +60,9 @@ class ConversionReport {
   void BeginPerson(int key, std::string name);
   void EndPerson();
 
-  // An item about the current person (or, when key is given, that one).
+  // An item about the current person (or, when key is given, that one). A
+  // long comment is counted instead: the person gets one item for all of
+  // them when EndPerson is called.
   void Add(ReportItem::Kind kind, std::string table, std::string column, std::string what);
   void Add(ReportItem item);
 
@@ -77,6 +82,7 @@ class ConversionReport {
  private:
   std::optional<int> key_;
   std::string name_;
+  std::vector<std::pair<std::string, int>> longComments_;  // "table.column" -> comments, current person
   StoredCounts counts_;
   std::vector<ReportItem> items_;
 };

@@ -19,7 +19,7 @@ END_MESSAGE_MAP()
 
 namespace {
 
-constexpr int kLongComment = 127;
+constexpr int kLongComment = telvane::convert::kLongCommentChars;
 
 // Counts a comment too long for the new edition to show. The counter stops at
 // its largest value: wrapping to a negative count would withhold the notice.
@@ -152,10 +152,7 @@ class RowCheck {
 
   void Comment(const CString& comment) {
     if (comment.GetLength() <= kLongComment) return;
-    Add(ReportItem::Kind::kLongComment, &comment,
-        "a comment of " + std::to_string(comment.GetLength()) + " characters, more than the " +
-            std::to_string(kLongComment) +
-            " the new Calvendra shows; stored whole (\"Print\" in the Personal Profile section shows it)");
+    Add(ReportItem::Kind::kLongComment, &comment, "");  // counted per person by the report
   }
 
  private:

@@ -509,15 +509,21 @@ TEST(RunNotice, LongCommentsOfThreeTablesShowTheNoticeOnce) {
     s.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") + c.rows;
     const Outcome o = Convert(s);
     EXPECT_EQ(o.status, c.status) << o.err;
-    // The notice comes before the closing summary, which lists every long
-    // comment for information.
+    // The notice comes before the closing summary, which names for
+    // information every person with long comments, with how many and where.
     const std::string expected = std::string(kProgress) + (c.notice ? std::string("Personal Profile Conversion\n") + kNotice + "\n[OK]\n" : "");
     const std::string& summary = c.status == 0 ? o.out : o.err;
     EXPECT_EQ(o.out.rfind(expected, 0), 0u) << o.out;
     EXPECT_NE(summary.find("Personal Profile Conversion\nThe conversion is complete"), std::string::npos) << summary;
-    EXPECT_EQ(Occurrences(summary, "more than the 127 the new Calvendra shows; stored whole"),
-              c.notice ? Occurrences(c.rows, std::string(128, 'x')) + Occurrences(c.rows, e128) : 0)
+    const int persons = c.notice ? (Occurrences(c.rows, "(2, '" + std::string(128, 'x')) > 0 ? 2 : 1) : 0;
+    EXPECT_EQ(Occurrences(summary, " longer than the 127 characters the new Calvendra shows ("), persons)
         << summary;
+    if (std::string(c.name) == "several persons and tables") {
+      EXPECT_NE(summary.find("  person 2 Bob Lee: 2 comments longer than the 127 characters the new Calvendra "
+                             "shows (PPCoreCHTable.PPCHComment 1, PPCoreDATable.PPDAComment 1), stored whole "
+                             "(\"Print\" in the Personal Profile section shows them)\n"),
+                std::string::npos) << summary;
+    }
   }
 }
 
