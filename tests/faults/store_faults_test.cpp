@@ -14,6 +14,7 @@
 
 #include "tests/faults/process.h"
 #include "tests/faults/store_check.h"
+#include "tests/store/store_files.h"
 #include "tests/support/temp_dir.h"
 
 namespace telvane::test::faults {
@@ -148,19 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 // there is none.
 std::string StoreBlocks(const std::string& path) {
   if (!std::filesystem::exists(path)) return "no file";
-  std::string all;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-    sqlite3_exec(
-        db, "SELECT name || ' ' || id || ' ' || hex(data) FROM block ORDER BY name, id",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += std::string(values[0]) + "\n";
-          return 0;
-        },
-        &all, nullptr);
-  }
-  sqlite3_close(db);
-  return all;
+  return BlockLines(path, SQLITE_OPEN_READWRITE);
 }
 
 struct HoldCase {

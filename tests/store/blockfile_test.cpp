@@ -22,15 +22,6 @@ namespace {
 
 using BlockFileTest = StoreTest;
 
-TMemBlock MakeBlock(const Bytes& bytes) {
-  TMemBlock block;
-  block.APPEND(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-  return block;
-}
-
-Bytes Content(const TMemBlock& block) {
-  return Bytes(block.GetData(), block.GetData() + block.GETMEMLENGTH());
-}
 
 TEST(MemBlockTest, InsertRemoveCopyKeepTheirBounds) {
   TMemBlock block;

@@ -25,15 +25,6 @@ namespace {
 
 constexpr std::uint32_t kHeld = TResourceFile::kExclusive | TResourceFile::kHoldChanges;
 
-TMemBlock MakeBlock(const Bytes& bytes) {
-  TMemBlock block;
-  block.APPEND(bytes.data(), static_cast<std::int32_t>(bytes.size()));
-  return block;
-}
-
-Bytes Content(const TMemBlock& block) {
-  return Bytes(block.GetData(), block.GetData() + block.GETMEMLENGTH());
-}
 
 std::unique_ptr<TResourceFile> Open(const std::string& path, std::uint32_t flags) {
   return std::make_unique<TResourceFile>(path.c_str(), nullptr, nullptr, fo_openOrCreate, flags,
@@ -48,21 +39,7 @@ void MakeStore(const std::string& path) {
 }
 
 // Every block of the file as "name id hex" lines, read behind the store's back.
-std::string Blocks(const std::string& path) {
-  std::string all;
-  sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-    sqlite3_exec(
-        db, "SELECT name || ' ' || id || ' ' || hex(data) FROM block ORDER BY name, id",
-        [](void* out, int, char** values, char**) {
-          *static_cast<std::string*>(out) += std::string(values[0]) + "\n";
-          return 0;
-        },
-        &all, nullptr);
-  }
-  sqlite3_close(db);
-  return all;
-}
+std::string Blocks(const std::string& path) { return BlockLines(path); }
 
 // Every file of the folder with its bytes and modification time.
 struct FileState {

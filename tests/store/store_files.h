@@ -20,6 +20,36 @@ namespace telvane::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// A block holding the bytes, and the bytes a block holds.
+inline TMemBlock MakeBlock(const Bytes& bytes) {
+  TMemBlock block;
+  block.APPEND(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+  return block;
+}
+
+inline Bytes Content(const TMemBlock& block) {
+  return Bytes(block.GetData(), block.GetData() + block.GETMEMLENGTH());
+}
+
+// Every block of the file as "name id hex" lines, read with SQLite opened
+// with `flags` (for writing: a journal a killed commit left is played back
+// first).
+inline std::string BlockLines(const std::string& path, int flags = SQLITE_OPEN_READONLY) {
+  std::string all;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, "SELECT name || ' ' || id || ' ' || hex(data) FROM block ORDER BY name, id",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += std::string(values[0]) + "\n";
+          return 0;
+        },
+        &all, nullptr);
+  }
+  sqlite3_close(db);
+  return all;
+}
+
 // The stored bytes of a block; nullopt when there is no such row.
 inline std::optional<Bytes> ReadBlob(const std::string& file, const char* name, std::uint32_t id) {
   sqlite3* db = nullptr;
