@@ -38,8 +38,10 @@ void InstallInterruptHandlers() {
 }
 
 void ArmInterrupts() {
+  // Still armed (from start-up): a request noted before this is kept, for the
+  // operation about to start to act upon.
+  if (g_armed.exchange(true)) return;
   g_pending.store(0);
-  g_armed.store(true);
 }
 
 void DisarmInterrupts() {

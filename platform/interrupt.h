@@ -11,7 +11,8 @@ namespace telvane::platform {
 // that must not be cut short.
 void InstallInterruptHandlers();
 
-// Starts noting requests again, forgetting any noted before.
+// Starts noting requests again after DisarmInterrupts (forgetting any noted
+// before); while still armed, it keeps what was noted.
 void ArmInterrupts();
 // From here on a request ends the process as the signal does by default;
 // one noted while armed does so now.
