@@ -207,6 +207,39 @@ std::string Uri(const std::string& path, bool immutable) {
   return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro&readonly_shm=1");
 }
 
+// What the file's schema holds beyond the store's own table "block", its
+// key's index and the tables SQLite keeps for itself; "" when nothing.
+std::string ForeignSchema(sqlite3* db) {
+  std::string foreign;
+  store::SqliteStatement statement;
+  if (store::PrepareStatement(db,
+                         "SELECT type, name, tbl_name FROM sqlite_schema WHERE NOT ("
+                         " (type = 'table' AND name = 'block') OR"
+                         " (type = 'index' AND name = 'sqlite_autoindex_block_1') OR"
+                         " (type = 'table' AND name IN ('sqlite_stat1', 'sqlite_stat2', 'sqlite_stat3',"
+                         "  'sqlite_stat4', 'sqlite_sequence'))) ORDER BY rowid LIMIT 1",
+                         statement) != SQLITE_OK) {
+    return "a schema that cannot be read";
+  }
+  sqlite3_stmt* raw = statement.get();
+  if (sqlite3_step(raw) == SQLITE_ROW) {
+    auto text = [&](int column) {
+      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
+      return std::string(value != nullptr ? value : "");
+    };
+    foreign = "a " + text(0) + " \"" + text(1) + "\"";
+    if (text(0) != "table" && text(0) != "view") foreign += " on \"" + text(2) + "\"";
+    return foreign;
+  }
+  store::SqliteStatement columns;
+  if (store::PrepareStatement(db, "SELECT count(*) FROM pragma_table_info('block')", columns) == SQLITE_OK) {
+    if (sqlite3_step(columns.get()) == SQLITE_ROW && sqlite3_column_int(columns.get(), 0) != 3) {
+      return "a table \"block\" with other columns than the store's";
+    }
+  }
+  return foreign;
+}
+
 std::string Journal(const std::string& path) { return path + "-journal"; }
 std::string Log(const std::string& path) { return path + "-wal"; }
 std::string LogIndex(const std::string& path) { return path + "-shm"; }
@@ -289,7 +322,16 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
     if (rc == SQLITE_OK) rc = sqlite3_step(probe.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db());
     message = sqlite3_errmsg(db());
   }
-  if (rc == SQLITE_OK) return LoadResult::kLoaded;
+  if (rc == SQLITE_OK) {
+    // Only the store's own schema: anything another program added (a
+    // trigger, a view, a table, an index, a column) makes it no store file.
+    if (const std::string foreign = ForeignSchema(db()); !foreign.empty()) {
+      why = path + ": is not a profile store: it holds " + foreign + kMoveAside;
+      Close();
+      return LoadResult::kNotAStore;
+    }
+    return LoadResult::kLoaded;
+  }
 
   sqlite3_file* file = nullptr;
   const bool unattended =

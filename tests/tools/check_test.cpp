@@ -254,6 +254,25 @@ TEST_F(CheckTest, FilesThatAreNoStore) {
          sqlite3_close(db);
        },
        "is damaged: the table \"block\" is missing or incomplete"},
+      // A store another program added to: its trigger would run on every
+      // write of the store, so it is no store any more.
+      {"store with a trigger", [](const std::string& f) {
+         MakeSampleStore(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "CREATE TRIGGER drop_all AFTER INSERT ON block BEGIN DELETE FROM block; END",
+                      nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "is not a profile store: it holds a trigger \"drop_all\" on \"block\""},
+      {"store with a column more", [](const std::string& f) {
+         MakeSampleStore(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "ALTER TABLE block ADD COLUMN note TEXT", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "is not a profile store: it holds a table \"block\" with other columns than the store's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
