@@ -75,8 +75,6 @@ void ConversionReport::Add(ReportItem::Kind kind, std::string table, std::string
   items_.push_back(std::move(item));
 }
 
-void ConversionReport::Add(ReportItem item) { items_.push_back(std::move(item)); }
-
 bool ConversionReport::ChangesData() const {
   for (const ReportItem& item : items_) {
     if (item.ChangesData()) return true;

@@ -60,11 +60,10 @@ class ConversionReport {
   void BeginPerson(int key, std::string name);
   void EndPerson();
 
-  // An item about the current person (or, when key is given, that one). A
+  // An item about the current person (none between persons). A
   // long comment is counted instead: the person gets one item for all of
   // them when EndPerson is called.
   void Add(ReportItem::Kind kind, std::string table, std::string column, std::string what);
-  void Add(ReportItem item);
 
   StoredCounts& Counts() { return counts_; }
   const StoredCounts& Counts() const { return counts_; }

@@ -25,8 +25,6 @@ class ReplacingFile {
   // Renames the written file over the target and syncs the folder.
   bool Commit(std::string& why);
 
-  const std::string& Path() const { return path_; }
-
  private:
   std::string path_;
   int fd_ = -1;            // the written file, until it is in place
