@@ -4,12 +4,11 @@
 // character or invalid byte gives at most one byte; and any Windows-1252 text,
 // delivered as UTF-8, comes back byte for byte (bytes the code page leaves
 // undefined come back as "?").
-#include <iconv.h>
-
 #include <memory>
 #include <string>
 
 #include "fuzz/targets.h"
+#include "platform/ansi_text.h"
 #include "platform/db/text_encoding.h"
 
 namespace telvane::fuzz {
@@ -30,20 +29,13 @@ Windows1252Converter& ConverterFor(std::size_t index) {
 // The UTF-8 form of Windows-1252 bytes, and what the converter must make of
 // it: the bytes themselves, "?" for the code page's undefined bytes.
 void AsUtf8(const std::string& ansi, std::string& utf8, std::string& expected) {
-  static iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
-  Require(cd != reinterpret_cast<iconv_t>(-1), "iconv has no Windows-1252");
   for (char c : ansi) {
-    char out[8];
-    char* in = &c;
-    std::size_t inLeft = 1;
-    char* outPtr = out;
-    std::size_t outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+    const auto character = telvane::platform::Windows1252Char(static_cast<unsigned char>(c));
+    if (!character) {
       utf8 += '?';
       expected += '?';
     } else {
-      utf8.append(out, sizeof out - outLeft);
+      telvane::platform::AppendUtf8(*character, utf8);
       expected += c;
     }
   }

@@ -1,0 +1,7 @@
+#include "platform/folder_separators.h"
+
+namespace telvane::platform {
+
+std::string_view FolderSeparators() { return "/"; }
+
+}  // namespace telvane::platform
