@@ -17,6 +17,11 @@ namespace telvane::platform {
 std::optional<char32_t> Windows1252Char(unsigned char byte);
 // The Windows-1252 byte of a character; nothing when the code page has none.
 std::optional<unsigned char> Windows1252Byte(char32_t c);
+// The tag characters (U+E0000 to U+E007F), which mark the language of the
+// text around them and have no form of their own: a conversion into the
+// code page leaves them out (as the C library's iconv on Linux always did),
+// neither written nor counted as replaced.
+constexpr bool IsTagCharacter(char32_t c) { return c >= 0xE0000 && c <= 0xE007F; }
 
 // The character of the well-formed UTF-8 sequence at the start of `text` and
 // its length in bytes; nothing when no well-formed sequence starts there (a

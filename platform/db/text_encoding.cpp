@@ -100,6 +100,7 @@ Windows1252Converter::Result Windows1252Converter::Convert(const char* in, std::
     out.clear();
     out.reserve(chars_.size());
     for (const char32_t c : chars_) {
+      if (telvane::platform::IsTagCharacter(c)) continue;
       const auto byte = Windows1252Byte(c);
       if (!byte) ++result.replaced;
       out += static_cast<char>(byte.value_or('?'));
