@@ -111,6 +111,8 @@ int LayerFileControl(sqlite3_file* file, int op, void* arg) {
 int LayerSectorSize(sqlite3_file* file) { return Own(file).xSectorSize(Inner(file)); }
 int LayerDevice(sqlite3_file* file) { return Own(file).xDeviceCharacteristics(Inner(file)); }
 
+constexpr int kShmPage = 4096;
+
 // The log index: opened (and cut to its first bytes by its first user) at the
 // first mapping, written where a mapping makes it longer, removed at the end.
 int LayerShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
@@ -126,7 +128,10 @@ int LayerShmMap(sqlite3_file* file, int region, int size, int extend, void volat
     // Only a region the file does not have yet is written.
     const int rc = Own(file).xShmMap(Inner(file), region, size, 0, out);
     if (rc != SQLITE_OK || *out != nullptr) return rc;
-    if (f.layer->Ask(DatabaseCall::kWrite, f.shmPath)) return SQLITE_IOERR_SHMSIZE;
+    // The system's layer writes a byte into each page the region adds.
+    for (int page = 0; page < size; page += kShmPage) {
+      if (f.layer->Ask(DatabaseCall::kWrite, f.shmPath)) return SQLITE_IOERR_SHMSIZE;
+    }
   }
   return Own(file).xShmMap(Inner(file), region, size, extend, out);
 }
