@@ -10,6 +10,8 @@
 #include <new>
 #include <string>
 
+#include "store/sqlite_file_layer.h"
+
 namespace telvane::store {
 
 using platform::DatabaseCall;
@@ -55,42 +57,38 @@ struct LayerFile {
   bool shmOpen;          // the log index has been opened
 };
 
-constexpr std::size_t kInnerOffset =
-    (sizeof(LayerFile) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-
-LayerFile& Of(sqlite3_file* file) { return *reinterpret_cast<LayerFile*>(file); }
-sqlite3_file* Inner(sqlite3_file* file) {
-  return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kInnerOffset);
-}
-const sqlite3_io_methods& Own(sqlite3_file* file) { return *Inner(file)->pMethods; }
+using Frame = FileLayer<LayerFile>;
 
 int LayerClose(sqlite3_file* file) {
-  const int rc = Own(file).xClose(Inner(file));
-  Of(file).~LayerFile();
+  const int rc = Frame::Close(file);
+  Frame::Of(file).~LayerFile();
   file->pMethods = nullptr;
   return rc;
 }
 
 int LayerRead(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
-  if (Of(file).layer->Ask(DatabaseCall::kRead, Of(file).path)) return SQLITE_IOERR_READ;
-  return Own(file).xRead(Inner(file), data, amount, offset);
+  const LayerFile& f = Frame::Of(file);
+  if (f.layer->Ask(DatabaseCall::kRead, f.path)) return SQLITE_IOERR_READ;
+  return Frame::Read(file, data, amount, offset);
 }
 
 int LayerWrite(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
+  const LayerFile& f = Frame::Of(file);
   // As the system's layer says: a full disk is SQLITE_FULL, any other failure an I/O error.
-  if (const FileError error = Of(file).layer->Ask(DatabaseCall::kWrite, Of(file).path)) {
+  if (const FileError error = f.layer->Ask(DatabaseCall::kWrite, f.path)) {
     return error.fault == FileFault::kNoRoom ? SQLITE_FULL : SQLITE_IOERR_WRITE;
   }
-  return Own(file).xWrite(Inner(file), data, amount, offset);
+  return Frame::Write(file, data, amount, offset);
 }
 
 int LayerTruncate(sqlite3_file* file, sqlite3_int64 size) {
-  if (Of(file).layer->Ask(DatabaseCall::kTruncate, Of(file).path)) return SQLITE_IOERR_TRUNCATE;
-  return Own(file).xTruncate(Inner(file), size);
+  const LayerFile& f = Frame::Of(file);
+  if (f.layer->Ask(DatabaseCall::kTruncate, f.path)) return SQLITE_IOERR_TRUNCATE;
+  return Frame::Truncate(file, size);
 }
 
 int LayerSync(sqlite3_file* file, int flags) {
-  LayerFile& f = Of(file);
+  LayerFile& f = Frame::Of(file);
   if (f.layer->Ask(DatabaseCall::kSync, f.path)) return SQLITE_IOERR_FSYNC;
   if (f.syncFolderFirst) {
     // The system's layer syncs the folder of a new journal or log after the
@@ -98,25 +96,15 @@ int LayerSync(sqlite3_file* file, int flags) {
     f.syncFolderFirst = false;
     f.layer->Ask(DatabaseCall::kSyncFolder, FolderOf(f.path));
   }
-  return Own(file).xSync(Inner(file), flags);
+  return Frame::Sync(file, flags);
 }
-
-int LayerFileSize(sqlite3_file* file, sqlite3_int64* size) { return Own(file).xFileSize(Inner(file), size); }
-int LayerLock(sqlite3_file* file, int level) { return Own(file).xLock(Inner(file), level); }
-int LayerUnlock(sqlite3_file* file, int level) { return Own(file).xUnlock(Inner(file), level); }
-int LayerCheckReserved(sqlite3_file* file, int* out) { return Own(file).xCheckReservedLock(Inner(file), out); }
-int LayerFileControl(sqlite3_file* file, int op, void* arg) {
-  return Own(file).xFileControl(Inner(file), op, arg);
-}
-int LayerSectorSize(sqlite3_file* file) { return Own(file).xSectorSize(Inner(file)); }
-int LayerDevice(sqlite3_file* file) { return Own(file).xDeviceCharacteristics(Inner(file)); }
 
 constexpr int kShmPage = 4096;
 
 // The log index: opened (and cut to its first bytes by its first user) at the
 // first mapping, written where a mapping makes it longer, removed at the end.
 int LayerShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
-  LayerFile& f = Of(file);
+  LayerFile& f = Frame::Of(file);
   if (!f.shmOpen) {
     if (f.layer->Ask(DatabaseCall::kOpenToWrite, f.shmPath) || f.layer->Ask(DatabaseCall::kTruncate, f.shmPath)) {
       *out = nullptr;
@@ -126,41 +114,34 @@ int LayerShmMap(sqlite3_file* file, int region, int size, int extend, void volat
   }
   if (extend != 0) {
     // Only a region the file does not have yet is written.
-    const int rc = Own(file).xShmMap(Inner(file), region, size, 0, out);
+    const int rc = Frame::ShmMap(file, region, size, 0, out);
     if (rc != SQLITE_OK || *out != nullptr) return rc;
     // The system's layer writes a byte into each page the region adds.
     for (int page = 0; page < size; page += kShmPage) {
       if (f.layer->Ask(DatabaseCall::kWrite, f.shmPath)) return SQLITE_IOERR_SHMSIZE;
     }
   }
-  return Own(file).xShmMap(Inner(file), region, size, extend, out);
+  return Frame::ShmMap(file, region, size, extend, out);
 }
 
-int LayerShmLock(sqlite3_file* file, int offset, int n, int flags) {
-  return Own(file).xShmLock(Inner(file), offset, n, flags);
-}
-void LayerShmBarrier(sqlite3_file* file) { Own(file).xShmBarrier(Inner(file)); }
 int LayerShmUnmap(sqlite3_file* file, int deleteFlag) {
-  LayerFile& f = Of(file);
+  LayerFile& f = Frame::Of(file);
   // A removal refused leaves the index, as a failed removal does.
   if (deleteFlag != 0 && f.layer->Ask(DatabaseCall::kRemove, f.shmPath)) deleteFlag = 0;
   f.shmOpen = false;
-  return Own(file).xShmUnmap(Inner(file), deleteFlag);
-}
-int LayerFetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** out) {
-  return Own(file).xFetch(Inner(file), offset, amount, out);
-}
-int LayerUnfetch(sqlite3_file* file, sqlite3_int64 offset, void* page) {
-  return Own(file).xUnfetch(Inner(file), offset, page);
+  return Frame::ShmUnmap(file, deleteFlag);
 }
 
-// One table per version of the layer beneath's methods: SQLite calls only
-// what the version has.
 constexpr sqlite3_io_methods Methods(int version) {
-  return {version,          LayerClose,      LayerRead,        LayerWrite,     LayerTruncate,
-          LayerSync,        LayerFileSize,   LayerLock,        LayerUnlock,    LayerCheckReserved,
-          LayerFileControl, LayerSectorSize, LayerDevice,      LayerShmMap,    LayerShmLock,
-          LayerShmBarrier,  LayerShmUnmap,   LayerFetch,       LayerUnfetch};
+  sqlite3_io_methods methods = Frame::Forwarding(version);
+  methods.xClose = LayerClose;
+  methods.xRead = LayerRead;
+  methods.xWrite = LayerWrite;
+  methods.xTruncate = LayerTruncate;
+  methods.xSync = LayerSync;
+  methods.xShmMap = LayerShmMap;
+  methods.xShmUnmap = LayerShmUnmap;
+  return methods;
 }
 constexpr sqlite3_io_methods kMethods[] = {Methods(1), Methods(2), Methods(3)};
 
@@ -170,7 +151,7 @@ sqlite3_vfs* Beneath(sqlite3_vfs* vfs) { return LayerOf(vfs).beneath; }
 int LayerOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
   Layer& layer = LayerOf(vfs);
   file->pMethods = nullptr;
-  sqlite3_file* inner = Inner(file);
+  sqlite3_file* inner = Frame::Inner(file);
   inner->pMethods = nullptr;
   auto* f = new (file) LayerFile{{nullptr}, &layer, name ? name : "", name ? std::string(name) + "-shm" : "",
                                  false, false};
@@ -199,8 +180,7 @@ int LayerOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
     f->~LayerFile();
     return rc;
   }
-  const int version = inner->pMethods->iVersion;
-  file->pMethods = &kMethods[(version < 1 ? 1 : version > 3 ? 3 : version) - 1];
+  file->pMethods = Frame::ForVersion(kMethods, inner->pMethods->iVersion);
   return rc;
 }
 
@@ -269,7 +249,7 @@ Layer* MakeLayer(FileSystem& fileSystem) {
   layer->name = "telvane-store-" + std::to_string(++made);
   sqlite3_vfs& vfs = layer->vfs;
   vfs.iVersion = beneath->iVersion < 3 ? beneath->iVersion : 3;
-  vfs.szOsFile = static_cast<int>(kInnerOffset) + beneath->szOsFile;
+  vfs.szOsFile = Frame::FileSize(*beneath);
   vfs.mxPathname = beneath->mxPathname;
   vfs.zName = layer->name.c_str();
   vfs.pAppData = layer;

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "store/sqlite_file_layer.h"
 
 #include "tools/kinds.h"
 
@@ -45,61 +46,36 @@ struct GuardFile {
   bool unattendedLog;   // a log index nobody has open was met
 };
 
-constexpr std::size_t kInnerOffset = (sizeof(GuardFile) + alignof(std::max_align_t) - 1) /
-                                     alignof(std::max_align_t) * alignof(std::max_align_t);
-
-GuardFile& GuardOf(sqlite3_file* file) { return *reinterpret_cast<GuardFile*>(file); }
-sqlite3_file* Inner(sqlite3_file* file) {
-  return reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(file) + kInnerOffset);
-}
-const sqlite3_io_methods& Own(sqlite3_file* file) { return *Inner(file)->pMethods; }
+using Frame = store::FileLayer<GuardFile>;
 
 int GuardClose(sqlite3_file* f) {
-  const int rc = Own(f).xClose(Inner(f));
+  const int rc = Frame::Close(f);
   f->pMethods = nullptr;
   return rc;
-}
-int GuardRead(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
-  return Own(f).xRead(Inner(f), data, amount, offset);
 }
 int GuardWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
 int GuardTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
 int GuardSync(sqlite3_file*, int) { return SQLITE_OK; }
-int GuardFileSize(sqlite3_file* f, sqlite3_int64* size) { return Own(f).xFileSize(Inner(f), size); }
-int GuardLock(sqlite3_file* f, int level) { return Own(f).xLock(Inner(f), level); }
-int GuardUnlock(sqlite3_file* f, int level) { return Own(f).xUnlock(Inner(f), level); }
-int GuardCheckReserved(sqlite3_file* f, int* out) { return Own(f).xCheckReservedLock(Inner(f), out); }
-int GuardFileControl(sqlite3_file* f, int op, void* arg) { return Own(f).xFileControl(Inner(f), op, arg); }
-int GuardSectorSize(sqlite3_file* f) { return Own(f).xSectorSize(Inner(f)); }
-int GuardDevice(sqlite3_file* f) { return Own(f).xDeviceCharacteristics(Inner(f)); }
 int GuardShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-  const int rc = Own(f).xShmMap(Inner(f), page, size, extend, out);
+  const int rc = Frame::ShmMap(f, page, size, extend, out);
   if (rc == SQLITE_READONLY_CANTINIT) {
-    GuardOf(f).unattendedLog = true;
+    Frame::Of(f).unattendedLog = true;
     return SQLITE_IOERR_SHMOPEN;
   }
   return rc;
-}
-int GuardShmLock(sqlite3_file* f, int offset, int n, int flags) {
-  return Own(f).xShmLock(Inner(f), offset, n, flags);
-}
-void GuardShmBarrier(sqlite3_file* f) { Own(f).xShmBarrier(Inner(f)); }
-int GuardShmUnmap(sqlite3_file* f, int deleteFlag) { return Own(f).xShmUnmap(Inner(f), deleteFlag); }
-int GuardFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-  return Own(f).xFetch(Inner(f), offset, amount, out);
-}
-int GuardUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
-  return Own(f).xUnfetch(Inner(f), offset, page);
 }
 
 // One table per version of the layer beneath's methods: SQLite calls only
 // what the version has (a layer without log index or memory mapping has
 // nothing to watch, and its files are read-only all the same).
 constexpr sqlite3_io_methods GuardMethods(int version) {
-  return {version,          GuardClose,      GuardRead,        GuardWrite,     GuardTruncate,
-          GuardSync,        GuardFileSize,   GuardLock,        GuardUnlock,    GuardCheckReserved,
-          GuardFileControl, GuardSectorSize, GuardDevice,      GuardShmMap,    GuardShmLock,
-          GuardShmBarrier,  GuardShmUnmap,   GuardFetch,       GuardUnfetch};
+  sqlite3_io_methods methods = Frame::Forwarding(version);
+  methods.xClose = GuardClose;
+  methods.xWrite = GuardWrite;
+  methods.xTruncate = GuardTruncate;
+  methods.xSync = GuardSync;
+  methods.xShmMap = GuardShmMap;
+  return methods;
 }
 constexpr sqlite3_io_methods kGuardMethods[] = {GuardMethods(1), GuardMethods(2), GuardMethods(3)};
 
@@ -118,14 +94,11 @@ int GuardOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
   if (name == nullptr || (flags & SQLITE_OPEN_DELETEONCLOSE) != 0) return SQLITE_CANTOPEN;
   flags &= ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
   flags |= SQLITE_OPEN_READONLY;
-  GuardOf(file).unattendedLog = false;
-  sqlite3_file* inner = Inner(file);
+  Frame::Of(file).unattendedLog = false;
+  sqlite3_file* inner = Frame::Inner(file);
   inner->pMethods = nullptr;
   const int rc = Beneath(vfs)->xOpen(Beneath(vfs), name, inner, flags, outFlags);
-  if (inner->pMethods != nullptr) {
-    const int version = inner->pMethods->iVersion;
-    file->pMethods = &kGuardMethods[(version < 1 ? 1 : version > 3 ? 3 : version) - 1];
-  }
+  if (inner->pMethods != nullptr) file->pMethods = Frame::ForVersion(kGuardMethods, inner->pMethods->iVersion);
   return rc;
 }
 
@@ -150,7 +123,7 @@ sqlite3_vfs* GuardVfs() {
     made->second = kGuardName;
     if (beneath != sqlite3_vfs_find(nullptr)) made->second += std::string("-") + beneath->zName;
     vfs = *beneath;
-    vfs.szOsFile = static_cast<int>(kInnerOffset) + beneath->szOsFile;
+    vfs.szOsFile = Frame::FileSize(*beneath);
     vfs.zName = made->second.c_str();
     vfs.pNext = nullptr;
     vfs.pAppData = beneath;
@@ -368,7 +341,7 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   sqlite3_file* file = nullptr;
   const bool unattended =
       sqlite3_file_control(db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
-      file != nullptr && IsGuard(file) && GuardOf(file).unattendedLog;
+      file != nullptr && IsGuard(file) && Frame::Of(file).unattendedLog;
   Close();
   if (rc == SQLITE_READONLY_ROLLBACK) {
     why = HotJournal(path);

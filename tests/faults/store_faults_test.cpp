@@ -44,8 +44,10 @@ struct WriterMode {
 };
 
 // The fault of a sweep: a real kill (the writer a program of its own), or
-// one injected into the writer in this process.
-enum class Kind { kKill, kFull, kError, kStop };
+// one injected into the writer in this process: at each call that changes
+// the store, or for kAnyError at each call of any kind (reads, looks at a
+// file, locks and sleeps too).
+enum class Kind { kKill, kFull, kError, kStop, kAnyError };
 
 // What a run of the writer came to.
 struct Outcome {
@@ -86,7 +88,11 @@ platform::FileSystem& Beneath(WriterMode mode) {
 }
 
 Fault FaultOf(Kind kind) {
-  return kind == Kind::kFull ? Fault::kFull : kind == Kind::kError ? Fault::kError : Fault::kStop;
+  return kind == Kind::kFull ? Fault::kFull : kind == Kind::kStop ? Fault::kStop : Fault::kError;
+}
+
+FaultFileSystem::Counted CountedOf(Kind kind) {
+  return kind == Kind::kAnyError ? FaultFileSystem::Counted::kEvery : FaultFileSystem::Counted::kChanges;
 }
 
 // Runs the writer on `file` with the sweep's fault at point `n` (none for 0).
@@ -101,7 +107,7 @@ Outcome RunWriter(Kind kind, const std::string& file, long n, WriterMode mode, s
     o.err = run.err + (run.exited || o.killed ? "" : "\n" + run.Describe());
     return o;
   }
-  FaultFileSystem faults(Beneath(mode));
+  FaultFileSystem faults(Beneath(mode), CountedOf(kind));
   if (n > 0) faults.InjectAt(n, FaultOf(kind));
   Outcome o = RunWriterHere(file, mode, &faults);
   if (where != nullptr) *where = faults.Describe(n);
@@ -124,7 +130,7 @@ long CountPoints(Kind kind, WriterMode mode = {}, const std::string& start = "")
     std::ifstream(dir.file("count")) >> points;
     return points;
   }
-  FaultFileSystem counter(Beneath(mode));
+  FaultFileSystem counter(Beneath(mode), CountedOf(kind));
   const Outcome run = RunWriterHere(file, mode, &counter);
   EXPECT_EQ(run.status, 0) << run.Describe();
   return counter.Calls();
@@ -191,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest,
                          ::testing::Values(FaultCase{"killed", Kind::kKill, false},
                                            FaultCase{"disk_full", Kind::kFull, true},
                                            FaultCase{"one_io_error", Kind::kError, true},
-                                           FaultCase{"stopped", Kind::kStop, true}),
+                                           FaultCase{"stopped", Kind::kStop, true},
+                                           FaultCase{"one_io_error_any_call", Kind::kAnyError, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- held
@@ -302,7 +309,9 @@ INSTANTIATE_TEST_SUITE_P(
                       HoldCase{"one_io_error_new_named", Kind::kError, false, true},
                       HoldCase{"stopped_new", Kind::kStop, false, false},
                       HoldCase{"stopped_existing", Kind::kStop, true, false},
-                      HoldCase{"stopped_new_named", Kind::kStop, false, true}),
+                      HoldCase{"stopped_new_named", Kind::kStop, false, true},
+                      HoldCase{"one_io_error_any_call_new", Kind::kAnyError, false, false},
+                      HoldCase{"one_io_error_any_call_existing", Kind::kAnyError, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
