@@ -4,6 +4,11 @@
 # compiler, the header-only JSON library, and Wine to run the tests.
 include(${CMAKE_CURRENT_LIST_DIR}/sqlite_windows.cmake)
 
+# MinGW's GCC 12 takes a string member of an object in a condition's
+# declaration for a dangling pointer where none is (the same code is clean
+# with the Linux compiler); the warning would fail a -Werror build.
+add_compile_options(-Wno-dangling-pointer)
+
 # find_package() of the folders below finds these targets (windows-packages/).
 list(PREPEND CMAKE_MODULE_PATH ${CMAKE_CURRENT_LIST_DIR}/windows-packages)
 set(nlohmann_json_DIR ${CMAKE_CURRENT_LIST_DIR}/windows-packages CACHE PATH "" FORCE)

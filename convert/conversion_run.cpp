@@ -13,6 +13,7 @@
 #include "platform/ansi_text.h"
 #include "platform/db/text_encoding.h"
 #include "platform/ini.h"
+#include "platform/folder_separators.h"
 #include "platform/interrupt.h"
 #include "platform/local_time.h"
 #include "platform/replacing_file.h"
@@ -232,7 +233,8 @@ RunOutcome ConversionRun::Run() {
 RunOutcome ConversionRun::Convert(const std::string& storePath) {
   using telvane::platform::TakeInterrupt;
   const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
-  const std::string reportPath = TPath(storePath.c_str()).GetDirectory() + "/" + kReportName;
+  const std::string reportPath = TPath(storePath.c_str()).GetDirectory() +
+                                 telvane::platform::PreferredSeparator() + kReportName;
   if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
   ConversionReport report;

@@ -20,10 +20,19 @@ constexpr const char* kEncodings[] = {"UTF-8",    "UTF-8",    "UTF-8",      "WIN
                                       "ISO-8859-15", "UTF-16LE", "UTF-7", "ISO-2022-JP"};
 constexpr std::size_t kNumEncodings = sizeof kEncodings / sizeof kEncodings[0];
 
-Windows1252Converter& ConverterFor(std::size_t index) {
+// The converter of one of the encodings; null where the system does not
+// convert it (Wine has no ISO-2022-JP; iconv and Windows have them all).
+Windows1252Converter* ConverterFor(std::size_t index) {
   static std::unique_ptr<Windows1252Converter> converters[kNumEncodings];
+  static bool known[kNumEncodings] = {};
+  static bool looked[kNumEncodings] = {};
+  if (!looked[index]) {
+    looked[index] = true;
+    known[index] = telvane::db::IsKnownTextEncoding(kEncodings[index]);
+  }
+  if (!known[index]) return nullptr;
   if (!converters[index]) converters[index] = std::make_unique<Windows1252Converter>(kEncodings[index]);
-  return *converters[index];
+  return converters[index].get();
 }
 
 // The UTF-8 form of Windows-1252 bytes, and what the converter must make of
@@ -48,7 +57,9 @@ int FuzzText(const std::uint8_t* data, std::size_t size) {
   const std::size_t which = data[0] % kNumEncodings;
   const char* text = reinterpret_cast<const char*>(data + 1);
   const std::size_t length = size - 1;
-  Windows1252Converter& converter = ConverterFor(which);
+  Windows1252Converter* const known = ConverterFor(which);
+  if (known == nullptr) return 0;
+  Windows1252Converter& converter = *known;
 
   std::string first, second;
   converter.Convert(text, length, first);

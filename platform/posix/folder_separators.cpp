@@ -4,4 +4,6 @@ namespace telvane::platform {
 
 std::string_view FolderSeparators() { return "/"; }
 
+char PreferredSeparator() { return '/'; }
+
 }  // namespace telvane::platform
