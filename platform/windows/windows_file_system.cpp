@@ -239,14 +239,16 @@ class WindowsFileSystem : public FileSystem {
 
   // Windows has no files without a name: a new file "<name>.new-<pid>-<n>"
   // beside the target, never an existing one, shared for deletion so that
-  // GiveName can move it while it is open.
+  // GiveName can move it while it is open. The handle itself has no right to
+  // delete: SQLite opens the store without sharing that right, and would be
+  // refused while this handle is open.
   FileError NewUnnamed(FileHandle folder, const std::string& name, FileHandle& file,
                        std::string& temporaryName) override {
     file = kNoFile;
     const std::string dir = FolderPath(folder);
     for (int n = 0; n < 100; ++n) {
       temporaryName = name + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
-      const HANDLE h = CreateFileW(Widen(InFolder(dir, temporaryName)).c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+      const HANDLE h = CreateFileW(Widen(InFolder(dir, temporaryName)).c_str(), GENERIC_READ | GENERIC_WRITE,
                                    kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
         file = Ours(h);
