@@ -20,7 +20,14 @@
 #include <string>
 #include <vector>
 
+#include "store/sqlite_handles.h"
+
 namespace {
+
+using telvane::store::OpenConnection;
+using telvane::store::PrepareStatement;
+using telvane::store::SqliteConnection;
+using telvane::store::SqliteStatement;
 
 using Clock = std::chrono::steady_clock;
 
@@ -98,46 +105,46 @@ int WriteFloor(const char* from, const char* to) {
   // Untimed: the blocks of the finished store.
   std::vector<Block> blocks;
   {
-    sqlite3* db = nullptr;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_open_v2(from, &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-        sqlite3_prepare_v2(db, "SELECT name, id, data FROM block ORDER BY rowid", -1, &s,
-                           nullptr) != SQLITE_OK) {
-      std::fprintf(stderr, "telvane_floor: %s: %s\n", from, sqlite3_errmsg(db));
+    SqliteConnection connection;
+    SqliteStatement statement;  // after the connection: finalized before it is closed
+    if (OpenConnection(from, connection, SQLITE_OPEN_READONLY) != SQLITE_OK ||
+        PrepareStatement(connection.get(), "SELECT name, id, data FROM block ORDER BY rowid", statement) !=
+            SQLITE_OK) {
+      std::fprintf(stderr, "telvane_floor: %s: %s\n", from, sqlite3_errmsg(connection.get()));
       return 1;
     }
+    sqlite3_stmt* const s = statement.get();
     while (sqlite3_step(s) == SQLITE_ROW) {
       const auto* data = static_cast<const unsigned char*>(sqlite3_column_blob(s, 2));
       blocks.push_back({reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
                         sqlite3_column_int64(s, 1),
                         std::vector<unsigned char>(data, data + sqlite3_column_bytes(s, 2))});
     }
-    sqlite3_finalize(s);
-    sqlite3_close(db);
   }
   std::remove(to);
 
   // Timed: a new file with the store's schema and settings, every block in
   // one transaction, closed.
   const Clock::time_point start = Clock::now();
-  sqlite3* db = nullptr;
-  sqlite3_stmt* put = nullptr;
+  SqliteConnection connection;
+  SqliteStatement statement;  // after the connection: finalized before it is closed
   auto fail = [&] {
-    std::fprintf(stderr, "telvane_floor: %s: %s\n", to, sqlite3_errmsg(db));
+    std::fprintf(stderr, "telvane_floor: %s: %s\n", to, sqlite3_errmsg(connection.get()));
     return 1;
   };
-  if (sqlite3_open_v2(to, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
-    return fail();
+  if (OpenConnection(to, connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK) return fail();
+  sqlite3* const db = connection.get();
   if (sqlite3_exec(db,
                    "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; BEGIN IMMEDIATE;"
                    "PRAGMA application_id = 1364152912; PRAGMA user_version = 1;"
                    "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
                    " data BLOB NOT NULL, PRIMARY KEY (name, id));",
                    nullptr, nullptr, nullptr) != SQLITE_OK ||
-      sqlite3_prepare_v2(db, "INSERT INTO block(name, id, data) VALUES (?1, ?2, ?3)", -1, &put,
-                         nullptr) != SQLITE_OK) {
+      PrepareStatement(db, "INSERT INTO block(name, id, data) VALUES (?1, ?2, ?3)", statement) !=
+          SQLITE_OK) {
     return fail();
   }
+  sqlite3_stmt* const put = statement.get();
   static const unsigned char kNothing = 0;
   for (const Block& b : blocks) {
     sqlite3_bind_text(put, 1, b.name.c_str(), -1, SQLITE_STATIC);
@@ -147,9 +154,9 @@ int WriteFloor(const char* from, const char* to) {
     if (sqlite3_step(put) != SQLITE_DONE) return fail();
     sqlite3_reset(put);
   }
-  sqlite3_finalize(put);
+  statement.reset();
   if (sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-  sqlite3_close(db);
+  connection.reset();  // closing is part of the timed write
   std::printf("%.6f %zu\n", Since(start), blocks.size());
   return 0;
 }

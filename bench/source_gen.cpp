@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/source_schema.h"
+#include "store/sqlite_handles.h"
 
 namespace telvane::bench {
 namespace {
@@ -35,23 +36,22 @@ class Db {
  public:
   explicit Db(const std::string& path) {
     std::remove(path.c_str());
-    if (sqlite3_open(path.c_str(), &db_) != SQLITE_OK) Fail("open " + path);
-  }
-  ~Db() {
-    for (auto* s : statements_) sqlite3_finalize(s);
-    sqlite3_close(db_);
+    if (store::OpenConnection(path.c_str(), connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) !=
+        SQLITE_OK) {
+      Fail("open " + path);
+    }
   }
   Db(const Db&) = delete;
   Db& operator=(const Db&) = delete;
 
   void Exec(const char* sql) {
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
+    if (sqlite3_exec(db(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) Fail(sql);
   }
+  // A statement the database keeps until it is closed.
   sqlite3_stmt* Prepare(const std::string& sql) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) Fail(sql);
-    statements_.push_back(s);
-    return s;
+    store::SqliteStatement& s = statements_.emplace_back();
+    if (store::PrepareStatement(db(), sql.c_str(), s) != SQLITE_OK) Fail(sql);
+    return s.get();
   }
   void Insert(sqlite3_stmt* s, const std::vector<Value>& row) {
     for (std::size_t i = 0; i < row.size(); ++i) {
@@ -72,10 +72,12 @@ class Db {
 
  private:
   [[noreturn]] void Fail(const std::string& what) {
-    throw std::runtime_error("source database: " + what + ": " + sqlite3_errmsg(db_));
+    throw std::runtime_error("source database: " + what + ": " + sqlite3_errmsg(db()));
   }
-  sqlite3* db_ = nullptr;
-  std::vector<sqlite3_stmt*> statements_;
+  sqlite3* db() const { return connection_.get(); }
+
+  store::SqliteConnection connection_;
+  std::vector<store::SqliteStatement> statements_;  // after the connection: finalized before it is closed
   std::int64_t rows_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "platform/file_system.h"
 #include "store/sqlite_handles.h"
 
 namespace telvane::fuzz {
@@ -14,11 +15,13 @@ namespace {
 constexpr std::uint8_t kIdFollows = 255;
 constexpr std::uint8_t kTextBit = 0x80;
 
-// One SQLite connection, closed when it goes.
+// One SQLite connection on the files of the default file system
+// (platform/file_system.h), closed when it goes.
 class Connection {
  public:
   Connection(const std::string& path, int flags)
-      : ok_(store::OpenConnection(path.c_str(), db_, flags) == SQLITE_OK) {}
+      : ok_(store::OpenConnection(path.c_str(), db_, flags, platform::DefaultFileSystem().DatabaseVfs()) ==
+            SQLITE_OK) {}
 
   sqlite3* get() const { return db_.get(); }
   bool ok() const { return ok_; }
@@ -44,6 +47,17 @@ class Statement {
  private:
   store::SqliteStatement stmt_;
 };
+
+// Removes the file from the default file system, if it is there.
+void Remove(const std::string& path) {
+  platform::FileSystem& fs = platform::DefaultFileSystem();
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  platform::FileHandle dir = platform::kNoFile;
+  if (fs.OpenFolder(folder, dir)) return;
+  fs.RemoveIn(dir, slash == std::string::npos ? path : path.substr(slash + 1));
+  fs.Close(dir);
+}
 
 int NameIndex(const std::string& name) {
   for (int i = 0; i < static_cast<int>(std::size(kBlockNames)); ++i) {
@@ -108,8 +122,8 @@ std::vector<std::uint8_t> EncodeStoreInput(const StoreInput& input) {
 }
 
 bool WriteStoreFile(const std::string& path, const StoreInput& input, std::string& why) {
-  std::remove(path.c_str());
-  std::remove((path + "-journal").c_str());
+  Remove(path);
+  Remove(path + "-journal");
   Connection db(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   if (!db.ok()) {
     why = db.Error();

@@ -64,7 +64,8 @@ StoreInput ParseStoreInput(const std::uint8_t* data, std::size_t size);
 std::vector<std::uint8_t> EncodeStoreInput(const StoreInput& input);
 
 // Writes a new profile store file (any file at the path is replaced) holding
-// exactly these blocks. False, with the reason in `why`, when SQLite fails.
+// exactly these blocks, on the default file system (platform/file_system.h).
+// False, with the reason in `why`, when SQLite fails.
 bool WriteStoreFile(const std::string& path, const StoreInput& input, std::string& why);
 // Every block of an existing store file, read with SQLite directly.
 bool ReadStoreFile(const std::string& path, StoreInput& input, std::string& why);

@@ -3,20 +3,17 @@
 // the writing operations on top of what was read. A file whose schema holds
 // another program's object (the input's flags) must be refused unchanged.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
-#include <system_error>
 
+#include "fuzz/memory_files.h"
 #include "fuzz/store_input.h"
+#include "platform/file_system.h"
 #include "fuzz/targets.h"
 #include "store/ppstore.h"
 #include "tools/qordump.h"
@@ -24,29 +21,15 @@
 namespace telvane::fuzz {
 namespace {
 
-// One folder per process for the store file, on a memory file system when
-// there is one (TELVANE_FUZZ_TMP names another).
-class WorkFolder {
- public:
-  WorkFolder() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    fs::path base = std::getenv("TELVANE_FUZZ_TMP") ? fs::path(std::getenv("TELVANE_FUZZ_TMP"))
-                    : access("/dev/shm", W_OK) == 0 ? fs::path("/dev/shm")
-                                                    : fs::temp_directory_path(ec);
-    std::string pattern = (base / "telvane-fuzz-XXXXXX").string();
-    Require(mkdtemp(pattern.data()) != nullptr, "cannot make the work folder");
-    folder_ = pattern;
-  }
-  ~WorkFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
-  std::string File() const { return (folder_ / "profiles.qor").string(); }
+// The target's files, in memory: the store's calls and SQLite's reach them
+// through the file system seam, and nothing touches the disk.
+MemoryFileSystem& Memory() {
+  static MemoryFileSystem memory;
+  return memory;
+}
 
- private:
-  std::filesystem::path folder_;
-};
+constexpr const char* kFolder = "/fuzz";
+constexpr const char* kStoreFile = "/fuzz/profiles.qor";
 
 template <std::size_t N>
 void RequireText(const char (&member)[N], const char* what) {
@@ -185,10 +168,7 @@ void Write(QORProfile& profile, const std::set<std::uint32_t>& ids) {
   profile.ClearListFull();
 }
 
-std::string FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::string FileBytes(const std::string& path) { return Memory().Bytes(path); }
 
 int KeepLock(sqlite3* db, char**, const sqlite3_api_routines*) {
   return sqlite3_exec(db, "PRAGMA locking_mode = EXCLUSIVE", nullptr, nullptr, nullptr);
@@ -249,8 +229,9 @@ int FuzzStore(const std::uint8_t* data, std::size_t size) {
   // store's own lock on the file is still taken.
   static const bool exclusive = sqlite3_auto_extension(reinterpret_cast<void (*)()>(+KeepLock)) == SQLITE_OK;
   Require(exclusive, "cannot set SQLite's locking mode");
-  static WorkFolder folder;
-  const std::string path = folder.File();
+  const platform::UseFileSystem use(Memory());
+  Memory().MakeFolder(kFolder);
+  const std::string path = kStoreFile;
   const StoreInput input = ParseStoreInput(data, size);
   std::string why;
   Require(WriteStoreFile(path, input, why), "cannot write the store file");

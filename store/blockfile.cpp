@@ -3,29 +3,35 @@
 
 #include <sqlite3.h>
 
-#include <fcntl.h>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
-#include <sys/file.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cassert>
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string_view>
 #include <utility>
 
+#include "platform/file_system.h"
+#include "store/database_files.h"
 #include "store/sqlite_handles.h"
 
+using telvane::platform::FileError;
+using telvane::platform::FileFault;
+using telvane::platform::FileHandle;
+using telvane::platform::FileIdentity;
+using telvane::platform::FileSystem;
+using telvane::platform::kNoFile;
+using telvane::platform::OpenMode;
+using telvane::platform::PathFacts;
+using telvane::platform::PathKind;
+using telvane::store::DatabaseFiles;
 using telvane::store::OpenConnection;
 using telvane::store::PrepareStatement;
 using telvane::store::SqliteConnection;
@@ -41,11 +47,6 @@ constexpr int kBusyTimeoutMs = 10000;
 constexpr int kLeaveLogWaitMs = 250;
 // What a person can do about a file that is not (or no longer) a profile store.
 constexpr const char* kMoveAside = "; move it away and run again to start a new one";
-// The permissions of every file the store creates: the store and, since
-// SQLite gives its journal, log and log index the mode of the store file, the
-// files beside it. Set with fchmod after creation, so that no umask widens or
-// narrows them.
-constexpr mode_t kNewFileMode = 0600;
 // The store's table as SQLite keeps its statement in the schema.
 constexpr const char* kTableSql =
     "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
@@ -86,15 +87,15 @@ std::int32_t BigEndian32(const unsigned char* p) {
                                    std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
 }
 
-// Reads the file's own header bytes through `fd` (the file's shared
-// descriptor, see FileHandles) and says whether they are those of a profile
+// Reads the file's own header bytes through `file` (the file's shared
+// handle, see FileHandles) and says whether they are those of a profile
 // store. SQLite must not open another program's file even to read it: that
 // would roll back a hot journal or checkpoint a WAL left beside it, changing
 // the file.
-bool HeaderIsOurs(int fd, std::string& why) {
+bool HeaderIsOurs(FileSystem& fs, FileHandle file, std::string& why) {
   unsigned char header[100] = {};
-  const ssize_t got = pread(fd, header, sizeof header, 0);
-  if (got != static_cast<ssize_t>(sizeof header) ||
+  std::size_t got = 0;
+  if (fs.ReadAt(file, 0, header, sizeof header, got) || got != sizeof header ||
       std::memcmp(header, "SQLite format 3", 16) != 0) {
     why = std::string("is not a profile store (file is not a database)") + kMoveAside;
     return false;
@@ -110,35 +111,6 @@ bool HeaderIsOurs(int fd, std::string& why) {
   return true;
 }
 
-// Opens as openat does, with close-on-exec, never as descriptor 0, 1 or 2.
-// Those are the standard streams: in a program started with one of them
-// closed, a file opened there would take the program's own output (a message
-// on stderr) into it. As SQLite's own file layer does, each free standard
-// slot is first taken by /dev/null, which stays there; the probe that finds
-// the slots taken is closed again, which drops no lock, as it is no
-// descriptor of a store file. Only where /dev/null cannot be opened is a file
-// that came out low moved up and its low descriptor closed, a moment after
-// it was opened (see FileHandles for why that is the one safe moment).
-int OpenAboveStandardStreams(int dirFd, const char* path, int flags, mode_t mode) {
-  for (;;) {
-    const int probe = open("/dev/null", O_RDWR);  // inherited, as a standard stream is
-    if (probe < 0) break;
-    if (probe > 2) {
-      close(probe);
-      break;
-    }
-  }
-  int fd = openat(dirFd, path, flags | O_CLOEXEC, mode);
-  if (fd >= 0 && fd <= 2) {
-    const int high = fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    const int error = errno;
-    close(fd);
-    errno = error;
-    fd = high;
-  }
-  return fd;
-}
-
 // Why one of the files SQLite keeps beside the store (its rollback journal,
 // its write-ahead log, the log's index) cannot be used; empty when each is
 // missing or a regular file of this user with no other name. SQLite opens
@@ -146,22 +118,22 @@ int OpenAboveStandardStreams(int dirFd, const char* path, int flags, mode_t mode
 // link or a second name it would overwrite another file, a named pipe or a
 // folder would stall or fail it halfway, and another user's file could be
 // made to feed it a journal to play back into the store.
-std::string SideFileProblem(const std::string& path) {
+std::string SideFileProblem(FileSystem& fs, const std::string& path) {
   for (const char* suffix : kSideFiles) {
     const std::string side = path + suffix;
-    struct stat st {};
-    if (lstat(side.c_str(), &st) != 0) {
-      if (errno == ENOENT) continue;
-      return "cannot be used: the file beside it " + side + " cannot be examined (" +
-             std::strerror(errno) + "); nothing was written";
+    PathFacts st;
+    if (const FileError error = fs.Examine(side, false, st)) {
+      if (error.fault == FileFault::kMissing) continue;
+      return "cannot be used: the file beside it " + side + " cannot be examined (" + error.text +
+             "); nothing was written";
     }
-    const char* what = S_ISLNK(st.st_mode)    ? "is a symbolic link"
-                       : S_ISDIR(st.st_mode)  ? "is a folder"
-                       : S_ISFIFO(st.st_mode) ? "is a named pipe"
-                       : !S_ISREG(st.st_mode) ? "is not a regular file"
-                       : st.st_nlink != 1     ? "has another name as well (a hard link)"
-                       : st.st_uid != geteuid() ? "belongs to another user"
-                                                : nullptr;
+    const char* what = st.kind == PathKind::kLink   ? "is a symbolic link"
+                       : st.kind == PathKind::kFolder ? "is a folder"
+                       : st.kind == PathKind::kPipe   ? "is a named pipe"
+                       : st.kind != PathKind::kFile   ? "is not a regular file"
+                       : st.links != 1                ? "has another name as well (a hard link)"
+                       : !st.ours                     ? "belongs to another user"
+                                                      : nullptr;
     if (what != nullptr) {
       return "cannot be used: the file beside it " + side + " " + what +
              ", and the store would write through it; nothing was written: move " + side +
@@ -209,43 +181,44 @@ std::string Size(std::uint64_t bytes) {
 
 // Why a write of the store file did not reach it, as what a person reads
 // after the failure: the cause and what to do. `code` is SQLite's result
-// (0 for a system call of the store's own), `error` the system's error number
-// (0 when none is known), `needed` about how many bytes the write needed on
+// (0 for a call of the store's own), `error` the file system's error (none
+// when it is not known), `needed` about how many bytes the write needed on
 // the disk of `path`.
-std::string WriteRefusal(int code, int error, std::uint64_t needed, const std::string& path) {
+std::string WriteRefusal(FileSystem& fs, int code, const FileError& error, std::uint64_t needed,
+                         const std::string& path) {
   const int primary = code & 0xFF;
   // SQLite does not always keep the system's reason of a failed write or
   // sync: where it is unknown, the file-size limit and the free space tell.
   // The largest of the files a write grows: the store, its log, its journal.
   std::uint64_t size = 0;
   for (const char* suffix : {"", "-wal", "-journal"}) {
-    struct stat st {};
-    if (stat((path + suffix).c_str(), &st) == 0) size = std::max(size, static_cast<std::uint64_t>(st.st_size));
+    PathFacts st;
+    if (!fs.Examine(path + suffix, true, st)) size = std::max(size, st.size);
   }
-  rlimit limit {};
-  const bool overLimit = getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-                         size + needed > limit.rlim_cur;
-  struct statvfs fs {};
+  const std::optional<std::uint64_t> limit = fs.FileSizeLimit();
+  const bool overLimit = limit && size + needed > *limit;
   const std::string folder = TPath(path.c_str()).GetDirectory();
-  const bool known = statvfs(folder.c_str(), &fs) == 0;
-  const std::uint64_t free = known ? static_cast<std::uint64_t>(fs.f_bavail) * fs.f_frsize : 0;
-  const bool unknown = error == 0 && (primary == SQLITE_IOERR || primary == SQLITE_OK);
-  if (error == EFBIG || (unknown && overLimit)) {
+  std::uint64_t free = 0;
+  const bool known = !fs.FreeSpace(folder, free);
+  const bool unknown = !error && (primary == SQLITE_IOERR || primary == SQLITE_OK);
+  const FileFault fault = error.fault;
+  if (fault == FileFault::kTooLarge || (unknown && overLimit)) {
     return "the file may not grow any larger: the file-size limit of this process (ulimit -f) is "
            "reached; raise the limit and run again";
   }
-  if (primary == SQLITE_FULL || error == ENOSPC || error == EDQUOT || (unknown && known && free < needed)) {
+  if (primary == SQLITE_FULL || fault == FileFault::kNoRoom || fault == FileFault::kQuota ||
+      (unknown && known && free < needed)) {
     std::string room = "there is no room left on the disk";
-    if (error == EDQUOT) room += " (the disk quota is used up)";
+    if (fault == FileFault::kQuota) room += " (the disk quota is used up)";
     if (known) {
       room += ": writing needs about " + Size(needed) + ", and " + Size(free) + " are free in " + folder;
     }
     return room + "; make room on the disk and run again";
   }
   if (primary == SQLITE_READONLY || primary == SQLITE_PERM || primary == SQLITE_AUTH ||
-      error == EROFS || error == EACCES || error == EPERM) {
+      fault == FileFault::kReadOnly || fault == FileFault::kDenied) {
     return std::string("the file refuses to be written (") +
-           std::strerror(error != 0 ? error : EACCES) +
+           (error ? error.text : fs.ErrorOf(FileFault::kDenied).text) +
            "): it, its folder or its disk is read-only or not yours to write; make it writable and "
            "run again";
   }
@@ -260,8 +233,8 @@ std::string WriteRefusal(int code, int error, std::uint64_t needed, const std::s
   if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB) {
     return "the file is damaged; move it away and run again to start a new one";
   }
-  if (error != 0) {
-    return std::string("the disk reported an error (") + std::strerror(error) +
+  if (error) {
+    return std::string("the disk reported an error (") + error.text +
            "); check the disk and run again";
   }
   return "the disk reported an error; make room on the disk if it is full, check that the file can "
@@ -270,12 +243,13 @@ std::string WriteRefusal(int code, int error, std::uint64_t needed, const std::s
 
 // As above for a failed call on `db`; SQLite's system error number counts only
 // for the results that come from a system call (it keeps the last one seen).
-std::string WriteRefusal(sqlite3* db, std::uint64_t needed, const std::string& path) {
+std::string WriteRefusal(FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path) {
   const int code = sqlite3_extended_errcode(db);
   const int primary = code & 0xFF;
   const bool system = primary == SQLITE_IOERR || primary == SQLITE_FULL ||
                       primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
-  return WriteRefusal(code, system ? sqlite3_system_errno(db) : 0, needed, path);
+  return WriteRefusal(fs, code, system ? fs.SystemError(sqlite3_system_errno(db)) : FileError{}, needed,
+                      path);
 }
 
 // SQLite's own defences for a database file that may come from elsewhere,
@@ -300,8 +274,8 @@ void Harden(sqlite3* db) {
   sqlite3_exec(db, "PRAGMA cell_size_check = ON; PRAGMA mmap_size = 0", nullptr, nullptr, nullptr);
 }
 
-// One descriptor per store file (device and inode) for every container of
-// this process on that file: it carries the exclusive advisory lock and the
+// One handle per store file (its identity) for every container of this
+// process on that file: it carries the exclusive advisory lock and the
 // reads of the file's header. While the file is open SQLite keeps a POSIX
 // read lock on it (in write-ahead log mode for the connection's whole life:
 // that lock is what stops another program from folding in and deleting the
@@ -312,89 +286,87 @@ void Harden(sqlite3* db) {
 // The one moment a descriptor of a store file may be closed while another
 // is kept is right after Acquire opened the first one of this process:
 // SQLite, if it has the file open already, has not read it yet and so holds
-// no lock on it (OpenAboveStandardStreams relies on that).
+// no lock on it (the file system's opening, which keeps descriptors above
+// the standard streams, relies on that). Handles are shared between file
+// systems of one owner of handles (a test double and the system beneath it).
 class FileHandles {
  public:
-  using Key = std::pair<dev_t, ino_t>;
+  using Key = std::pair<const FileSystem*, FileIdentity>;
 
-  // The shared descriptor of the file at `path`, opened (read and write when
-  // `write`, created when `create`) if this process has none yet. -1 with
-  // `why` set when it cannot be opened.
-  static int Acquire(const std::string& path, bool write, bool create, Key& key, std::string& why) {
+  // The shared handle of the file at `path`, opened (read and write when
+  // `write`, created when `create`) if this process has none yet. kNoFile
+  // with `why` set when it cannot be opened.
+  static FileHandle Acquire(FileSystem& fs, const std::string& path, bool write, bool create, Key& key,
+                            std::string& why) {
     const std::lock_guard<std::mutex> guard(mutex_);
-    struct stat st {};
-    if (stat(path.c_str(), &st) == 0) {
-      const auto it = handles().find({st.st_dev, st.st_ino});
+    PathFacts facts;
+    if (!fs.Examine(path, true, facts)) {
+      const auto it = handles().find({&fs.HandleOwner(), facts.identity});
       if (it != handles().end()) {
         ++it->second.users;
         key = it->first;
-        return it->second.fd;
+        return it->second.file;
       }
     }
-    const int how = write ? O_RDWR : O_RDONLY;
-    int fd = OpenAboveStandardStreams(AT_FDCWD, path.c_str(), how, 0);
-    if (fd < 0 && errno == ENOENT && create) {
+    FileHandle file = kNoFile;
+    FileError error = fs.Open(path, write ? OpenMode::kReadWrite : OpenMode::kRead, file);
+    if (error.fault == FileFault::kMissing && create) {
       // Made here rather than by SQLite, so that it is private from the start.
-      fd = OpenAboveStandardStreams(AT_FDCWD, path.c_str(), how | O_CREAT | O_EXCL, kNewFileMode);
-      if (fd >= 0) fchmod(fd, kNewFileMode);
+      error = fs.Open(path, OpenMode::kCreateNew, file);
     }
-    if (fd < 0 || fstat(fd, &st) != 0) {
+    const bool opened = !error;
+    if (opened) error = fs.Facts(file, facts);
+    if (error) {
       why = std::string(write ? "cannot be opened for reading and writing: " : "cannot be read: ") +
-            std::strerror(errno);
-      if (fd >= 0) close(fd);
-      return -1;
+            error.text;
+      if (opened) fs.Close(file);
+      return kNoFile;
     }
-    key = {st.st_dev, st.st_ino};
-    handles()[key] = Handle{fd, 1, false};
-    return fd;
+    key = {&fs.HandleOwner(), facts.identity};
+    handles()[key] = Handle{file, 1, false};
+    return file;
   }
 
-  // Makes `fd`, the descriptor of a file this process has just put in
-  // place (locked already when `locked`), the file's shared descriptor.
-  static void Adopt(int fd, bool locked, Key& key) {
+  // Makes `file`, the handle of a file this process has just put in place
+  // (locked already when `locked`), the file's shared handle.
+  static void Adopt(FileSystem& fs, FileHandle file, bool locked, Key& key) {
     const std::lock_guard<std::mutex> guard(mutex_);
-    struct stat st {};
-    fstat(fd, &st);
-    key = {st.st_dev, st.st_ino};
-    handles()[key] = Handle{fd, 1, locked};
+    PathFacts facts;
+    fs.Facts(file, facts);
+    key = {&fs.HandleOwner(), facts.identity};
+    handles()[key] = Handle{file, 1, locked};
   }
 
-  // Takes the exclusive lock for this process's container; false (with
-  // `inUse` telling why) when a container here or in another process has it.
-  static bool Lock(const Key& key, bool& inUse) {
+  // Takes the exclusive lock for this process's container; kInUse when a
+  // container here or in another process has it.
+  static FileError Lock(FileSystem& fs, const Key& key) {
     const std::lock_guard<std::mutex> guard(mutex_);
     Handle& h = handles().at(key);
-    inUse = true;
-    if (h.locked) return false;
-    // flock locks belong to the open file description and the kernel drops
-    // them when the process dies.
-    if (flock(h.fd, LOCK_EX | LOCK_NB) != 0) {
-      inUse = errno == EWOULDBLOCK;
-      return false;
-    }
+    if (h.locked) return fs.ErrorOf(FileFault::kInUse);
+    if (FileError error = fs.Lock(h.file)) return error;
     h.locked = true;
-    return true;
+    return {};
   }
 
-  // Gives up one container's use (and its lock); closes the descriptor when
-  // it was the last.
-  static void Release(const Key& key, bool locked) {
+  // Gives up one container's use (and its lock); closes the handle when it
+  // was the last.
+  static void Release(FileSystem& fs, const Key& key, bool locked) {
     const std::lock_guard<std::mutex> guard(mutex_);
     const auto it = handles().find(key);
     if (it == handles().end()) return;
     if (locked) {
-      flock(it->second.fd, LOCK_UN);
+      fs.Unlock(it->second.file);
       it->second.locked = false;
     }
     if (--it->second.users == 0) {
-      close(it->second.fd);
+      fs.Close(it->second.file);
       handles().erase(it);
     }
   }
 
  private:
   struct Handle {
-    int fd;
+    FileHandle file;
     int users;
     bool locked;
   };
@@ -457,36 +429,41 @@ std::string TPath::GetDirectory() const {
 // ---------------------------------------------------------------- Database
 
 // The open SQLite connection with its prepared statements and its use of the
-// file's shared descriptor (FileHandles), which holds the advisory lock of an
+// file's shared handle (FileHandles), which holds the advisory lock of an
 // exclusive container; while the file does not exist yet, the lock of its
 // folder instead. A holding container on a missing file has no connection
-// until COMMIT puts the file in place.
+// until COMMIT puts the file in place. Every file operation goes through the
+// container's file system: the container's own, and SQLite's through the
+// store's file layer over it (files_).
 class TResourceFile::Database {
  public:
+  explicit Database(FileSystem& fileSystem) : fs_(fileSystem), files_(fileSystem) {}
   ~Database() {
-    // Statements first, then the connection, then the descriptors.
+    // Statements first, then the connection, then the handles.
     FinalizeStatements();
     if (db() != nullptr && writable_) LeaveLog();
     connection_.reset();
-    if (fd_ >= 0) FileHandles::Release(key_, locked_);
+    if (fd_ != kNoFile) FileHandles::Release(fs_, key_, locked_);
     ReleaseFolder();
   }
 
-  // The exclusive lock of a file that does not exist yet: an flock on its
-  // folder, taken by every exclusive opener that finds the file missing, and
-  // kept until the file is in place and locked itself. Each container opens
-  // the folder on its own, so that two containers of this process exclude
-  // each other too; closing a folder's descriptor drops no lock on a file.
+  // The exclusive lock of a file that does not exist yet: the file system's
+  // lock of its folder, taken by every exclusive opener that finds the file
+  // missing, and kept until the file is in place and locked itself. Each
+  // container opens the folder on its own, so that two containers of this
+  // process exclude each other too; closing a folder's handle drops no lock
+  // on a file.
   // It covers every missing store file of the folder.
   TResourceStatus LockFolder(const std::string& folder, std::string& why) {
-    folderFd_ = OpenAboveStandardStreams(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
-    if (folderFd_ < 0) {
-      why = "cannot be created (its folder cannot be opened: " + std::string(std::strerror(errno)) + ")";
+    FileHandle opened = kNoFile;
+    if (const FileError error = fs_.OpenFolder(folder, opened)) {
+      why = "cannot be created (its folder cannot be opened: " + error.text + ")";
       return rs_notOpened;
     }
-    if (flock(folderFd_, LOCK_EX | LOCK_NB) != 0) {
-      const bool inUse = errno == EWOULDBLOCK;
-      why = inUse ? kInUse : std::string("cannot be locked: ") + std::strerror(errno);
+    folderFd_ = opened;
+    if (const FileError error = fs_.Lock(folderFd_)) {
+      const bool inUse = error.fault == FileFault::kInUse;
+      why = inUse ? kInUse : "cannot be locked: " + error.text;
       ReleaseFolder();
       return inUse ? rs_inUse : rs_notOpened;
     }
@@ -506,31 +483,31 @@ class TResourceFile::Database {
     const bool lock = exclusive;
     exclusive_ = lock;
     if (hold && mayCreate) return rs_ok;  // nothing to open before COMMIT
-    struct stat existing {};
-    const bool hasContent = stat(path.c_str(), &existing) == 0 && existing.st_size > 0;
-    // A missing file is made here, private (kNewFileMode), before SQLite opens it.
+    PathFacts existing;
+    const bool hasContent = !fs_.Examine(path, true, existing) && existing.size > 0;
+    // A missing file is made here, private, before SQLite opens it.
     const bool create = mayCreate && !readOnly;
-    fd_ = FileHandles::Acquire(path, !readOnly && (lock || create), create, key_, why);
-    if (fd_ < 0) return rs_notOpened;
+    fd_ = FileHandles::Acquire(fs_, path, !readOnly && (lock || create), create, key_, why);
+    if (fd_ == kNoFile) return rs_notOpened;
     if (lock) {
       // Locked before SQLite reads anything, so that two exclusive openers
       // never both get past the checks.
-      bool inUse = false;
-      if (!FileHandles::Lock(key_, inUse)) {
-        why = inUse ? kInUse : std::string("cannot be locked: ") + std::strerror(errno);
+      if (const FileError error = FileHandles::Lock(fs_, key_)) {
+        const bool inUse = error.fault == FileFault::kInUse;
+        why = inUse ? kInUse : "cannot be locked: " + error.text;
         return inUse ? rs_inUse : rs_notOpened;
       }
       locked_ = true;
       ReleaseFolder();  // the file exists and is locked itself now
     }
-    if (hasContent && !HeaderIsOurs(fd_, why)) return rs_notOpened;
+    if (hasContent && !HeaderIsOurs(fs_, fd_, why)) return rs_notOpened;
     // Even a reader writes beside the file (the log's index; a journal it plays back).
-    why = SideFileProblem(path);
+    why = SideFileProblem(fs_, path);
     if (!why.empty()) return rs_notOpened;
 
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (!Connect(flags, why)) return rs_notOpened;
-    if (hold && access((path + "-wal").c_str(), F_OK) == 0) {
+    if (hold && Exists(path + "-wal")) {
       // An older program's log lies beside the file: it is read, and left as
       // it is unless COMMIT folds it in (SQLite would fold it in at close).
       // Without such a log, the one SQLite makes to read a file in
@@ -637,7 +614,8 @@ class TResourceFile::Database {
   std::string Error() const { return db() ? sqlite3_errmsg(db()) : "no file"; }
   // A failed write of about `needed` bytes: SQLite's text, then its cause.
   std::string WriteError(std::uint64_t needed) const {
-    return db() ? std::string(sqlite3_errmsg(db())) + ": " + WriteRefusal(db(), needed, path_) : "no file";
+    return db() ? std::string(sqlite3_errmsg(db())) + ": " + WriteRefusal(fs_, db(), needed, path_)
+                : "no file";
   }
 
   // The highest identifier under which the file stores a block other than
@@ -662,7 +640,7 @@ class TResourceFile::Database {
   // soon as it is written. False with `why` when the file is as before.
   bool Commit(Held& held, std::string& why) {
     // The journal or the new file would be made or read by name beside it.
-    why = SideFileProblem(path_);
+    why = SideFileProblem(fs_, path_);
     if (!why.empty()) return false;
     return db() == nullptr ? CommitNew(held, why) : CommitInPlace(held, why);
   }
@@ -670,7 +648,7 @@ class TResourceFile::Database {
   // After a COMMIT that put a new file in place: opens it for the reads and
   // commits that follow.
   bool Reopen(std::string& why) {
-    why = SideFileProblem(path_);
+    why = SideFileProblem(fs_, path_);
     if (!why.empty() || !Connect(SQLITE_OPEN_READWRITE, why)) {
       why = "was written, but " + why;
       return false;
@@ -693,11 +671,11 @@ class TResourceFile::Database {
       folded = sqlite3_exec(db(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) ==
                    SQLITE_OK &&
                QueryText("PRAGMA journal_mode") == "delete";
-      if (!folded) usleep(10 * 1000);
+      if (!folded) fs_.Sleep(10);
     }
     if (!folded) SyncFile(path_ + "-wal");
-    if (fd_ >= 0) fsync(fd_);
-    if (created_) SyncFile(TPath(path_.c_str()).GetDirectory());
+    if (fd_ != kNoFile) fs_.Sync(fd_);
+    if (created_) SyncFolder(TPath(path_.c_str()).GetDirectory());
   }
 
  private:
@@ -720,7 +698,8 @@ class TResourceFile::Database {
   // switches to the log: its one commit goes through the rollback journal.
   // Opens the connection to the existing file with SQLite's defences (Harden).
   bool Connect(int flags, std::string& why) {
-    if (OpenConnection(path_.c_str(), connection_, flags | SQLITE_OPEN_NOMUTEX) != SQLITE_OK) {
+    if (OpenConnection(path_.c_str(), connection_, flags | SQLITE_OPEN_NOMUTEX, files_.VfsName()) !=
+        SQLITE_OK) {
       why = std::string("cannot be opened: ") + (db() ? sqlite3_errmsg(db()) : "out of memory");
       return false;
     }
@@ -759,8 +738,8 @@ class TResourceFile::Database {
     }
     const bool hadTable = HasTable();
     // The journal copies at most the whole file; the held blocks come on top.
-    struct stat st {};
-    std::uint64_t needed = fstat(fd_, &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+    PathFacts st;
+    std::uint64_t needed = !fs_.Facts(fd_, st) ? st.size : 0;
     for (const auto& [key, bytes] : held) needed += bytes ? bytes->size() + key.first.size() + 16 : 0;
     bool ok = sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (ok && hadTable) {
@@ -784,18 +763,18 @@ class TResourceFile::Database {
     }
     ok = ok && sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
-      why = CommitFailure(db(), needed, path_);
+      why = CommitFailure(fs_, db(), needed, path_);
       sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
       // Where the rollback could not write either, its journal is left: the
       // next program to open the file for writing plays it back.
-      if (access((path_ + "-journal").c_str(), F_OK) == 0) {
+      if (Exists(path_ + "-journal")) {
         why += "; keep " + path_ + "-journal beside it: the next opening restores the file from it";
       }
       if (!hadTable) FinalizeStatements();  // prepared on the schema rolled back
       return false;
     }
     // The journal's removal is what commits: it is made durable with the folder.
-    SyncFile(TPath(path_.c_str()).GetDirectory());
+    SyncFolder(TPath(path_.c_str()).GetDirectory());
     return true;
   }
 
@@ -852,92 +831,68 @@ class TResourceFile::Database {
   bool PlaceNewFile(const unsigned char* image, std::size_t size, std::string& why) {
     const std::string folder = TPath(path_.c_str()).GetDirectory();
     const std::string name = path_.substr(path_.find_last_of('/') + 1);
-    const int dirFd =
-        folderFd_ >= 0 ? folderFd_
-                       : OpenAboveStandardStreams(AT_FDCWD, folder.c_str(), O_RDONLY | O_DIRECTORY, 0);
-    const auto fail = [&](const std::string& what, int fd, const std::string& temp) {
+    FileHandle dir = folderFd_;
+    if (dir == kNoFile) {
+      if (const FileError error = fs_.OpenFolder(folder, dir)) {
+        why = "its folder cannot be opened: " + error.text;
+        return false;
+      }
+    }
+    FileHandle file = kNoFile;
+    std::string temp;
+    const auto fail = [&](const std::string& what) {
       why = what;
-      if (fd >= 0) close(fd);
-      if (!temp.empty()) unlinkat(dirFd, temp.c_str(), 0);
-      if (dirFd >= 0 && dirFd != folderFd_) close(dirFd);
+      if (file != kNoFile) fs_.Close(file);
+      if (!temp.empty()) fs_.RemoveIn(dir, temp);
+      if (dir != folderFd_) fs_.Close(dir);
       return false;
     };
-    if (dirFd < 0) return fail(std::string("its folder cannot be opened: ") + std::strerror(errno), -1, "");
-
-    std::string temp;
-    int fd = OpenAboveStandardStreams(dirFd, ".", O_TMPFILE | O_RDWR, kNewFileMode);
-    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-      for (int n = 0; fd < 0 && n < 100; ++n) {
-        temp = name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(n);
-        fd = OpenAboveStandardStreams(dirFd, temp.c_str(), O_CREAT | O_EXCL | O_RDWR, kNewFileMode);
-        if (fd < 0 && errno != EEXIST) break;
-      }
-      if (fd < 0) temp.clear();
+    if (const FileError error = fs_.NewUnnamed(dir, name, file, temp)) {
+      file = kNoFile;
+      temp.clear();
+      return fail("cannot be created: " + WriteRefusal(fs_, 0, error, size, path_));
     }
-    if (fd < 0) {
-      const int error = errno;
-      return fail("cannot be created: " + WriteRefusal(0, error, size, path_), -1, "");
+    if (exclusive_) {
+      if (const FileError error = fs_.Lock(file)) return fail("cannot be locked: " + error.text);
     }
-    fchmod(fd, kNewFileMode);  // whatever the umask
-    if (exclusive_ && flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      return fail(std::string("cannot be locked: ") + std::strerror(errno), fd, temp);
+    if (const FileError error = fs_.WriteAt(file, 0, image, size)) {
+      return fail("cannot be written, so nothing was created: " + WriteRefusal(fs_, 0, error, size, path_));
     }
-    for (std::size_t done = 0; done < size;) {
-      const ssize_t n = write(fd, image + done, size - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        const int error = n < 0 ? errno : EIO;
-        return fail("cannot be written, so nothing was created: " + WriteRefusal(0, error, size, path_),
-                    fd, temp);
-      }
-      done += static_cast<std::size_t>(n);
+    if (const FileError error = fs_.Sync(file)) {
+      return fail("cannot be written, so nothing was created: " + WriteRefusal(fs_, 0, error, size, path_));
     }
-    if (fsync(fd) != 0) {
-      const int error = errno;
-      return fail("cannot be written, so nothing was created: " + WriteRefusal(0, error, size, path_),
-                  fd, temp);
-    }
-    int linked;
-    if (temp.empty()) {
-      const std::string self = "/proc/self/fd/" + std::to_string(fd);
-      linked = linkat(AT_FDCWD, self.c_str(), dirFd, name.c_str(), AT_SYMLINK_FOLLOW);
-    } else {
-      linked = linkat(dirFd, temp.c_str(), dirFd, name.c_str(), 0);
-    }
-    if (linked != 0) {
-      const int error = errno;
-      return fail(error == EEXIST
+    bool temporaryKept = false;
+    if (const FileError error = fs_.GiveName(dir, file, temp, name, temporaryKept)) {
+      if (!temporaryKept) temp.clear();
+      return fail(error.fault == FileFault::kExists
                       ? std::string("appeared while the changes were held (another program made "
                                     "it); it was left as it is and nothing was written: move it "
                                     "away, or end that program, and run again")
-                      : "cannot be created: " + WriteRefusal(0, error, size, path_),
-                  fd, temp);
+                      : "cannot be created: " + WriteRefusal(fs_, 0, error, size, path_));
     }
-    if (!temp.empty()) unlinkat(dirFd, temp.c_str(), 0);
-    if (fsync(dirFd) != 0) {
+    if (temporaryKept) fs_.RemoveIn(dir, temp);
+    temp.clear();
+    if (const FileError error = fs_.SyncFolder(dir)) {
       // Not known to be durable: taken back, so that a failed commit leaves no file.
-      const int error = errno;
-      struct stat ours {}, there {};
-      if (fstat(fd, &ours) == 0 && fstatat(dirFd, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-          ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) {
-        unlinkat(dirFd, name.c_str(), 0);
+      PathFacts ours, there;
+      if (!fs_.Facts(file, ours) && !fs_.ExamineIn(dir, name, there) && ours.identity == there.identity) {
+        fs_.RemoveIn(dir, name);
       }
       return fail("cannot be created, as its folder cannot be synced: " +
-                      WriteRefusal(0, error, size, path_),
-                  fd, "");
+                  WriteRefusal(fs_, 0, error, size, path_));
     }
-    if (dirFd != folderFd_) close(dirFd);
-    FileHandles::Adopt(fd, exclusive_, key_);
-    fd_ = fd;
+    if (dir != folderFd_) fs_.Close(dir);
+    FileHandles::Adopt(fs_, file, exclusive_, key_);
+    fd_ = file;
     locked_ = exclusive_;
     ReleaseFolder();  // the file is in place and locked itself
     return true;
   }
 
   // What a failed commit tells the person: the cause and what to do.
-  static std::string CommitFailure(sqlite3* db, std::uint64_t needed, const std::string& path) {
+  static std::string CommitFailure(FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path) {
     return std::string("cannot write the changes (") + sqlite3_errmsg(db) +
-           "); the file is as it was before: " + WriteRefusal(db, needed, path);
+           "); the file is as it was before: " + WriteRefusal(fs, db, needed, path);
   }
 
   // The held blocks are small allocations, which the C library keeps for
@@ -952,22 +907,36 @@ class TResourceFile::Database {
   }
 
   void ReleaseFolder() {
-    if (folderFd_ >= 0) close(folderFd_);  // drops the folder's lock
-    folderFd_ = -1;
+    if (folderFd_ != kNoFile) fs_.Close(folderFd_);  // drops the folder's lock
+    folderFd_ = kNoFile;
   }
 
   void FinalizeStatements() {
     for (SqliteStatement* s : {&exists_, &get_, &put_, &remove_, &list_}) s->reset();
   }
 
-  // Syncs the file or folder at `path` to the disk; one that is not there
-  // (a log already gone) is skipped. Closing this descriptor drops no lock:
-  // SQLite locks the file and the log's index, never the log.
-  static void SyncFile(const std::string& path) {
-    const int fd = OpenAboveStandardStreams(AT_FDCWD, path.c_str(), O_RDONLY, 0);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
+  // Syncs the file at `path` to the disk; one that is not there (a log
+  // already gone) is skipped. Closing this handle drops no lock: SQLite locks
+  // the file and the log's index, never the log.
+  void SyncFile(const std::string& path) {
+    FileHandle file = kNoFile;
+    if (fs_.Open(path, OpenMode::kRead, file)) return;
+    fs_.Sync(file);
+    fs_.Close(file);
+  }
+
+  // Syncs the folder's entries (a file made or removed in it) to the disk.
+  void SyncFolder(const std::string& folder) {
+    FileHandle dir = kNoFile;
+    if (fs_.OpenFolder(folder, dir)) return;
+    fs_.SyncFolder(dir);
+    fs_.Close(dir);
+  }
+
+  // Whether there is anything at `path` (following a link).
+  bool Exists(const std::string& path) {
+    PathFacts facts;
+    return !fs_.Examine(path, true, facts);
   }
 
   bool CreateSchema(std::string& why) {
@@ -1099,7 +1068,7 @@ class TResourceFile::Database {
     char* message = nullptr;
     if (sqlite3_exec(db(), sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
     why = std::string("cannot be set up (") + (message ? message : sqlite3_errmsg(db())) +
-          "): " + WriteRefusal(db(), kSetUpBytes, path_);
+          "): " + WriteRefusal(fs_, db(), kSetUpBytes, path_);
     sqlite3_free(message);
     sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -1144,15 +1113,17 @@ class TResourceFile::Database {
 
   sqlite3* db() const { return connection_.get(); }
 
+  FileSystem& fs_;
+  DatabaseFiles files_;  // before the connection, which must close first
   SqliteConnection connection_;
-  bool writable_ = false;  // opened for writing and set up: the log is ours to fold in
-  int fd_ = -1;            // the file's shared descriptor, when this container uses it
-  int folderFd_ = -1;      // the folder, locked while the file of an exclusive container is missing
+  bool writable_ = false;     // opened for writing and set up: the log is ours to fold in
+  FileHandle fd_ = kNoFile;   // the file's shared handle, when this container uses it
+  FileHandle folderFd_ = kNoFile;  // the folder, locked while the file of an exclusive container is missing
   bool exclusive_ = false; // an exclusive container that may write
   bool locked_ = false;    // this container holds the exclusive lock
   bool created_ = false;   // the file was new or empty and got the schema here
   std::string path_;
-  std::pair<dev_t, ino_t> key_{};
+  FileHandles::Key key_{};
   SqliteStatement exists_;
   SqliteStatement get_;
   SqliteStatement put_;
@@ -1163,7 +1134,7 @@ class TResourceFile::Database {
 // ---------------------------------------------------------------- TResourceFile
 
 TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/, TFileOpen mode,
-                             std::uint32_t flags, const char* /*text*/)
+                             std::uint32_t flags, const char* /*text*/, FileSystem* fileSystem)
     : path_(Normalise(fileName ? fileName : path ? path->GetFullPath() : "")) {
   if (path_.empty()) {
     Fail(rs_notOpened, "no file name given");
@@ -1171,10 +1142,11 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
   }
   const bool readOnly = (flags & kReadOnly) != 0;
   const bool exclusive = (flags & kExclusive) != 0;
-  auto db = std::make_unique<Database>();
+  FileSystem& fs = fileSystem != nullptr ? *fileSystem : telvane::platform::DefaultFileSystem();
+  auto db = std::make_unique<Database>(fs);
   std::string why;
-  struct stat st {};
-  bool exists = stat(path_.c_str(), &st) == 0;
+  PathFacts st;
+  bool exists = !fs.Examine(path_, true, st);
   if (!exists && exclusive && mode != fo_open) {
     // A file that does not exist has nothing to lock yet: its folder is
     // locked instead, so that a second exclusive opener is refused also
@@ -1185,7 +1157,7 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
       return;
     }
     // Another container may have put the file in place and ended meanwhile.
-    exists = stat(path_.c_str(), &st) == 0;
+    exists = !fs.Examine(path_, true, st);
   }
   existed_ = exists;
   if (!exists && (readOnly || mode == fo_open)) {
@@ -1196,7 +1168,7 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
     Fail(rs_notOpened, "already exists");
     return;
   }
-  if (exists && !S_ISREG(st.st_mode)) {
+  if (exists && st.kind != PathKind::kFile) {
     Fail(rs_notOpened, "is not a file");
     return;
   }

@@ -9,7 +9,9 @@
 //   CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,
 //                      data BLOB NOT NULL, PRIMARY KEY (name, id));
 // An empty block is a zero-length blob. The container is the only layer that
-// does I/O for the store. It writes in one of two ways:
+// does I/O for the store, and does it all through a file system
+// (platform/file_system.h), SQLite's file calls included. It writes in one
+// of two ways:
 //   - Per call (the default): every write is committed when the call returns
 //     and survives a crash of the program; while the file is open, writes go
 //     through SQLite's write-ahead log beside it, which closing folds back
@@ -66,6 +68,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace telvane::platform {
+class FileSystem;
+}
 
 enum TBoolean : int { False = 0, True = 1 };
 
@@ -186,9 +192,13 @@ class TResourceFile : public TVrdLibClass {
 
   // fileName: the file's path (backslashes allowed); when null the path of
   // `path` is used. `path` and `disk` may be destroyed when the constructor
-  // returns. `text` is unused.
+  // returns. `text` is unused. Every file operation of the container, and
+  // SQLite's on its files, goes through `fileSystem`; when null, the default
+  // one at the time of construction (platform/file_system.h), which must
+  // outlive the container.
   TResourceFile(const char* fileName, TPath* path, TDisk* disk, TFileOpen mode,
-                std::uint32_t flags, const char* text);
+                std::uint32_t flags, const char* text,
+                telvane::platform::FileSystem* fileSystem = nullptr);
   ~TResourceFile() override;
   TResourceFile(const TResourceFile&) = delete;
   TResourceFile& operator=(const TResourceFile&) = delete;

@@ -1,8 +1,6 @@
 // The store file read with SQLite directly; see store_reader.h.
 #include "tools/store_reader.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,8 +8,13 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
+
+#include "platform/file_system.h"
+#include "store/sqlite_file_layer.h"
 
 #include "tools/kinds.h"
 
@@ -36,112 +39,107 @@ constexpr const char* kOpenOnce =
 // where it reads a log a killed writer left without changing anything; the
 // next writer would rebuild the index and might see it differently).
 
-// What the layer keeps behind each file object of the layer beneath.
-struct Guard {
-  const sqlite3_io_methods* methods;  // the file's own
-  bool unattendedLog;                 // a log index nobody has open was met
+// What the layer keeps for each file; the file of the layer beneath follows
+// it in the memory SQLite gives the file.
+struct GuardFile {
+  sqlite3_file base;    // first: SQLite sees this
+  bool unattendedLog;   // a log index nobody has open was met
 };
 
-sqlite3_vfs* Beneath() {
-  static sqlite3_vfs* const vfs = sqlite3_vfs_find(nullptr);
-  return vfs;
-}
+using Frame = store::FileLayer<GuardFile>;
 
-int GuardOffset() {
-  const int align = static_cast<int>(alignof(Guard));
-  return (Beneath()->szOsFile + align - 1) / align * align;
-}
-
-Guard& GuardOf(sqlite3_file* file) {
-  return *reinterpret_cast<Guard*>(reinterpret_cast<char*>(file) + GuardOffset());
-}
-
-const sqlite3_io_methods& Own(sqlite3_file* file) { return *GuardOf(file).methods; }
-
-int GuardClose(sqlite3_file* f) { return Own(f).xClose(f); }
-int GuardRead(sqlite3_file* f, void* data, int amount, sqlite3_int64 offset) {
-  return Own(f).xRead(f, data, amount, offset);
+int GuardClose(sqlite3_file* f) {
+  const int rc = Frame::Close(f);
+  f->pMethods = nullptr;
+  return rc;
 }
 int GuardWrite(sqlite3_file*, const void*, int, sqlite3_int64) { return SQLITE_READONLY; }
 int GuardTruncate(sqlite3_file*, sqlite3_int64) { return SQLITE_READONLY; }
 int GuardSync(sqlite3_file*, int) { return SQLITE_OK; }
-int GuardFileSize(sqlite3_file* f, sqlite3_int64* size) { return Own(f).xFileSize(f, size); }
-int GuardLock(sqlite3_file* f, int level) { return Own(f).xLock(f, level); }
-int GuardUnlock(sqlite3_file* f, int level) { return Own(f).xUnlock(f, level); }
-int GuardCheckReserved(sqlite3_file* f, int* out) { return Own(f).xCheckReservedLock(f, out); }
-int GuardFileControl(sqlite3_file* f, int op, void* arg) { return Own(f).xFileControl(f, op, arg); }
-int GuardSectorSize(sqlite3_file* f) { return Own(f).xSectorSize(f); }
-int GuardDevice(sqlite3_file* f) { return Own(f).xDeviceCharacteristics(f); }
 int GuardShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out) {
-  const int rc = Own(f).xShmMap(f, page, size, extend, out);
+  const int rc = Frame::ShmMap(f, page, size, extend, out);
   if (rc == SQLITE_READONLY_CANTINIT) {
-    GuardOf(f).unattendedLog = true;
+    Frame::Of(f).unattendedLog = true;
     return SQLITE_IOERR_SHMOPEN;
   }
   return rc;
 }
-int GuardShmLock(sqlite3_file* f, int offset, int n, int flags) {
-  return Own(f).xShmLock(f, offset, n, flags);
+
+// One table per version of the layer beneath's methods: SQLite calls only
+// what the version has (a layer without log index or memory mapping has
+// nothing to watch, and its files are read-only all the same).
+constexpr sqlite3_io_methods GuardMethods(int version) {
+  sqlite3_io_methods methods = Frame::Forwarding(version);
+  methods.xClose = GuardClose;
+  methods.xWrite = GuardWrite;
+  methods.xTruncate = GuardTruncate;
+  methods.xSync = GuardSync;
+  methods.xShmMap = GuardShmMap;
+  return methods;
 }
-void GuardShmBarrier(sqlite3_file* f) { Own(f).xShmBarrier(f); }
-int GuardShmUnmap(sqlite3_file* f, int deleteFlag) { return Own(f).xShmUnmap(f, deleteFlag); }
-int GuardFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
-  return Own(f).xFetch(f, offset, amount, out);
-}
-int GuardUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) {
-  return Own(f).xUnfetch(f, offset, page);
+constexpr sqlite3_io_methods kGuardMethods[] = {GuardMethods(1), GuardMethods(2), GuardMethods(3)};
+
+bool IsGuard(const sqlite3_file* file) {
+  for (const sqlite3_io_methods& methods : kGuardMethods) {
+    if (file->pMethods == &methods) return true;
+  }
+  return false;
 }
 
-const sqlite3_io_methods kGuardMethods = {
-    3,           GuardClose,    GuardRead,        GuardWrite,       GuardTruncate,
-    GuardSync,   GuardFileSize, GuardLock,        GuardUnlock,      GuardCheckReserved,
-    GuardFileControl, GuardSectorSize, GuardDevice, GuardShmMap,    GuardShmLock,
-    GuardShmBarrier, GuardShmUnmap, GuardFetch,   GuardUnfetch,
-};
+sqlite3_vfs* Beneath(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
 
-int GuardOpen(sqlite3_vfs*, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+int GuardOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+  file->pMethods = nullptr;
   // Temporary files (no name, or removed on closing) would be new files.
   if (name == nullptr || (flags & SQLITE_OPEN_DELETEONCLOSE) != 0) return SQLITE_CANTOPEN;
   flags &= ~(SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
   flags |= SQLITE_OPEN_READONLY;
-  GuardOf(file) = {nullptr, false};
-  const int rc = Beneath()->xOpen(Beneath(), name, file, flags, outFlags);
-  if (rc == SQLITE_OK && file->pMethods != nullptr) {
-    if (file->pMethods->iVersion < 3) {
-      // A layer without log index or memory mapping: nothing to watch, and
-      // its descriptors are read-only all the same.
-      return rc;
-    }
-    GuardOf(file).methods = file->pMethods;
-    file->pMethods = &kGuardMethods;
-  }
+  Frame::Of(file).unattendedLog = false;
+  sqlite3_file* inner = Frame::Inner(file);
+  inner->pMethods = nullptr;
+  const int rc = Beneath(vfs)->xOpen(Beneath(vfs), name, inner, flags, outFlags);
+  if (inner->pMethods != nullptr) file->pMethods = Frame::ForVersion(kGuardMethods, inner->pMethods->iVersion);
   return rc;
 }
 
 int GuardDelete(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
+int GuardAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
+  return Beneath(vfs)->xAccess(Beneath(vfs), name, flags, out);
+}
 
 constexpr const char* kGuardName = "qordump-read-only";
 
+// The layer over the SQLite file layer of the file system the store uses
+// (platform/file_system.h): the system's default one, or another's.
 sqlite3_vfs* GuardVfs() {
-  static sqlite3_vfs vfs;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    vfs = *Beneath();
-    vfs.szOsFile = GuardOffset() + static_cast<int>(sizeof(Guard));
-    vfs.zName = kGuardName;
+  static std::mutex mutex;
+  static std::map<sqlite3_vfs*, std::unique_ptr<std::pair<sqlite3_vfs, std::string>>> guards;
+  sqlite3_vfs* beneath = sqlite3_vfs_find(platform::DefaultFileSystem().DatabaseVfs());
+  const std::lock_guard<std::mutex> guard(mutex);
+  auto& made = guards[beneath];
+  if (!made) {
+    made = std::make_unique<std::pair<sqlite3_vfs, std::string>>();
+    sqlite3_vfs& vfs = made->first;
+    made->second = kGuardName;
+    if (beneath != sqlite3_vfs_find(nullptr)) made->second += std::string("-") + beneath->zName;
+    vfs = *beneath;
+    vfs.szOsFile = Frame::FileSize(*beneath);
+    vfs.zName = made->second.c_str();
     vfs.pNext = nullptr;
+    vfs.pAppData = beneath;
     vfs.xOpen = GuardOpen;
     vfs.xDelete = GuardDelete;
+    vfs.xAccess = GuardAccess;
     sqlite3_vfs_register(&vfs, 0);
-  });
-  return &vfs;
+  }
+  return &made->first;
 }
 
 // ------------------------------------------------------------ opening
 
 bool Exists(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0;
+  platform::PathFacts facts;
+  return !platform::DefaultFileSystem().Examine(path, false, facts);
 }
 
 std::int32_t BigEndian32(const unsigned char* p) {
@@ -270,12 +268,16 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   Close();
   path_ = path;
   why.clear();
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0 || access(path.c_str(), R_OK) != 0) {
-    why = path + ": cannot be read: " + std::strerror(errno);
+  platform::FileSystem& fs = platform::DefaultFileSystem();
+  platform::PathFacts st;
+  // Whether it can be read, the opening of its header says (which, unlike a
+  // descriptor of its own, keeps the locks of this process's other
+  // connections to the file when it is closed).
+  if (const platform::FileError error = fs.Examine(path, true, st)) {
+    why = path + ": cannot be read: " + error.text;
     return LoadResult::kUnreadable;
   }
-  if (!S_ISREG(st.st_mode)) {
+  if (st.kind != platform::PathKind::kFile) {
     why = path + ": cannot be read: not a regular file";
     return LoadResult::kUnreadable;
   }
@@ -291,9 +293,12 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   // its change was complete, before removing it) holds nothing to undo, as
   // SQLite judges it too: the file is all there is then as well.
   bool journalHolds = false;
-  if (std::FILE* journal = std::fopen(Journal(path).c_str(), "rb")) {
-    journalHolds = std::fgetc(journal) > 0;
-    std::fclose(journal);
+  platform::FileHandle journal = platform::kNoFile;
+  if (!fs.Open(Journal(path), platform::OpenMode::kRead, journal)) {
+    unsigned char first = 0;
+    std::size_t got = 0;
+    journalHolds = !fs.ReadAt(journal, 0, &first, 1, got) && got == 1 && first > 0;
+    fs.Close(journal);
   }
   const bool beside = log || journalHolds || Exists(LogIndex(path));
   if (log && !Exists(LogIndex(path))) {
@@ -336,7 +341,7 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   sqlite3_file* file = nullptr;
   const bool unattended =
       sqlite3_file_control(db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
-      file != nullptr && file->pMethods == &kGuardMethods && GuardOf(file).unattendedLog;
+      file != nullptr && IsGuard(file) && Frame::Of(file).unattendedLog;
   Close();
   if (rc == SQLITE_READONLY_ROLLBACK) {
     why = HotJournal(path);

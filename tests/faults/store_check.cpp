@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "store/ppstore.h"
 #include "tests/faults/plan.h"
+#include "tests/store/store_files.h"
+#include "tools/qordump.h"
 
 namespace telvane::test::faults {
 namespace {
@@ -129,6 +132,38 @@ void ExpectStoreMatches(const std::string& path, const Report& report) {
     }
   }
   EXPECT_LE(inFlight, 1) << "more than the one step in flight is in the file unreported";
+}
+
+void ExpectCheckShowsOnlyTheStepInFlight(const std::string& file, bool asLeft) {
+  std::ostringstream out, err;
+  const int status = qordump::Main({"qordump", "--check", file}, out, err);
+  const std::string described = "status " + std::to_string(status) + "\n" + out.str() + err.str();
+  if (asLeft && status == 2) {
+    EXPECT_TRUE(err.str().find("-journal") != std::string::npos ||
+                err.str().find("left its log " + file + "-wal") != std::string::npos)
+        << described;
+    return;
+  }
+  if (status == 0) {
+    EXPECT_EQ(out.str(), "sound\n");
+    return;
+  }
+  ASSERT_EQ(status, 1) << described;
+  int problems = 0;
+  std::istringstream lines(out.str());
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind("no directory: ", 0) == 0) continue;  // nothing written yet
+    ++problems;
+    EXPECT_TRUE(line.rfind("blocks under identifier ", 0) == 0 ||
+                line.find(", but \"") != std::string::npos)
+        << line;
+  }
+  EXPECT_LE(problems, 1) << out.str();
+}
+
+std::string StoreBlocks(const std::string& path) {
+  if (!std::filesystem::exists(path)) return "no file";
+  return BlockLines(path, SQLITE_OPEN_READWRITE);
 }
 
 }  // namespace telvane::test::faults

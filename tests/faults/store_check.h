@@ -22,4 +22,18 @@ Report ParseReport(const std::string& out);
 // reported, with or without its record). Failures are gtest failures.
 void ExpectStoreMatches(const std::string& path, const Report& report);
 
+// qordump --check finds the store sound, or at most the one step in flight:
+// the unlisted blocks of a person being added, or a count one above its list.
+// As the run left it (`asLeft`) the file may also be unreadable for qordump,
+// beside a rollback journal holding a change to undo (left while the store
+// was made) or a write-ahead log that no program closed (the writer was
+// killed or stopped), which qordump, changing nothing, will not recover.
+// qordump runs in this process (its library, as its program runs it).
+void ExpectCheckShowsOnlyTheStepInFlight(const std::string& file, bool asLeft);
+
+// Every block of the store as "name id hex" lines, after the one opening for
+// writing that plays back a journal a killed commit left; "no file" when
+// there is none.
+std::string StoreBlocks(const std::string& path);
+
 }  // namespace telvane::test::faults

@@ -1,24 +1,40 @@
 // The store under faults at every point where it changes its file: the store
-// writer (plan.h) is killed, or finds the disk full, or gets one I/O error,
-// at each of those system calls in turn; the file must then open, hold every
-// step the writer reported, and read back in full every person it lists.
+// writer (plan_writer.h) is killed, or finds the disk full, or gets one I/O
+// error, or is stopped for good, at each of those calls in turn; the file
+// must then open, hold every step the writer reported, and read back in full
+// every person it lists.
+//
+// Kills are real: the writer runs as a program of its own under the fault
+// library (fault_shim.c), killed at its Nth system call that changes the
+// store. Every other fault is injected in this process: the writer runs
+// under a FaultFileSystem, which the store's own calls and SQLite's reach in
+// one sequence, and a fresh store on the system's file system judges what it
+// left. A stop (that call and every later one fails) is the kill's
+// in-process likeness, but the writer lives on to see its calls fail.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 
+#include "platform/posix_file_system.h"
+#include "tests/faults/plan_writer.h"
 #include "tests/faults/process.h"
 #include "tests/faults/store_check.h"
-#include "tests/store/store_files.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace telvane::test::faults {
 namespace {
+
+using Fault = FaultFileSystem::Fault;
 
 // How the store writer runs: per call, or holding every change until one
 // commit (optionally on a file system without unnamed files).
@@ -27,8 +43,24 @@ struct WriterMode {
   bool noUnnamedFiles = false;
 };
 
-RunResult RunWriter(const std::string& file, const std::string& fault, const std::string& countFile = "",
-                    WriterMode mode = {}) {
+// The fault of a sweep: a real kill (the writer a program of its own), or
+// one injected into the writer in this process: at each call that changes
+// the store, or for kAnyError at each call of any kind (reads, looks at a
+// file, locks and sleeps too).
+enum class Kind { kKill, kFull, kError, kStop, kAnyError };
+
+// What a run of the writer came to.
+struct Outcome {
+  bool killed = false;  // ended by the kill (a program of its own)
+  int status = -1;      // WritePlan's result, or the program's exit status
+  std::string out, err;
+  std::string Describe() const {
+    return (killed ? "killed" : "status " + std::to_string(status)) + "\nout:\n" + out + "err:\n" + err;
+  }
+};
+
+RunResult RunWriterProgram(const std::string& file, const std::string& fault, const std::string& countFile,
+                           WriterMode mode) {
   RunOptions options;
   options.args = {FAULT_STORE_WRITER, file};
   if (mode.hold) options.args.insert(options.args.begin() + 1, "--hold");
@@ -38,57 +70,80 @@ RunResult RunWriter(const std::string& file, const std::string& fault, const std
   return Run(options);
 }
 
-// The number of watched calls of a whole run without faults, on `start` (a
-// store file to copy first; none when empty).
-long CountPoints(WriterMode mode = {}, const std::string& start = "") {
-  TempDir dir;
-  if (!start.empty()) std::filesystem::copy_file(start, dir.file("profiles.qor"));
-  const RunResult run = RunWriter(dir.file("profiles.qor"), "", dir.file("count"), mode);
-  EXPECT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
-  std::ifstream in(dir.file("count"));
-  long points = 0;
-  in >> points;
-  return points;
+// The writer in this process on `faults` (the system's file system when null).
+Outcome RunWriterHere(const std::string& file, WriterMode mode, FaultFileSystem* faults) {
+  Outcome o;
+  std::optional<platform::UseFileSystem> use;
+  if (faults != nullptr) use.emplace(*faults);
+  o.status = WritePlan(
+      file, mode.hold, [&](const std::string& line) { o.out += line + "\n"; },
+      [&](const std::string& line) { o.err += line + "\n"; });
+  return o;
 }
 
-// qordump --check finds the store sound, or at most the one step in flight:
-// the unlisted blocks of a person being added, or a count one above its list.
-// As the run left it the file may also be unreadable for qordump, beside a
-// rollback journal holding a change to undo (left while the store was made)
-// or a write-ahead log that no program closed (the writer was killed), which
-// qordump, changing nothing, will not recover.
-void ExpectCheckShowsOnlyTheStepInFlight(const std::string& file, bool asLeft) {
-  RunOptions options;
-  options.args = {FAULT_QORDUMP, "--check", file};
-  const RunResult check = Run(options);
-  ASSERT_TRUE(check.exited) << check.Describe();
-  if (asLeft && check.exitCode == 2) {
-    EXPECT_TRUE(check.err.find("-journal") != std::string::npos ||
-                check.err.find("left its log " + file + "-wal") != std::string::npos)
-        << check.Describe();
-    return;
+// The file system a writer of `mode` runs on beneath the double.
+platform::FileSystem& Beneath(WriterMode mode) {
+  static platform::PosixFileSystem withoutUnnamedFiles(false);
+  return mode.noUnnamedFiles ? withoutUnnamedFiles : platform::SystemFileSystem();
+}
+
+Fault FaultOf(Kind kind) {
+  return kind == Kind::kFull ? Fault::kFull : kind == Kind::kStop ? Fault::kStop : Fault::kError;
+}
+
+FaultFileSystem::Counted CountedOf(Kind kind) {
+  return kind == Kind::kAnyError ? FaultFileSystem::Counted::kEvery : FaultFileSystem::Counted::kChanges;
+}
+
+// Runs the writer on `file` with the sweep's fault at point `n` (none for 0).
+// `where` is set to what the point is, for the trace.
+Outcome RunWriter(Kind kind, const std::string& file, long n, WriterMode mode, std::string* where = nullptr) {
+  if (kind == Kind::kKill) {
+    const RunResult run = RunWriterProgram(file, n == 0 ? "" : "kill:" + std::to_string(n), "", mode);
+    Outcome o;
+    o.killed = run.signal == SIGKILL;
+    o.status = run.exited ? run.exitCode : -1;
+    o.out = run.out;
+    o.err = run.err + (run.exited || o.killed ? "" : "\n" + run.Describe());
+    return o;
   }
-  if (check.exitCode == 0) {
-    EXPECT_EQ(check.out, "sound\n");
-    return;
+  FaultFileSystem faults(Beneath(mode), CountedOf(kind));
+  if (n > 0) faults.InjectAt(n, FaultOf(kind));
+  Outcome o = RunWriterHere(file, mode, &faults);
+  if (where != nullptr) *where = faults.Describe(n);
+  // Whatever failed, the store gave back every file it opened.
+  EXPECT_EQ(faults.OpenHandles(), 0u) << "files left open";
+  return o;
+}
+
+// The number of points of a whole run without faults, on `start` (a store
+// file to copy first; none when empty): the calls that change the store that
+// the fault library sees (kills), or those the double counts.
+long CountPoints(Kind kind, WriterMode mode = {}, const std::string& start = "") {
+  TempDir dir;
+  const std::string file = dir.file("profiles.qor");
+  if (!start.empty()) std::filesystem::copy_file(start, file);
+  long points = 0;
+  if (kind == Kind::kKill) {
+    const RunResult run = RunWriterProgram(file, "", dir.file("count"), mode);
+    EXPECT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
+    std::ifstream(dir.file("count")) >> points;
+    return points;
   }
-  ASSERT_EQ(check.exitCode, 1) << check.Describe();
-  int problems = 0;
-  std::istringstream lines(check.out);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.rfind("no directory: ", 0) == 0) continue;  // nothing written yet
-    ++problems;
-    EXPECT_TRUE(line.rfind("blocks under identifier ", 0) == 0 ||
-                line.find(", but \"") != std::string::npos)
-        << line;
-  }
-  EXPECT_LE(problems, 1) << check.out;
+  FaultFileSystem counter(Beneath(mode), CountedOf(kind));
+  const Outcome run = RunWriterHere(file, mode, &counter);
+  EXPECT_EQ(run.status, 0) << run.Describe();
+  return counter.Calls();
+}
+
+std::string Trace(const char* name, long n, const std::string& where) {
+  return std::string(name) + ":" + std::to_string(n) + (where.empty() ? "" : " (" + where + ")");
 }
 
 struct FaultCase {
   const char* name;
-  const char* fault;       // TELVANE_FAULT before the point number
-  bool mayComplete;        // the run may still end with status 0
+  Kind kind;
+  bool mayComplete;  // the run may still end with status 0
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -96,22 +151,25 @@ void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 class StoreFaultTest : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(StoreFaultTest, EveryPointLeavesASoundStoreWithEveryReportedStep) {
-  const long points = CountPoints();
-  ASSERT_GT(points, 50) << "the shim saw too few calls to the store file";
+  const FaultCase& c = GetParam();
+  const long points = CountPoints(c.kind);
+  ASSERT_GT(points, 50) << "too few calls to the store file were seen";
   int stopped = 0;
-  // Under the sanitizers every fourth point (the normal build tries them all).
-  const long stride = kSanitized ? 4 : 1;
+  // Kills under the sanitizers: every fourth point (the normal build, and
+  // every fault in this process, tries them all).
+  const long stride = kSanitized && c.kind == Kind::kKill ? 4 : 1;
   long tried = 0;
   for (long n = 1; n <= points; n += stride, ++tried) {
-    SCOPED_TRACE(std::string(GetParam().fault) + std::to_string(n));
     TempDir dir;
     const std::string file = dir.file("profiles.qor");
-    const RunResult run = RunWriter(file, GetParam().fault + std::to_string(n));
-    if (std::string(GetParam().fault) == "kill:") {
-      ASSERT_EQ(run.signal, SIGKILL) << run.Describe();
-    } else if (!(GetParam().mayComplete && run.exited && run.exitCode == 0)) {
+    std::string where;
+    const Outcome run = RunWriter(c.kind, file, n, {}, &where);
+    SCOPED_TRACE(Trace(c.name, n, where));
+    if (c.kind == Kind::kKill) {
+      ASSERT_TRUE(run.killed) << run.Describe();
+    } else if (!(c.mayComplete && run.status == 0)) {
       // A failure stops the run with status 1 and the store's reason.
-      ASSERT_TRUE(run.exited && run.exitCode == 1) << run.Describe();
+      ASSERT_EQ(run.status, 1) << run.Describe();
       EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
       ++stopped;
     }
@@ -123,38 +181,31 @@ TEST_P(StoreFaultTest, EveryPointLeavesASoundStoreWithEveryReportedStep) {
     ExpectCheckShowsOnlyTheStepInFlight(file, false);
     // The file goes on working: a run without faults completes on it.
     if (tried % 16 == 0) {
-      const RunResult again = RunWriter(file, "");
-      EXPECT_TRUE(again.exited && again.exitCode == 0) << again.Describe();
+      const Outcome again = RunWriter(c.kind, file, 0, {});
+      EXPECT_EQ(again.status, 0) << again.Describe();
     }
   }
   // Most points are writes: there the fault must have stopped the run.
-  if (std::string(GetParam().fault) != "kill:") {
+  if (c.kind != Kind::kKill) {
     EXPECT_GT(stopped, tried / 2);
   }
   RecordProperty("points", static_cast<int>(points));
-  std::printf("%s: %ld of %ld points, %d runs stopped by the fault\n", GetParam().name, tried, points,
-              stopped);
+  std::printf("%s: %ld of %ld points, %d runs stopped by the fault\n", c.name, tried, points, stopped);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Faults, StoreFaultTest,
-    ::testing::Values(FaultCase{"killed", "kill:", false}, FaultCase{"disk_full", "full:", true},
-                      FaultCase{"one_io_error", "eio:", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest,
+                         ::testing::Values(FaultCase{"killed", Kind::kKill, false},
+                                           FaultCase{"disk_full", Kind::kFull, true},
+                                           FaultCase{"one_io_error", Kind::kError, true},
+                                           FaultCase{"stopped", Kind::kStop, true},
+                                           FaultCase{"one_io_error_any_call", Kind::kAnyError, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- held
 
-// Every block of the store as "name id hex" lines, after the one opening for
-// writing that plays back a journal a killed commit left; "no file" when
-// there is none.
-std::string StoreBlocks(const std::string& path) {
-  if (!std::filesystem::exists(path)) return "no file";
-  return BlockLines(path, SQLITE_OPEN_READWRITE);
-}
-
 struct HoldCase {
   const char* name;
-  const char* fault;    // TELVANE_FAULT before the point number
+  Kind kind;
   bool existing;        // the writer adds to a store made before; otherwise the file is new
   bool noUnnamedFiles;  // the new file is made under a temporary name
 };
@@ -167,45 +218,48 @@ class HeldStoreFaultTest : public ::testing::TestWithParam<HoldCase> {};
 // store as it was before the run or with the whole run in it, never anything
 // between, and nothing else in the folder beyond a journal (of an existing
 // file) or the temporary name (without unnamed files) that a kill leaves: a
-// Commit() that said True has the whole run, one that said False none of it.
+// Commit() that said True has the whole run, one that said False none of it
+// (after a stop, which no program survives, either of the two).
 TEST_P(HeldStoreFaultTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
   const HoldCase& c = GetParam();
   const WriterMode mode{true, c.noUnnamedFiles};
   TempDir base;
   const std::string start = c.existing ? base.file("profiles.qor") : "";
   if (c.existing) {
-    const RunResult made = RunWriter(start, "");
-    ASSERT_TRUE(made.exited && made.exitCode == 0) << made.Describe();
+    const Outcome made = RunWriter(c.kind, start, 0, {});
+    ASSERT_EQ(made.status, 0) << made.Describe();
   }
   const std::string before = c.existing ? StoreBlocks(start) : "no file";
   std::string complete;
   {
     TempDir dir;
     if (c.existing) std::filesystem::copy_file(start, dir.file("profiles.qor"));
-    const RunResult run = RunWriter(dir.file("profiles.qor"), "", "", mode);
-    ASSERT_TRUE(run.exited && run.exitCode == 0) << run.Describe();
+    const Outcome run = RunWriter(c.kind, dir.file("profiles.qor"), 0, mode);
+    ASSERT_EQ(run.status, 0) << run.Describe();
     complete = StoreBlocks(dir.file("profiles.qor"));
     ASSERT_NE(complete, before);
   }
-  const long points = CountPoints(mode, start);
-  ASSERT_GE(points, 4) << "the shim saw too few calls to the store file";
-  const bool kill = std::string(c.fault) == "kill:";
+  const long points = CountPoints(c.kind, mode, start);
+  ASSERT_GE(points, 4) << "too few calls to the store file were seen";
+  const bool kill = c.kind == Kind::kKill;
+  const bool ends = kill || c.kind == Kind::kStop;  // the program is gone from the point on
   int failed = 0, completed = 0;
   for (long n = 1; n <= points; ++n) {
-    SCOPED_TRACE(std::string(c.fault) + std::to_string(n));
     TempDir dir;
     const std::string file = dir.file("profiles.qor");
     if (c.existing) std::filesystem::copy_file(start, file);
-    const RunResult run = RunWriter(file, c.fault + std::to_string(n), "", mode);
+    std::string where;
+    const Outcome run = RunWriter(c.kind, file, n, mode, &where);
+    SCOPED_TRACE(Trace(c.name, n, where));
     if (kill) {
-      ASSERT_EQ(run.signal, SIGKILL) << run.Describe();
+      ASSERT_TRUE(run.killed) << run.Describe();
     } else {
-      ASSERT_TRUE(run.exited && (run.exitCode == 0 || run.exitCode == 1)) << run.Describe();
+      ASSERT_TRUE(run.status == 0 || run.status == 1) << run.Describe();
     }
     // A commit that did not complete may leave its journal (which plays the
     // file back at the next opening); the temporary name stays where a kill,
     // or an error in its removal, stopped that.
-    const bool committed = !kill && run.exitCode == 0;
+    const bool committed = !kill && run.status == 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
       const std::string name = entry.path().filename().string();
       const bool allowed = name == "profiles.qor" ||
@@ -213,17 +267,17 @@ TEST_P(HeldStoreFaultTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
                            (c.noUnnamedFiles && name.rfind("profiles.qor.new-", 0) == 0);
       EXPECT_TRUE(allowed) << name << " is left in the folder";
       if (name == "profiles.qor-journal") {
-        EXPECT_TRUE(kill || run.err.find("-journal") != std::string::npos) << run.err;
+        EXPECT_TRUE(ends || run.err.find("-journal") != std::string::npos) << run.err;
       }
     }
     const std::string after = StoreBlocks(file);
     if (committed) {
       EXPECT_EQ(after, complete) << "Commit() said True";
       ++completed;
-    } else if (!kill) {
+    } else if (!ends) {
       EXPECT_EQ(after, before) << "Commit() said False";
       EXPECT_NE(run.err.find(file), std::string::npos) << run.err;
-      if (std::string(c.fault) == "full:") {
+      if (c.kind == Kind::kFull) {
         EXPECT_NE(run.err.find("make room"), std::string::npos) << run.err;
       }
       ++failed;
@@ -236,7 +290,7 @@ TEST_P(HeldStoreFaultTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
   }
   EXPECT_GT(failed, 0) << "no point stopped the commit";
   // A kill before the commit's last step leaves the store as before, one after it the whole run.
-  if (kill) {
+  if (ends) {
     EXPECT_GT(completed, 0) << "no kill came after the commit";
   }
   std::printf("%s: %ld points, %d left as before, %d complete\n", c.name, points, failed, completed);
@@ -244,14 +298,20 @@ TEST_P(HeldStoreFaultTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, HeldStoreFaultTest,
-    ::testing::Values(HoldCase{"killed_new", "kill:", false, false},
-                      HoldCase{"killed_existing", "kill:", true, false},
-                      HoldCase{"killed_new_named", "kill:", false, true},
-                      HoldCase{"disk_full_new", "full:", false, false},
-                      HoldCase{"disk_full_existing", "full:", true, false},
-                      HoldCase{"one_io_error_new", "eio:", false, false},
-                      HoldCase{"one_io_error_existing", "eio:", true, false},
-                      HoldCase{"one_io_error_new_named", "eio:", false, true}),
+    ::testing::Values(HoldCase{"killed_new", Kind::kKill, false, false},
+                      HoldCase{"killed_existing", Kind::kKill, true, false},
+                      HoldCase{"killed_new_named", Kind::kKill, false, true},
+                      HoldCase{"disk_full_new", Kind::kFull, false, false},
+                      HoldCase{"disk_full_existing", Kind::kFull, true, false},
+                      HoldCase{"disk_full_new_named", Kind::kFull, false, true},
+                      HoldCase{"one_io_error_new", Kind::kError, false, false},
+                      HoldCase{"one_io_error_existing", Kind::kError, true, false},
+                      HoldCase{"one_io_error_new_named", Kind::kError, false, true},
+                      HoldCase{"stopped_new", Kind::kStop, false, false},
+                      HoldCase{"stopped_existing", Kind::kStop, true, false},
+                      HoldCase{"stopped_new_named", Kind::kStop, false, true},
+                      HoldCase{"one_io_error_any_call_new", Kind::kAnyError, false, false},
+                      HoldCase{"one_io_error_any_call_existing", Kind::kAnyError, true, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,0 +1,36 @@
+// SQLite's own file calls for the store's connections: an SQLite file layer
+// (VFS) that forwards every call to the one beneath it (the system's
+// default, or the one the file system names with DatabaseVfs) and first asks
+// the store's FileSystem (BeforeDatabaseCall) before each call that opens,
+// reads, writes, truncates, syncs or removes a file, or makes its folder's
+// entry durable. What the file system refuses, the call fails with, as that
+// call fails on the system (a full disk is SQLITE_FULL on a write, an I/O
+// error elsewhere), so that a test double between the store and the system
+// meets the block file's own calls and SQLite's in one sequence.
+#pragma once
+
+#include "platform/file_system.h"
+
+namespace telvane::store {
+
+// The layer of one file system, registered with SQLite while any DatabaseFiles
+// of it exists. A connection opened with VfsName() must be closed before the
+// DatabaseFiles that named it goes.
+class DatabaseFiles {
+ public:
+  explicit DatabaseFiles(platform::FileSystem& fileSystem);
+  ~DatabaseFiles();
+  DatabaseFiles(const DatabaseFiles&) = delete;
+  DatabaseFiles& operator=(const DatabaseFiles&) = delete;
+
+  // The name to open connections with (sqlite3_open_v2's last argument);
+  // null when the layer could not be made (no VFS of that name beneath).
+  const char* VfsName() const;
+
+  struct Layer;
+
+ private:
+  Layer* layer_;
+};
+
+}  // namespace telvane::store
