@@ -451,11 +451,12 @@ class TResourceFile::Database {
     ReleaseFolder();
   }
 
-  // The exclusive lock of a file that does not exist yet: an flock on its
-  // folder, taken by every exclusive opener that finds the file missing, and
-  // kept until the file is in place and locked itself. Each container opens
-  // the folder on its own, so that two containers of this process exclude
-  // each other too; closing a folder's descriptor drops no lock on a file.
+  // The exclusive lock of a file that does not exist yet: the file system's
+  // lock of its folder, taken by every exclusive opener that finds the file
+  // missing, and kept until the file is in place and locked itself. Each
+  // container opens the folder on its own, so that two containers of this
+  // process exclude each other too; closing a folder's handle drops no lock
+  // on a file.
   // It covers every missing store file of the folder.
   TResourceStatus LockFolder(const std::string& folder, std::string& why) {
     FileHandle opened = kNoFile;

@@ -9,7 +9,9 @@
 //   CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,
 //                      data BLOB NOT NULL, PRIMARY KEY (name, id));
 // An empty block is a zero-length blob. The container is the only layer that
-// does I/O for the store. It writes in one of two ways:
+// does I/O for the store, and does it all through a file system
+// (platform/file_system.h), SQLite's file calls included. It writes in one
+// of two ways:
 //   - Per call (the default): every write is committed when the call returns
 //     and survives a crash of the program; while the file is open, writes go
 //     through SQLite's write-ahead log beside it, which closing folds back
