@@ -51,21 +51,20 @@ LRESULT CALLBACK WatchBoxCreation(int code, WPARAM wParam, LPARAM lParam) {
   return CallNextHookEx(g_hook, code, wParam, lParam);
 }
 
+BOOL CALLBACK HoldWindow(HWND window, LPARAM held) {
+  if (IsWindowEnabled(window)) {
+    reinterpret_cast<std::vector<HWND>*>(held)->push_back(window);
+    EnableWindow(window, FALSE);
+  }
+  return TRUE;
+}
+
 // Disables the enabled top-level windows of this thread while it lives, as
 // a task-modal box does itself.
 class HoldThreadWindows {
  public:
   HoldThreadWindows() {
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND window, LPARAM held) -> BOOL {
-          if (IsWindowEnabled(window)) {
-            reinterpret_cast<std::vector<HWND>*>(held)->push_back(window);
-            EnableWindow(window, FALSE);
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&held_));
+    EnumThreadWindows(GetCurrentThreadId(), HoldWindow, reinterpret_cast<LPARAM>(&held_));
   }
   ~HoldThreadWindows() {
     for (HWND window : held_) {
