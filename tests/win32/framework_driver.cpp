@@ -7,6 +7,7 @@
 #include "app/dialogs.h"
 #include "app/resources.h"
 #include "platform/framework.h"
+#include "platform/terminal_presentation.h"
 #include "platform/win32/win32_presentation.h"
 
 namespace telvane::test {
@@ -107,6 +108,13 @@ void DestroyMainWindow() {
   if (g_frame != nullptr) g_frame->DestroyWindow();  // deletes the frame
   g_frame = nullptr;
   AfxPumpMessages();  // the quit request the main window's end posts
+}
+
+std::string ChosenPresentation() {
+  const std::unique_ptr<Presentation> chosen = MakePresentation();
+  if (dynamic_cast<Win32Presentation*>(chosen.get()) != nullptr) return "win32";
+  if (dynamic_cast<TerminalPresentation*>(chosen.get()) != nullptr) return "terminal";
+  return "another";
 }
 
 void BeginWaitCursor() { AfxGetPresentation().BeginWaitCursor(); }

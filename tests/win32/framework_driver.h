@@ -39,6 +39,10 @@ struct Input {
 Input WaitForInput();
 void DestroyMainWindow();
 
+// The presentation the program's start-up would choose now (from
+// TELVANE_UI and the desktop): "win32" or "terminal".
+std::string ChosenPresentation();
+
 void BeginWaitCursor();
 void EndWaitCursor();
 std::optional<std::string> PromptFileName(bool open);

@@ -126,6 +126,20 @@ class Win32WindowsTest : public ::testing::Test {
   static void SetUpTestSuite() { UseProgramFramework(); }
 };
 
+// Linked in, the Win32 presentation is the desktop one; on a desktop the
+// user sees it is chosen unless TELVANE_UI asks for the terminal.
+TEST_F(Win32WindowsTest, StartUpChoosesTheWin32PresentationUnlessTheTerminalIsAsked) {
+  struct Case {
+    const char* ui;  // "": unset
+    const char* chosen;
+  } cases[] = {{"", "win32"}, {"terminal", "terminal"}, {"desktop", "win32"}};
+  for (const Case& c : cases) {
+    _putenv_s("TELVANE_UI", c.ui);
+    EXPECT_EQ(ChosenPresentation(), c.chosen) << "TELVANE_UI=" << c.ui;
+  }
+  _putenv_s("TELVANE_UI", "");
+}
+
 TEST_F(Win32WindowsTest, TheProgressWindowIsTemplate102OnScreen) {
   HWND window = static_cast<HWND>(ShowProgressWindow());
   ASSERT_NE(window, nullptr);
