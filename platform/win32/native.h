@@ -70,7 +70,7 @@ std::optional<std::string> AskFileName(NativeWindow owner, bool open);
 // What the main window needs: its caption, the identifier of its menu,
 // accelerators and icon in the program's resources, the recent files for the
 // menu's recent-file item, and which commands have a handler now.
-struct FrameSpec {
+struct FrameSetup {
   std::string caption;
   unsigned resource_id = 0;
   std::vector<std::string> recent_files;
@@ -85,10 +85,10 @@ struct FrameEvents {
 };
 
 // The main window: an overlapped window with menu and icon of
-// `spec.resource_id`, placed and sized by the system, over a white view.
-NativeWindow MakeFrameWindow(const FrameSpec& spec, FrameEvents events);
+// `setup.resource_id`, placed and sized by the system, over a white view.
+NativeWindow MakeFrameWindow(const FrameSetup& setup, FrameEvents events);
 // Takes a new caption, recent files and command states.
-void UpdateFrameWindow(NativeWindow frame, const FrameSpec& spec);
+void UpdateFrameWindow(NativeWindow frame, const FrameSetup& setup);
 // ShowWindow with the framework's show command, then painted.
 void ShowFrameWindow(NativeWindow frame, int show_command);
 bool FrameVisible(NativeWindow frame);

@@ -20,7 +20,7 @@ constexpr wchar_t kFrameClass[] = L"TelvaneFrame";
 struct Frame {
   HWND window = nullptr;
   HACCEL accelerators = nullptr;
-  FrameSpec spec;
+  FrameSetup setup;
   FrameEvents events;
   std::set<unsigned> greyed;  // items the menu resource itself greys
 };
@@ -30,7 +30,7 @@ HINSTANCE Program() { return GetModuleHandleW(nullptr); }
 
 bool Enabled(unsigned command) {
   if (g_frame.greyed.count(command) != 0) return false;
-  return !g_frame.spec.command_enabled || g_frame.spec.command_enabled(command);
+  return !g_frame.setup.command_enabled || g_frame.setup.command_enabled(command);
 }
 
 void NoteGreyed(HMENU menu) {
@@ -172,11 +172,12 @@ bool RegisterFrameClass() {
 
 }  // namespace
 
-NativeWindow MakeFrameWindow(const FrameSpec& spec, FrameEvents events) {
+NativeWindow MakeFrameWindow(const FrameSetup& setup, FrameEvents events) {
   if (g_frame.window != nullptr || !RegisterFrameClass()) return nullptr;
-  HMENU menu = spec.resource_id != 0 ? LoadMenuW(Program(), MAKEINTRESOURCEW(spec.resource_id))
-                                     : nullptr;
-  HWND window = CreateWindowExW(0, kFrameClass, Wide(spec.caption).c_str(), WS_OVERLAPPEDWINDOW,
+  HMENU menu = setup.resource_id != 0
+                   ? LoadMenuW(Program(), MAKEINTRESOURCEW(setup.resource_id))
+                   : nullptr;
+  HWND window = CreateWindowExW(0, kFrameClass, Wide(setup.caption).c_str(), WS_OVERLAPPEDWINDOW,
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                                 nullptr, menu, Program(), nullptr);
   if (window == nullptr) {
@@ -185,9 +186,9 @@ NativeWindow MakeFrameWindow(const FrameSpec& spec, FrameEvents events) {
   }
   g_frame.window = window;
   g_frame.events = std::move(events);
-  if (spec.resource_id != 0) {
-    g_frame.accelerators = LoadAcceleratorsW(Program(), MAKEINTRESOURCEW(spec.resource_id));
-    if (HICON icon = LoadIconW(Program(), MAKEINTRESOURCEW(spec.resource_id))) {
+  if (setup.resource_id != 0) {
+    g_frame.accelerators = LoadAcceleratorsW(Program(), MAKEINTRESOURCEW(setup.resource_id));
+    if (HICON icon = LoadIconW(Program(), MAKEINTRESOURCEW(setup.resource_id))) {
       SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
       SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
     }
@@ -196,17 +197,17 @@ NativeWindow MakeFrameWindow(const FrameSpec& spec, FrameEvents events) {
     KeepTextlessCommands(menu);
     NoteGreyed(menu);
   }
-  UpdateFrameWindow(window, spec);
+  UpdateFrameWindow(window, setup);
   return window;
 }
 
-void UpdateFrameWindow(NativeWindow frame, const FrameSpec& spec) {
+void UpdateFrameWindow(NativeWindow frame, const FrameSetup& setup) {
   HWND window = static_cast<HWND>(frame);
   if (window == nullptr || window != g_frame.window) return;
-  g_frame.spec = spec;
-  SetWindowTextW(window, Wide(spec.caption).c_str());
+  g_frame.setup = setup;
+  SetWindowTextW(window, Wide(setup.caption).c_str());
   if (HMENU menu = GetMenu(window)) {
-    ShowRecentFiles(menu, spec.recent_files);
+    ShowRecentFiles(menu, setup.recent_files);
     DrawMenuBar(window);
   }
 }

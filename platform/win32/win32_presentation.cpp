@@ -62,24 +62,24 @@ int Win32Presentation::RunModal(const DialogResource& dialog) {
 
 void Win32Presentation::ShowMainWindow(const MainWindowInfo& info) {
   if (main_ != nullptr && main_hwnd_ != info.hwnd) DestroyMainWindow(main_hwnd_);
-  native::FrameSpec spec;
-  spec.caption = info.caption;
+  native::FrameSetup setup;
+  setup.caption = info.caption;
   // One identifier names the frame's menu, accelerators and icon.
-  spec.resource_id = info.menu != nullptr           ? info.menu->id
+  setup.resource_id = info.menu != nullptr           ? info.menu->id
                      : info.accelerators != nullptr ? info.accelerators->id
                                                     : 0;
-  spec.recent_files = info.recent_files;
-  spec.command_enabled = info.command_enabled;
+  setup.recent_files = info.recent_files;
+  setup.command_enabled = info.command_enabled;
   if (main_ == nullptr) {
     const HWND hwnd = info.hwnd;
     native::FrameEvents events;
     events.command = [this, hwnd](unsigned command) { Post(hwnd, WM_COMMAND, command); };
     events.close = [this, hwnd] { Post(hwnd, WM_CLOSE, 0); };
-    main_ = native::MakeFrameWindow(spec, std::move(events));
+    main_ = native::MakeFrameWindow(setup, std::move(events));
     if (main_ == nullptr) return;
     main_hwnd_ = hwnd;
   } else {
-    native::UpdateFrameWindow(main_, spec);
+    native::UpdateFrameWindow(main_, setup);
   }
   native::ShowFrameWindow(main_, info.show_command);
 }

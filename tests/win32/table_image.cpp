@@ -24,7 +24,9 @@ std::vector<MenuEntry> Entries(const MenuItem* items, std::size_t count) {
 ResourcesImage FromTables() {
   const ResourceTable& t = TelvaneResources();
   ResourcesImage image;
-  for (std::size_t i = 0; i < t.string_count; ++i) image.strings[t.strings[i].id] = t.strings[i].text;
+  for (std::size_t i = 0; i < t.string_count; ++i) {
+    image.strings[t.strings[i].id] = t.strings[i].text;
+  }
   for (std::size_t i = 0; i < t.menu_count; ++i) {
     image.menus[t.menus[i].id] = Entries(t.menus[i].items, t.menus[i].item_count);
   }
