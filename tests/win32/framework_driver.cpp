@@ -58,6 +58,8 @@ void UseProgramFramework() {
   g_app->SetDialogBkColor();
 }
 
+void SetDialogBackground(unsigned colour) { g_app->SetDialogBkColor(colour, RGB(0, 0, 0)); }
+
 void* ShowProgressWindow() {
   g_progress = new CWaitDlg(nullptr);
   return g_presentation->ModelessWindow(g_progress->m_hWnd);

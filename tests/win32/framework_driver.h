@@ -16,6 +16,9 @@ namespace telvane::test {
 // grey, black text). Once per process.
 void UseProgramFramework();
 
+// The dialog colours as the application sets them (0x00BBGGRR), black text.
+void SetDialogBackground(unsigned colour);
+
 // The progress window as the conversion makes it (the progress dialog's
 // object constructed with a parent), its steps, and its removal.
 void* ShowProgressWindow();

@@ -140,6 +140,20 @@ TEST_F(Win32WindowsTest, StartUpChoosesTheWin32PresentationUnlessTheTerminalIsAs
   _putenv_s("TELVANE_UI", "");
 }
 
+// Dialogs take the colours the application sets, not the system's.
+TEST_F(Win32WindowsTest, DialogsTakeTheApplicationsColours) {
+  for (COLORREF background : {RGB(255, 255, 224), RGB(192, 192, 192)}) {
+    SetDialogBackground(background);
+    HWND window = static_cast<HWND>(ShowProgressWindow());
+    ASSERT_NE(window, nullptr);
+    ProgressStep(1);
+    HDC dc = GetDC(window);
+    EXPECT_EQ(GetPixel(dc, 2, 2), background);
+    ReleaseDC(window, dc);
+    RemoveProgressWindow();
+  }
+}
+
 TEST_F(Win32WindowsTest, TheProgressWindowIsTemplate102OnScreen) {
   HWND window = static_cast<HWND>(ShowProgressWindow());
   ASSERT_NE(window, nullptr);
