@@ -11,6 +11,7 @@
 #   platform     (the lowest layer)
 #   platform/db  platform
 #   platform/qt  platform, app/icons (the program icon's XPM data, no code)
+#   platform/win32  platform
 #   source       platform/db, platform
 #   store        platform
 #   convert      store, source, platform/db, platform
@@ -27,10 +28,11 @@ if(NOT DEFINED ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source root> -P check_layers.cmake")
 endif()
 
-set(code_dirs platform platform/db platform/qt source store convert app app/icons tools fuzz bench)
+set(code_dirs platform platform/db platform/qt platform/win32 source store convert app app/icons tools fuzz bench)
 set(allow_platform "")
 set(allow_platform/db platform)
 set(allow_platform/qt platform app/icons)
+set(allow_platform/win32 platform)
 set(allow_source platform/db platform)
 set(allow_store platform)
 set(allow_convert store source platform/db platform)
