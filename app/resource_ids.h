@@ -1,15 +1,16 @@
-// The identifiers of the program's own resources.
+// The identifiers of the program's own resources. Plain #defines, so that
+// the resource compiler reads this header too: app/telvane.rc, the Windows
+// build's compiled resources, names the same numbers as app/resources.cpp.
 #pragma once
 
 #include "platform/command_ids.h"
-#include "platform/win_types.h"
 
 // Menu, accelerators, icon and document-template string of the main frame.
-inline constexpr UINT IDR_MAINFRAME = 2;
+#define IDR_MAINFRAME 2
 // The about box and the progress window.
-inline constexpr UINT IDD_ABOUTBOX = 100;
-inline constexpr UINT IDD_WAITDLG = 102;
+#define IDD_ABOUTBOX 100
+#define IDD_WAITDLG 102
 // The progress window's text (addressed by nothing).
-inline constexpr int IDC_WAITTEXT = 1000;
-// The version information.
-inline constexpr UINT VS_VERSION_INFO = 1;
+#define IDC_WAITTEXT 1000
+// The version information (the system's headers give it the same number).
+#define VS_VERSION_INFO 1

@@ -9,6 +9,7 @@
 namespace {
 
 PresentationFactory g_desktop = nullptr;
+DisplayCheck g_has_display = nullptr;
 std::unique_ptr<Presentation> g_presentation;
 
 bool Set(const char* name) {
@@ -18,7 +19,10 @@ bool Set(const char* name) {
 
 }  // namespace
 
-void RegisterDesktopPresentation(PresentationFactory factory) { g_desktop = factory; }
+void RegisterDesktopPresentation(PresentationFactory factory, DisplayCheck has_display) {
+  g_desktop = factory;
+  g_has_display = has_display;
+}
 
 bool DesktopPresentationRegistered() { return g_desktop != nullptr; }
 
@@ -35,10 +39,10 @@ PresentationKind ChoosePresentationKind(const char* telvane_ui, bool has_display
 }
 
 std::unique_ptr<Presentation> MakePresentation() {
+  const bool has_display = g_has_display != nullptr ? g_has_display()
+                                                    : Set("DISPLAY") || Set("WAYLAND_DISPLAY");
   const PresentationKind kind =
-      ChoosePresentationKind(std::getenv("TELVANE_UI"),
-                             Set("DISPLAY") || Set("WAYLAND_DISPLAY"),
-                             g_desktop != nullptr);
+      ChoosePresentationKind(std::getenv("TELVANE_UI"), has_display, g_desktop != nullptr);
   if (kind == PresentationKind::kDesktop) {
     if (auto desktop = g_desktop()) return desktop;
   }

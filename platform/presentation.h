@@ -73,14 +73,19 @@ class Presentation {
 // The converter registers LoadDesktopModule; the linked-in desktop library
 // registers its own from a static object's constructor.
 using PresentationFactory = std::unique_ptr<Presentation> (*)();
-void RegisterDesktopPresentation(PresentationFactory factory);
+// Whether the desktop presentation has a display to draw on. Without one
+// (null), a display is there when DISPLAY or WAYLAND_DISPLAY is set; a
+// system whose desktop no variable names registers its own question.
+using DisplayCheck = bool (*)();
+void RegisterDesktopPresentation(PresentationFactory factory, DisplayCheck has_display = nullptr);
 bool DesktopPresentationRegistered();
 
 enum class PresentationKind { kTerminal, kDesktop };
 
 // The choice made at start-up: TELVANE_UI=terminal forces the terminal;
 // TELVANE_UI=desktop forces the desktop one; otherwise the desktop one is
-// taken when a display is there (DISPLAY or WAYLAND_DISPLAY set). Without a
+// taken when a display is there (DISPLAY or WAYLAND_DISPLAY set, or as the
+// registered DisplayCheck says). Without a
 // registered desktop presentation the terminal one is always taken.
 PresentationKind ChoosePresentationKind(const char* telvane_ui, bool has_display,
                                         bool desktop_registered);

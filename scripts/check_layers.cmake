@@ -14,6 +14,7 @@
 #   platform/db/posix    platform/db, platform
 #   platform/db/windows  platform/db, platform, platform/windows
 #   platform/qt  platform, app/icons (the program icon's XPM data, no code)
+#   platform/win32  platform
 #   source       platform/db, platform
 #   store        platform
 #   convert      store, source, platform/db, platform
@@ -31,7 +32,7 @@ if(NOT DEFINED ROOT)
 endif()
 
 set(code_dirs platform platform/posix platform/windows platform/db platform/db/posix
-    platform/db/windows platform/qt source store convert app app/icons tools fuzz bench)
+    platform/db/windows platform/qt platform/win32 source store convert app app/icons tools fuzz bench)
 set(allow_platform "")
 set(allow_platform/posix platform)
 set(allow_platform/windows platform)
@@ -39,6 +40,7 @@ set(allow_platform/db platform)
 set(allow_platform/db/posix platform/db platform)
 set(allow_platform/db/windows platform/db platform platform/windows)
 set(allow_platform/qt platform app/icons)
+set(allow_platform/win32 platform)
 set(allow_source platform/db platform)
 set(allow_store platform)
 set(allow_convert store source platform/db platform)

@@ -197,4 +197,39 @@ TEST(PresentationChoice, RegisteredDesktopIsMadeFromTheEnvironment) {
   EXPECT_NE(dynamic_cast<TerminalPresentation*>(MakePresentation().get()), nullptr);
 }
 
+// A desktop whose display no variable names (Windows) says itself whether
+// it is there; the variables then count for nothing.
+bool g_display_there = false;
+
+TEST(PresentationChoice, ARegisteredDisplayCheckTakesThePlaceOfTheVariables) {
+  const char* display = std::getenv("DISPLAY");
+  const std::string saved = display != nullptr ? display : "";
+  unsetenv("TELVANE_UI");
+  RegisterDesktopPresentation(
+      [] { return std::unique_ptr<Presentation>(new telvane::test::RecordingPresentation); },
+      [] { return g_display_there; });
+  struct Case {
+    bool check;
+    bool display_variable;
+    bool desktop;
+  } cases[] = {{true, false, true}, {false, true, false}, {true, true, true}, {false, false, false}};
+  for (const Case& c : cases) {
+    g_display_there = c.check;
+    if (c.display_variable) {
+      setenv("DISPLAY", ":99", 1);
+    } else {
+      unsetenv("DISPLAY");
+    }
+    const bool desktop =
+        dynamic_cast<telvane::test::RecordingPresentation*>(MakePresentation().get()) != nullptr;
+    EXPECT_EQ(desktop, c.desktop) << "check " << c.check << " DISPLAY " << c.display_variable;
+  }
+  RegisterDesktopPresentation(nullptr);
+  if (display != nullptr) {
+    setenv("DISPLAY", saved.c_str(), 1);
+  } else {
+    unsetenv("DISPLAY");
+  }
+}
+
 }  // namespace
