@@ -26,6 +26,16 @@ ensure_packages() {
     "${missing[@]}" "${keep[@]}"
 }
 
+# Installs the Debian package `package` when no command `command` is there
+# (one that came another way, such as npm with Node.js, is kept).
+ensure_command() {
+  command -v "$1" >/dev/null && return 0
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  echo "Installing missing package: $2"
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "$2"
+}
+
 # Configures and builds the tree into the folder given (default build/), with
 # $TELVANE_JOBS jobs (default: one per processor).
 build_tree() {
@@ -44,13 +54,17 @@ windows_build_dir() {
 }
 
 # Cross-builds each architecture given into its folder and runs its tests
-# under Wine, one wineserver per prefix kept running for the whole suite.
+# under Wine, one Wine server per prefix kept running for the whole suite.
+# The Linux tree (build/) is built first: the Windows program repeats its
+# end-to-end runs and compares the stores (tests/windows/same_bytes.sh).
 test_windows_builds() {
   local arch dir status=0
+  build_tree build
   for arch in "$@"; do
     dir=$(windows_build_dir "$arch")
-    build_tree "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake -DCMAKE_BUILD_TYPE=Release
-    WINEPREFIX="$PWD/$dir/wineprefix" wineserver -p 2>/dev/null || true
+    build_tree "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake -DTELVANE_LINUX_BUILD="$PWD/build"
+    # Ends by itself five seconds after the last test.
+    WINEPREFIX="$PWD/$dir/wineprefix" wineserver -p5 >/dev/null 2>&1 &
     ctest --test-dir "$dir" --output-on-failure -j "${TELVANE_JOBS:-$(nproc)}" || status=1
     WINEPREFIX="$PWD/$dir/wineprefix" wineserver -k 2>/dev/null || true
   done
