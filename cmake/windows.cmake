@@ -55,4 +55,8 @@ if(TELVANE_BUILD_TESTS)
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                  WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+  # The test programs list their tests when ctest runs, not when they are
+  # built: building then needs no Wine, and a fresh prefix (which takes Wine
+  # a while to make) is never made against the listing's time limit.
+  set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
 endif()
