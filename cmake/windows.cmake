@@ -55,8 +55,16 @@ if(TELVANE_BUILD_TESTS)
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                  WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
-  # The test programs list their tests when ctest runs, not when they are
-  # built: building then needs no Wine, and a fresh prefix (which takes Wine
-  # a while to make) is never made against the listing's time limit.
+  # The prefix is made here, once: making it takes Wine many seconds, longer
+  # than a test program's listing may take.
+  if(NOT EXISTS ${TELVANE_WINEPREFIX}/system.reg)
+    message(STATUS "Making the Wine prefix ${TELVANE_WINEPREFIX}")
+    execute_process(COMMAND ${CMAKE_BINARY_DIR}/wine-run cmd /c exit 0 OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  # Each test program is listed when ctest runs, not while the build runs
+  # many programs at once; the first Wine start of a session also starts
+  # Wine's services, which takes longer than GoogleTest's 5 seconds
+  # (gtest_discover_tests(... ${TELVANE_GTEST_DISCOVERY}) in tests/).
   set(CMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE PRE_TEST)
+  set(TELVANE_GTEST_DISCOVERY DISCOVERY_TIMEOUT 60)
 endif()

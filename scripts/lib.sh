@@ -63,11 +63,9 @@ test_windows_builds() {
   for arch in "$@"; do
     dir=$(windows_build_dir "$arch")
     build_tree "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-$arch.cmake -DTELVANE_LINUX_BUILD="$PWD/build"
-    # Ends by itself five seconds after the last test.
+    # One server for the suite, its services started before the first test.
     WINEPREFIX="$PWD/$dir/wineprefix" wineserver -p5 >/dev/null 2>&1 &
-    # Makes the build's Wine prefix (on first use) before any test lists or
-    # runs its tests, so that none of them waits for it.
-    "$dir/wine-run" cmd /c exit >/dev/null 2>&1 || true
+    "$dir/wine-run" cmd /c exit 0 >/dev/null 2>&1 || true
     ctest --test-dir "$dir" --output-on-failure -j "${TELVANE_JOBS:-$(nproc)}" || status=1
     WINEPREFIX="$PWD/$dir/wineprefix" wineserver -k 2>/dev/null || true
   done

@@ -39,7 +39,7 @@ bool ReplacingFile::Write(std::string_view content, std::string& why) {
     const std::string name =
         path_ + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
     file = CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       temporary_ = name;
     } else if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) {

@@ -75,8 +75,10 @@ void Describe(const BY_HANDLE_FILE_INFORMATION& info, PathFacts& facts) {
   // Files in the user's folder carry the rights the folder hands on; who
   // may open them is the system's to decide, not an owner to compare.
   facts.ours = true;
-  facts.identity = {info.dwVolumeSerialNumber,
-                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  // The file's index on its volume. The files compared are in one folder,
+  // so the volume is the same; its serial number is left out, as Wine gives
+  // a handle of a renamed file none.
+  facts.identity = {0, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 FileError FactsOf(HANDLE file, PathFacts& facts) {
@@ -224,9 +226,21 @@ class WindowsFileSystem : public FileSystem {
 
   FileError Examine(const std::string& path, bool followLink, PathFacts& facts) override {
     facts = {};
-    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    const HANDLE h = CreateFileW(Widen(path).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                 flags, nullptr);
+    const std::wstring wide = Widen(path);
+    if (!followLink) {
+      // A symbolic link or junction (a reparse point) is told by its
+      // attributes, which are the link's own.
+      const DWORD attributes = GetFileAttributesW(wide.c_str());
+      if (attributes == INVALID_FILE_ATTRIBUTES) return LastError();
+      if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        facts.kind = PathKind::kLink;
+        facts.links = 1;
+        facts.ours = true;
+        return {};
+      }
+    }
+    const HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     const FileError error = FactsOf(h, facts);
     CloseHandle(h);
