@@ -57,6 +57,8 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  RegisterDesktopPresentation(&LoadDesktopModule);
+  // A presentation linked into the program (the Windows build's windows)
+  // registered itself before main(); elsewhere the desktop is the module.
+  if (!DesktopPresentationRegistered()) RegisterDesktopPresentation(&LoadDesktopModule);
   return AfxWinMain(argc, argv, &TelvaneResources());
 }

@@ -13,7 +13,9 @@
 #include "platform/ansi_text.h"
 #include "platform/db/text_encoding.h"
 #include "platform/ini.h"
+#include "platform/folder_separators.h"
 #include "platform/interrupt.h"
+#include "platform/local_time.h"
 #include "platform/replacing_file.h"
 #include "platform/shown_text.h"
 #include "source/source_check.h"
@@ -29,7 +31,6 @@ constexpr const char kUserKey[] = "user_dir";
 constexpr const char kOwnIni[] = "telvane.ini";
 constexpr const char kEncodingSection[] = "Source";
 constexpr const char kEncodingKey[] = "Encoding";
-constexpr const char* kDefaultEncoding = telvane::db::kDefaultSourceTextEncoding;
 constexpr const char kStoreName[] = "profiles.qor";
 constexpr const char kReportName[] = "telvane-report.txt";
 // The notice owed when comments are longer than the new edition shows.
@@ -107,7 +108,7 @@ std::string ReportFileText(const ConversionReport& report, const std::string& st
   char when[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&now, &local) != nullptr) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  if (telvane::platform::LocalTime(now, local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
   std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: \"" + kDataSource +
                      "\"\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
   if (!report.ChangesData()) text += "Everything was stored as it was read.\n";
@@ -214,8 +215,9 @@ RunOutcome ConversionRun::Run() {
   // The user directory, of any length.
   std::string storePath = ReadPrivateProfileString(kUserSection, kUserKey, " ", kUserIni);
   if (IsBlank(storePath)) return Failed(UserDirMissingText(), false);
-  std::string encoding = ReadPrivateProfileString(kEncodingSection, kEncodingKey, kDefaultEncoding, kOwnIni);
-  if (IsBlank(encoding)) encoding = kDefaultEncoding;  // "Encoding=" with no value
+  const std::string defaultEncoding = telvane::db::DefaultSourceTextEncoding();
+  std::string encoding = ReadPrivateProfileString(kEncodingSection, kEncodingKey, defaultEncoding.c_str(), kOwnIni);
+  if (IsBlank(encoding)) encoding = defaultEncoding;  // "Encoding=" with no value
   if (!telvane::db::IsKnownTextEncoding(encoding)) return Failed(UnknownEncodingText(encoding), false);
   for (CRecordset* set : std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
                                                             sets_.allergies, sets_.medications,
@@ -231,7 +233,8 @@ RunOutcome ConversionRun::Run() {
 RunOutcome ConversionRun::Convert(const std::string& storePath) {
   using telvane::platform::TakeInterrupt;
   const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
-  const std::string reportPath = TPath(storePath.c_str()).GetDirectory() + "/" + kReportName;
+  const std::string reportPath = TPath(storePath.c_str()).GetDirectory() +
+                                 telvane::platform::PreferredSeparator() + kReportName;
   if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
   ConversionReport report;

@@ -48,8 +48,14 @@ struct MemoryFileSystem::Files {
   sqlite3_vfs vfs{};
   std::string vfsName;
 
+  // Paths are kept with "/" between folders; the store hands them over in
+  // the system's own form (with "\\" on Windows).
+  static std::string Key(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
+  }
   std::shared_ptr<Node> Find(const std::string& path) const {
-    const auto it = names.find(path);
+    const auto it = names.find(Key(path));
     return it == names.end() ? nullptr : it->second;
   }
   std::shared_ptr<Node> NewNode(bool folder) {
@@ -59,17 +65,18 @@ struct MemoryFileSystem::Files {
     return node;
   }
   void Name(const std::string& path, const std::shared_ptr<Node>& node) {
-    names[path] = node;
+    names[Key(path)] = node;
     ++node->links;
   }
   bool Unname(const std::string& path) {
-    const auto it = names.find(path);
+    const auto it = names.find(Key(path));
     if (it == names.end()) return false;
     --it->second->links;
     names.erase(it);
     return true;
   }
-  bool ParentExists(const std::string& path) const {
+  bool ParentExists(const std::string& given) const {
+    const std::string path = Key(given);
     const auto slash = path.find_last_of('/');
     const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     const auto node = Find(parent);

@@ -4,12 +4,11 @@
 // character or invalid byte gives at most one byte; and any Windows-1252 text,
 // delivered as UTF-8, comes back byte for byte (bytes the code page leaves
 // undefined come back as "?").
-#include <iconv.h>
-
 #include <memory>
 #include <string>
 
 #include "fuzz/targets.h"
+#include "platform/ansi_text.h"
 #include "platform/db/text_encoding.h"
 
 namespace telvane::fuzz {
@@ -21,29 +20,31 @@ constexpr const char* kEncodings[] = {"UTF-8",    "UTF-8",    "UTF-8",      "WIN
                                       "ISO-8859-15", "UTF-16LE", "UTF-7", "ISO-2022-JP"};
 constexpr std::size_t kNumEncodings = sizeof kEncodings / sizeof kEncodings[0];
 
-Windows1252Converter& ConverterFor(std::size_t index) {
+// The converter of one of the encodings; null where the system does not
+// convert it (Wine has no ISO-2022-JP; iconv and Windows have them all).
+Windows1252Converter* ConverterFor(std::size_t index) {
   static std::unique_ptr<Windows1252Converter> converters[kNumEncodings];
+  static bool known[kNumEncodings] = {};
+  static bool looked[kNumEncodings] = {};
+  if (!looked[index]) {
+    looked[index] = true;
+    known[index] = telvane::db::IsKnownTextEncoding(kEncodings[index]);
+  }
+  if (!known[index]) return nullptr;
   if (!converters[index]) converters[index] = std::make_unique<Windows1252Converter>(kEncodings[index]);
-  return *converters[index];
+  return converters[index].get();
 }
 
 // The UTF-8 form of Windows-1252 bytes, and what the converter must make of
 // it: the bytes themselves, "?" for the code page's undefined bytes.
 void AsUtf8(const std::string& ansi, std::string& utf8, std::string& expected) {
-  static iconv_t cd = iconv_open("UTF-8", "WINDOWS-1252");
-  Require(cd != reinterpret_cast<iconv_t>(-1), "iconv has no Windows-1252");
   for (char c : ansi) {
-    char out[8];
-    char* in = &c;
-    std::size_t inLeft = 1;
-    char* outPtr = out;
-    std::size_t outLeft = sizeof out;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    if (iconv(cd, &in, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)) {
+    const auto character = telvane::platform::Windows1252Char(static_cast<unsigned char>(c));
+    if (!character) {
       utf8 += '?';
       expected += '?';
     } else {
-      utf8.append(out, sizeof out - outLeft);
+      telvane::platform::AppendUtf8(*character, utf8);
       expected += c;
     }
   }
@@ -56,7 +57,9 @@ int FuzzText(const std::uint8_t* data, std::size_t size) {
   const std::size_t which = data[0] % kNumEncodings;
   const char* text = reinterpret_cast<const char*>(data + 1);
   const std::size_t length = size - 1;
-  Windows1252Converter& converter = ConverterFor(which);
+  Windows1252Converter* const known = ConverterFor(which);
+  if (known == nullptr) return 0;
+  Windows1252Converter& converter = *known;
 
   std::string first, second;
   converter.Convert(text, length, first);

@@ -1,9 +1,9 @@
 // The default file system and its replacement in tests; see file_system.h.
+// SystemFileSystem() is each system's own (posix_file_system.cpp,
+// windows/windows_file_system.cpp).
 #include "platform/file_system.h"
 
 #include <atomic>
-
-#include "platform/posix_file_system.h"
 
 namespace telvane::platform {
 namespace {
@@ -14,11 +14,6 @@ std::atomic<FileSystem*>& Current() {
 }
 
 }  // namespace
-
-FileSystem& SystemFileSystem() {
-  static PosixFileSystem system;
-  return system;
-}
 
 FileSystem& DefaultFileSystem() {
   FileSystem* const current = Current().load();

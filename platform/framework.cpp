@@ -10,7 +10,9 @@
 #include <exception>
 #include <map>
 #include <new>
+#include <string>
 
+#include "platform/folder_separators.h"
 #include "platform/ini.h"
 #include "platform/presentation.h"
 
@@ -575,8 +577,7 @@ CDocument* CSingleDocTemplate::OpenDocumentFile(const char* path) {
       return nullptr;
     }
     doc->SetPathName(path);
-    const char* slash = std::strrchr(path, '/');
-    doc->SetTitle(slash != nullptr ? slash + 1 : path);
+    doc->SetTitle(std::string(telvane::platform::LastPathName(path)).c_str());
   }
   if (frame == nullptr) return doc;
   if (g_app != nullptr && g_app->m_pMainWnd == nullptr) g_app->m_pMainWnd = frame;

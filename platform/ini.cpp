@@ -1,5 +1,8 @@
-// Private-profile reading.
+// Private-profile reading: the format, and the readers on top of each
+// system's lookup.
 #include "platform/ini.h"
+
+#include "platform/ini_lookup.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,12 +31,11 @@ bool SameName(std::string_view a, std::string_view b) {
          });
 }
 
-// The value of the key, or nothing when the file, section or key is missing.
-std::optional<std::string> Lookup(const char* section, const char* key,
-                                  const char* file_name) {
-  if (section == nullptr || key == nullptr || file_name == nullptr) return {};
-  std::ifstream in(IniFilePath(file_name), std::ios::binary);
-  if (!in) return {};
+}  // namespace
+
+namespace telvane::platform {
+
+std::optional<std::string> FindProfileString(std::istream& in, const char* section, const char* key) {
   bool in_section = false;
   bool first_line = true;
   std::string line;
@@ -66,20 +68,16 @@ std::optional<std::string> Lookup(const char* section, const char* key,
   return {};
 }
 
+}  // namespace telvane::platform
+
+namespace {
+
+std::optional<std::string> Lookup(const char* section, const char* key, const char* file_name) {
+  if (section == nullptr || key == nullptr || file_name == nullptr) return {};
+  return telvane::platform::LookupProfileString(section, key, file_name);
+}
+
 }  // namespace
-
-std::string IniDirectory() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && *xdg != '\0') return xdg;
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.config";
-}
-
-std::string IniFilePath(const char* file_name) {
-  if (file_name == nullptr) return {};
-  if (std::strchr(file_name, '/') != nullptr) return file_name;
-  return IniDirectory() + "/" + file_name;
-}
 
 std::string ReadPrivateProfileString(const char* section, const char* key,
                                      const char* default_value,

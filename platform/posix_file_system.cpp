@@ -245,4 +245,9 @@ FileError PosixFileSystem::ErrorOf(FileFault fault) const {
   return Errno(EIO);
 }
 
+FileSystem& SystemFileSystem() {
+  static PosixFileSystem system;
+  return system;
+}
+
 }  // namespace telvane::platform

@@ -4,7 +4,10 @@
 // through, and a reader sees either the earlier file or the complete new
 // one. Until Commit the target is untouched, and a program that ends before
 // it (even killed) leaves nothing behind; only a kill between the naming and
-// the rename of Commit leaves the new file under its temporary name.
+// the rename of Commit leaves the new file under its temporary name. (On
+// Windows, which has no files without a name, the file has its temporary
+// name from the start, and its access rights are the folder's, inherited:
+// platform/windows/replacing_file.cpp.)
 #pragma once
 
 #include <string>
@@ -27,7 +30,8 @@ class ReplacingFile {
 
  private:
   std::string path_;
-  int fd_ = -1;            // the written file, until it is in place
+  int fd_ = -1;            // the written file, until it is in place (on Windows 0
+                           // once written and closed)
   std::string temporary_;  // its temporary name; empty while it has none
 };
 

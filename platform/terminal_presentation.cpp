@@ -140,7 +140,9 @@ int TerminalPresentation::RunModal(const DialogResource& dialog) {
     const DialogControl& c = dialog.controls[i];
     if (std::strcmp(c.window_class, "BUTTON") == 0) {
       if (!line.empty()) line += ' ';
-      line += "[" + WithoutMnemonic(OrEmpty(c.text)) + "]";
+      line += '[';
+      line += WithoutMnemonic(OrEmpty(c.text));
+      line += ']';
       if (result == 0 || (c.style & 0xF) == BS_DEFPUSHBUTTON) result = c.id;
     } else if (c.text != nullptr && (c.style & SS_TYPEMASK) != SS_ICON) {
       PutLine(out_, c.text);

@@ -9,7 +9,10 @@
 # The folders and what each may include besides itself (README, "Layout"):
 #
 #   platform     (the lowest layer)
+#   platform/posix, platform/windows   platform (each system's side)
 #   platform/db  platform
+#   platform/db/posix    platform/db, platform
+#   platform/db/windows  platform/db, platform, platform/windows
 #   platform/qt  platform, app/icons (the program icon's XPM data, no code)
 #   platform/win32  platform
 #   source       platform/db, platform
@@ -28,9 +31,14 @@ if(NOT DEFINED ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source root> -P check_layers.cmake")
 endif()
 
-set(code_dirs platform platform/db platform/qt platform/win32 source store convert app app/icons tools fuzz bench)
+set(code_dirs platform platform/posix platform/windows platform/db platform/db/posix
+    platform/db/windows platform/qt platform/win32 source store convert app app/icons tools fuzz bench)
 set(allow_platform "")
+set(allow_platform/posix platform)
+set(allow_platform/windows platform)
 set(allow_platform/db platform)
+set(allow_platform/db/posix platform/db platform)
+set(allow_platform/db/windows platform/db platform platform/windows)
 set(allow_platform/qt platform app/icons)
 set(allow_platform/win32 platform)
 set(allow_source platform/db platform)

@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/folder_separators.h"
 #include "store/database_files.h"
 #include "store/sqlite_handles.h"
 
@@ -66,10 +67,9 @@ constexpr const char* kSqliteTables[] = {"sqlite_stat1", "sqlite_stat2", "sqlite
 constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
 constexpr const char* kInUse = "in use: another profile store has it open; end that program first";
 
-std::string Normalise(std::string path) {
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
+// Backslashes separate folders too (the settings name folders the Windows
+// way); the path is kept in the system's own form.
+std::string Normalise(std::string path) { return telvane::platform::NativePath(std::move(path)); }
 
 std::string OtherApplication(std::int64_t appId) {
   char hex[16];
@@ -420,9 +420,13 @@ TBoolean TMemBlock::SETMEMLENGTH(std::int32_t length) {
 TPath::TPath(const char* path) : path_(Normalise(path ? path : "")) {}
 
 std::string TPath::GetDirectory() const {
-  const auto slash = path_.find_last_of('/');
+  const auto slash = path_.find_last_of(telvane::platform::FolderSeparators());
   if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
+  if (slash == 0) return path_.substr(0, 1);
+  // A drive's root ("C:\") is a folder; "C:" alone is where that drive is now.
+  if (telvane::platform::PreferredSeparator() == '\\' && slash == 2 && path_[1] == ':') {
+    return path_.substr(0, 3);
+  }
   return path_.substr(0, slash);
 }
 
@@ -830,7 +834,7 @@ class TResourceFile::Database {
   // used (a kill can leave that one behind, never a partial target).
   bool PlaceNewFile(const unsigned char* image, std::size_t size, std::string& why) {
     const std::string folder = TPath(path_.c_str()).GetDirectory();
-    const std::string name = path_.substr(path_.find_last_of('/') + 1);
+    const std::string name(telvane::platform::LastPathName(path_));
     FileHandle dir = folderFd_;
     if (dir == kNoFile) {
       if (const FileError error = fs_.OpenFolder(folder, dir)) {

@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "platform/folder_separators.h"
 #include "store/sqlite_file_layer.h"
 
 namespace telvane::store {
@@ -41,9 +42,9 @@ namespace {
 using Layer = DatabaseFiles::Layer;
 
 std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
+  const auto slash = path.find_last_of(telvane::platform::FolderSeparators());
   if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
 }
 
 // What the layer keeps for each open file; the file of the layer beneath

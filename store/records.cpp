@@ -4,6 +4,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/local_time.h"
 #include "platform/number_text.h"
 #include "store/layout.h"
 #include "store/list_rules.h"
@@ -154,7 +155,7 @@ void QORProfPersonalInfo::SetBreastfeeding(const char* in_Breastfeeding) {
 std::int16_t QORProfPersonalInfo::GetAge() const {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  telvane::platform::LocalTime(now, local);
   return GetAge(local.tm_year + 1900, local.tm_mon, local.tm_mday);
 }
 

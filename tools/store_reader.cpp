@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "platform/file_system.h"
+#include "platform/folder_separators.h"
 #include "store/sqlite_file_layer.h"
 
 #include "tools/kinds.h"
@@ -188,12 +189,21 @@ LoadResult CheckHeader(const std::string& path, std::string& why) {
   return LoadResult::kNotAStore;
 }
 
-// The file as an SQLite URI, percent-encoded.
+// The file as an SQLite URI, percent-encoded: "file:///folder/name" (on
+// Windows "file:///C:/folder/name", each folder separator written as "/").
 std::string Uri(const std::string& path, bool immutable) {
   std::error_code ec;
-  const std::string absolute = std::filesystem::absolute(path, ec).string();
+  std::string absolute = std::filesystem::absolute(path, ec).string();
+  if (ec) {
+    absolute = path;
+  } else if (!absolute.empty() && absolute.front() != '/') {
+    absolute.insert(absolute.begin(), '/');  // a drive: "/C:/folder"
+  }
+  for (char& c : absolute) {
+    if (telvane::platform::FolderSeparators().find(c) != std::string_view::npos) c = '/';
+  }
   std::string uri = "file://";
-  for (const unsigned char c : ec ? path : absolute) {
+  for (const unsigned char c : absolute) {
     if (std::isalnum(c) || std::strchr("/-._~", c) != nullptr) {
       uri += static_cast<char>(c);
     } else {

@@ -2,22 +2,12 @@
 // kinds of handle (environment, connection, statement).
 #pragma once
 
-// The ODBC headers make up their own window handle type unless told that one
-// exists; the framework's handle (platform/messages.h) is the program's.
-#include "platform/messages.h"
-#ifndef _WINDOWS_
-#define _WINDOWS_
-#define TELVANE_DEFINED_WINDOWS_
-#endif
-#include <sql.h>
-#include <sqlext.h>
-#ifdef TELVANE_DEFINED_WINDOWS_
-#undef _WINDOWS_
-#undef TELVANE_DEFINED_WINDOWS_
-#endif
-// The ODBC headers define BOOL as a macro; the program's BOOL is the type of
-// platform/win_types.h (the same int).
-#undef BOOL
+// The system's ODBC declarations: the driver manager's own headers on Linux
+// (posix/odbc_api.h), the program's declarations of the calls it makes on
+// Windows (windows/odbc_api.h), where the system's headers would bring
+// <windows.h> along, whose names the framework's own (platform/messages.h)
+// must never meet. The build puts the system's folder on the include path.
+#include "odbc_api.h"  // IWYU pragma: export
 
 #include <utility>
 

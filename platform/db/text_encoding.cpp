@@ -1,17 +1,77 @@
 #include "platform/db/text_encoding.h"
 
+#include <algorithm>
+#include <cctype>
 #include <stdexcept>
+#include <string_view>
+
+#include "platform/ansi_text.h"
+#include "platform/db/source_decoder.h"
 
 namespace telvane::db {
+namespace {
 
-bool IsKnownTextEncoding(const std::string& iconvName) {
-  return telvane::platform::IconvText::Knows("UTF-32LE", iconvName.c_str());
+using telvane::platform::ReadUtf8Char;
+using telvane::platform::Windows1252Byte;
+using telvane::platform::Windows1252Char;
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+  });
 }
 
+class Utf8Decoder : public SourceDecoder {
+ public:
+  int Decode(const char* in, std::size_t size, std::u32string& out) override {
+    out.clear();
+    int invalid = 0;
+    std::string_view rest(in, size);
+    while (!rest.empty()) {
+      if (const auto c = ReadUtf8Char(rest)) {
+        out += c->c;
+        rest.remove_prefix(c->length);
+      } else {
+        out += U'?';
+        ++invalid;
+        rest.remove_prefix(1);
+      }
+    }
+    return invalid;
+  }
+};
+
+class Windows1252Decoder : public SourceDecoder {
+ public:
+  int Decode(const char* in, std::size_t size, std::u32string& out) override {
+    out.clear();
+    int invalid = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      const auto c = Windows1252Char(static_cast<unsigned char>(in[i]));
+      if (!c) ++invalid;
+      out += c.value_or(U'?');
+    }
+    return invalid;
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<SourceDecoder> MakeSourceDecoder(const std::string& name) {
+  if (SameName(name, "UTF-8") || SameName(name, "UTF8")) return std::make_unique<Utf8Decoder>();
+  if (SameName(name, "WINDOWS-1252") || SameName(name, "CP1252")) {
+    return std::make_unique<Windows1252Decoder>();
+  }
+  return MakeSystemDecoder(name);
+}
+
+bool IsKnownTextEncoding(const std::string& name) { return MakeSourceDecoder(name) != nullptr; }
+
 Windows1252Converter::Windows1252Converter(const std::string& sourceEncoding)
-    : toUnicode_("UTF-32LE", sourceEncoding.c_str()), toAnsi_("WINDOWS-1252", "UTF-32LE") {
-  if (!toUnicode_.IsOpen() || !toAnsi_.IsOpen()) {
-    throw std::runtime_error("the text encoding \"" + sourceEncoding + "\" is not known to iconv");
+    : decoder_(MakeSourceDecoder(sourceEncoding)) {
+  if (!decoder_) {
+    throw std::runtime_error("the text encoding \"" + sourceEncoding + "\" is not known to " +
+                             kSystemDecoderName);
   }
   std::string ascii(128, '\0');
   for (int i = 0; i < 128; ++i) ascii[i] = static_cast<char>(i);
@@ -19,6 +79,8 @@ Windows1252Converter::Windows1252Converter(const std::string& sourceEncoding)
   Convert(ascii.data(), ascii.size(), converted);
   asciiCompatible_ = converted == ascii;
 }
+
+Windows1252Converter::~Windows1252Converter() = default;
 
 Windows1252Converter::Result Windows1252Converter::Convert(const char* in, std::size_t size, std::string& out) {
   Result result;
@@ -32,12 +94,17 @@ Windows1252Converter::Result Windows1252Converter::Convert(const char* in, std::
     }
   }
   if (!done) {
-    // An invalid byte becomes U+003F in the first stage, which the second
-    // stage takes as it is: each "?" put in is counted once.
-    static const char kUnitQuestion[4] = {'?', 0, 0, 0};
-    // The explicit length: the replacement holds NUL bytes.
-    result.replaced = toUnicode_.Convert(in, size, 1, std::string_view(kUnitQuestion, 4), 4, units_);
-    result.replaced += toAnsi_.Convert(units_.data(), units_.size(), 4, "?", 1, out);
+    // An invalid byte becomes "?" in the first stage, which the second stage
+    // takes as it is: each "?" put in is counted once.
+    result.replaced = decoder_->Decode(in, size, chars_);
+    out.clear();
+    out.reserve(chars_.size());
+    for (const char32_t c : chars_) {
+      if (telvane::platform::IsTagCharacter(c)) continue;
+      const auto byte = Windows1252Byte(c);
+      if (!byte) ++result.replaced;
+      out += static_cast<char>(byte.value_or('?'));
+    }
   }
   // U+0000 is 0x00 in Windows-1252 whatever the source encoding was.
   result.heldNul = out.find('\0') != std::string::npos;

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,15 +159,54 @@ class ConverterRun {
       ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(rc);
       return o;
     }
+    const std::optional<fs::path> record = closedStreams ? std::nullopt : RecordBefore(args);
     int wstatus = 0;
     waitpid(pid, &wstatus, 0);
     o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     o.out = ReadText(out);
     o.err = ReadText(err);
+    if (record) RecordAfter(*record, o.status);
     return o;
   }
 
  private:
+  // With TELVANE_RECORD_RUNS naming a folder, each run of a case whose
+  // store folder morlex.ini names plainly is kept there for the Windows
+  // program to repeat (tests/windows/same_bytes.sh): the source database,
+  // telvane.ini, the arguments, the store before and after, the status.
+  // Runs that start from side files beside the store are not kept.
+  std::optional<fs::path> RecordBefore(const std::vector<std::string>& args) const {
+    const char* into = std::getenv("TELVANE_RECORD_RUNS");
+    if (into == nullptr || *into == '\0') return std::nullopt;
+    if (ReadText(dir_.file("config/morlex.ini")) != "[Calvendra]\nuser_dir=" + data_ + "\n") return std::nullopt;
+    std::error_code ec;
+    const fs::path store = StorePath();
+    if (fs::exists(store, ec) && !fs::is_regular_file(fs::symlink_status(store, ec))) return std::nullopt;
+    for (const char* side : {"-journal", "-wal", "-shm"}) {
+      if (fs::exists(store.string() + side, ec)) return std::nullopt;
+    }
+    if (!fs::is_regular_file(dir_.file("source.db"), ec)) return std::nullopt;
+    if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") == std::string::npos)
+      return std::nullopt;  // the data source names another database
+    static int count = 0;
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "run";
+    std::replace(name.begin(), name.end(), '/', '_');
+    const fs::path record = fs::path(into) / (name + "." + std::to_string(++count));
+    fs::create_directories(record);
+    fs::copy_file(dir_.file("source.db"), record / "source.db");
+    if (fs::exists(dir_.file("config/telvane.ini"), ec)) fs::copy_file(dir_.file("config/telvane.ini"), record / "telvane.ini");
+    if (fs::exists(store, ec)) fs::copy_file(store, record / "before.qor");
+    std::ofstream argsFile(record / "args");
+    for (const std::string& a : args) argsFile << a << "\n";
+    return record;
+  }
+  void RecordAfter(const fs::path& record, int status) const {
+    std::error_code ec;
+    if (fs::is_regular_file(StorePath(), ec)) fs::copy_file(StorePath(), record / "after.qor");
+    std::ofstream(record / "status") << status << "\n";
+  }
+
   TempDir dir_;
   std::string data_;
 };

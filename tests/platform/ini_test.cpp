@@ -1,5 +1,6 @@
-// Private-profile reading: lookup rules, defaults, the size limit, where bare
-// file names are looked up.
+// Private-profile reading: lookup rules, defaults, the size limit, on every
+// system (where bare file names are looked up is each system's own:
+// posix/ini_location_test.cpp, windows/ini_location_test.cpp).
 #include "platform/ini.h"
 
 #include <gtest/gtest.h>
@@ -9,23 +10,11 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/temp_dir.h"
+#include "tests/platform/ini_fixture.h"
 
 namespace {
 
-using telvane::test::TempDir;
-
-void Write(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Points XDG_CONFIG_HOME at a fresh folder for the test.
-class IniTest : public ::testing::Test {
- protected:
-  void SetUp() override { setenv("XDG_CONFIG_HOME", dir_.path().c_str(), 1); }
-  void TearDown() override { unsetenv("XDG_CONFIG_HOME"); }
-  TempDir dir_;
-};
+using telvane::test::IniTest;
 
 const char kMorlex[] =
     "; the product's settings\r\n"
@@ -112,23 +101,6 @@ TEST_F(IniTest, LongValuesAreReadWholeWithoutALimit) {
   EXPECT_EQ(ReadPrivateProfileString("Calvendra", "nokey", " ", "morlex.ini"), " ");
   char buffer[250];
   EXPECT_EQ(GetPrivateProfileString("Calvendra", "user_dir", " ", buffer, 250, "morlex.ini"), 249);
-}
-
-TEST_F(IniTest, PathsAreTakenAsGivenAndBareNamesFromTheConfigFolder) {
-  TempDir elsewhere;
-  Write(elsewhere.file("given.ini"), "[s]\nk=from path\n");
-  EXPECT_EQ(ReadPrivateProfileString("s", "k", "", elsewhere.file("given.ini").c_str()),
-            "from path");
-  EXPECT_EQ(IniFilePath("telvane.ini"), dir_.file("telvane.ini"));
-
-  unsetenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  const std::string saved = home != nullptr ? home : "";
-  setenv("HOME", elsewhere.path().c_str(), 1);
-  EXPECT_EQ(IniDirectory(), elsewhere.path().string() + "/.config");
-  setenv("XDG_CONFIG_HOME", "", 1);  // empty counts as unset
-  EXPECT_EQ(IniDirectory(), elsewhere.path().string() + "/.config");
-  setenv("HOME", saved.c_str(), 1);
 }
 
 TEST_F(IniTest, IntegersReadTheirLeadingDigits) {

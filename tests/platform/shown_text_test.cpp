@@ -2,12 +2,12 @@
 #include "platform/shown_text.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
-
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "tests/support/system_utf8.h"
 
 namespace {
 
@@ -57,20 +57,8 @@ TEST(EscapeControls, Table) {
   }
 }
 
-// Whether the C library's converter takes `text` as UTF-8 throughout.
-bool WellFormedUtf8(const std::string& text) {
-  const iconv_t cd = iconv_open("UTF-32LE", "UTF-8");
-  if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv: no UTF-8");
-  std::string input = text;
-  std::vector<char> output(4 * text.size() + 4);
-  char* in = input.data();
-  std::size_t in_left = input.size();
-  char* out = output.data();
-  std::size_t out_left = output.size();
-  const bool ok = iconv(cd, &in, &in_left, &out, &out_left) != static_cast<std::size_t>(-1);
-  iconv_close(cd);
-  return ok && in_left == 0;
-}
+// Whether the system's own converter takes `text` as UTF-8 throughout.
+bool WellFormedUtf8(const std::string& text) { return telvane::test::SystemTakesAsUtf8(text); }
 
 // A C0 control other than line feed and tab, DEL, or a C1 control in UTF-8.
 bool HoldsControl(const std::string& text) {

@@ -1,9 +1,6 @@
 #include "tests/support/odbc_source.h"
 
-#include <cstdlib>
-#include <fstream>
 #include <memory>
-#include <odbcinst.h>
 #include <sqlite3.h>
 #include <stdexcept>
 
@@ -22,40 +19,15 @@ void BuildSqliteDatabase(const std::string& path, const std::string& sql) {
   }
 }
 
-void WriteDsnFile(const std::string& iniPath, const std::string& dsn, const std::string& databasePath) {
-  std::ofstream out(iniPath, std::ios::trunc);
-  out << "[" << dsn << "]\n"
-      << "Driver=SQLite3\n"
-      << "Database=" << databasePath << "\n"
-      // A database file that is missing is an error, not a new empty file.
-      << "NoCreat=1\n"
-      // Character columns as SQL_CHAR, SQL_VARCHAR or SQL_LONGVARCHAR,
-      // never as the wide-character kinds.
-      << "NoWCHAR=1\n";
-  if (!out.flush()) throw std::runtime_error("cannot write " + iniPath);
-  out.close();
-  ForgetOdbcSettings(iniPath, dsn);
-}
-
-void ForgetOdbcSettings(const std::string& iniPath, const std::string& dsn) {
-  // The driver manager keeps what it read of odbc.ini for 20 seconds, by
-  // section and key but not by file; writing an entry through its own API
-  // (here: the driver again, unchanged) empties that cache.
-  if (!SQLWritePrivateProfileString(dsn.c_str(), "Driver", "SQLite3", iniPath.c_str()))
-    throw std::runtime_error("cannot update " + iniPath + " through the ODBC installer");
-}
-
-ScopedOdbcIni::ScopedOdbcIni(const std::string& iniPath) {
-  if (const char* old = std::getenv("ODBCINI")) previous_ = old;
-  setenv("ODBCINI", iniPath.c_str(), 1);
-}
-
-ScopedOdbcIni::~ScopedOdbcIni() {
-  if (previous_) {
-    setenv("ODBCINI", previous_->c_str(), 1);
-  } else {
-    unsetenv("ODBCINI");
-  }
+std::string DsnFileText(const std::string& dsn, const std::string& databasePath) {
+  return "[" + dsn + "]\n"
+         "Driver=SQLite3\n"
+         "Database=" + databasePath + "\n"
+         // A database file that is missing is an error, not a new empty file.
+         "NoCreat=1\n"
+         // Character columns as SQL_CHAR, SQL_VARCHAR or SQL_LONGVARCHAR,
+         // never as the wide-character kinds.
+         "NoWCHAR=1\n";
 }
 
 OdbcSource::OdbcSource(const std::string& sql, const std::string& dsn)

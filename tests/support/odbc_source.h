@@ -26,12 +26,20 @@ inline constexpr const char kSourceDsn[] = "MS Access 2.0 Databases";
 // of statements. Throws std::runtime_error with SQLite's message on failure.
 void BuildSqliteDatabase(const std::string& path, const std::string& sql);
 
+// The text of a DSN file (odbc.ini format) that WriteDsnFile writes: one
+// data source dsn on the SQLite3 driver and the database at databasePath
+// (as the driver manager's system names it).
+std::string DsnFileText(const std::string& dsn, const std::string& databasePath);
+
 // Writes a DSN file (odbc.ini format) at iniPath with one data source dsn on
 // the SQLite3 driver and the database at databasePath, and makes the driver
 // manager forget what it read before. Besides Driver and Database the file
 // holds NoCreat=1 (a missing database file fails the connection instead of
 // being created empty) and NoWCHAR=1 (character columns are never reported
-// as the wide-character types).
+// as the wide-character types). Under Wine, where the driver manager is the
+// host's and reads the DSN file ODBCINI named when Wine started, the file is
+// also copied there while a ScopedOdbcIni points at it, and the database is
+// named by its host path.
 void WriteDsnFile(const std::string& iniPath, const std::string& dsn, const std::string& databasePath);
 
 // Makes the driver manager of this process read DSN files afresh (it keeps
@@ -59,6 +67,9 @@ class OdbcSource {
   explicit OdbcSource(const std::string& sql, const std::string& dsn = kSourceDsn);
 
   const std::string& databasePath() const { return databasePath_; }
+  // The database's path as the DSN file names it to the driver (under Wine
+  // the host's path of the file, since the driver is the host's).
+  std::string driverDatabasePath() const;
   const std::string& iniPath() const { return iniPath_; }
   const TempDir& dir() const { return dir_; }
   // Runs more SQL on the database.

@@ -14,6 +14,9 @@ shift
 export WINEPREFIX
 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDEBUG
+# No prompts to install Mono or Gecko.
+WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEDLLOVERRIDES
 mkdir -p "$WINEPREFIX"
 
 # Without Xvfb or the emulator the test is skipped, with the reason.
@@ -35,5 +38,4 @@ export DISPLAY
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1 || true
 status=0
 "$@" || status=$?
-wineserver -k 2> /dev/null || true
 exit "$status"

@@ -43,7 +43,7 @@ TEST(Database, ConnectsWithoutTheMarkerAndQuotesNames) {
   EXPECT_TRUE(db.IsOpen());
   const std::string connect = db.GetConnect().str();
   EXPECT_EQ(connect.rfind("ODBC;DSN=MS Access 2.0 Databases;", 0), 0u) << connect;
-  EXPECT_NE(connect.find(source.databasePath()), std::string::npos) << connect;
+  EXPECT_NE(connect.find(source.driverDatabasePath()), std::string::npos) << connect;
   EXPECT_EQ(db.QuoteName("PPNum"), "\"PPNum\"");
   EXPECT_EQ(db.QuoteName("a\"b"), "\"a\"\"b\"");
   db.Close();

@@ -1,6 +1,6 @@
 // One iconv conversion descriptor, owned, and the conversion of a whole text
 // with it, in which every sequence iconv cannot take is replaced and counted.
-// The program's text converters are made of these.
+// The POSIX side of the source text decoding is made of these.
 #pragma once
 
 #include <iconv.h>

@@ -1,0 +1,23 @@
+// Inside the INI readers of platform/ini.h: the lookup of one value, which
+// each system does its own way (posix/ini_files.cpp reads the file under
+// IniDirectory(); windows/ini_files.cpp asks the system's private-profile
+// calls), and the reading of the format, shared by both.
+#pragma once
+
+#include <istream>
+#include <optional>
+#include <string>
+
+namespace telvane::platform {
+
+// The value of key in section of the INI file file_name (a bare name or a
+// path, as ini.h describes), or nothing when the file, the section or the
+// key is missing.
+std::optional<std::string> LookupProfileString(const char* section, const char* key,
+                                               const char* file_name);
+
+// The value of key in section of the INI text read from in, by the rules of
+// platform/ini.h; nothing when the section or the key is missing.
+std::optional<std::string> FindProfileString(std::istream& in, const char* section, const char* key);
+
+}  // namespace telvane::platform
