@@ -394,8 +394,6 @@ std::string MemoryFileSystem::Bytes(const std::string& path) const {
   return node ? std::string(node->bytes.begin(), node->bytes.end()) : std::string();
 }
 
-void MemoryFileSystem::Remove(const std::string& path) { files_->Unname(path); }
-
 FileError MemoryFileSystem::Open(const std::string& path, platform::OpenMode mode, FileHandle& file) {
   file = kNoFile;
   auto node = files_->Find(path);

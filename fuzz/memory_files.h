@@ -24,8 +24,6 @@ class MemoryFileSystem : public platform::FileSystem {
   void MakeFolder(const std::string& path);
   // The file's bytes; empty when there is none.
   std::string Bytes(const std::string& path) const;
-  // Removes the name if there is one.
-  void Remove(const std::string& path);
 
   platform::FileError Open(const std::string& path, platform::OpenMode mode, platform::FileHandle& file) override;
   platform::FileError OpenFolder(const std::string& path, platform::FileHandle& folder) override;

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "platform/file_system.h"
+#include "platform/folder_separators.h"
 #include "store/sqlite_handles.h"
 
 namespace telvane::fuzz {
@@ -51,11 +52,9 @@ class Statement {
 // Removes the file from the default file system, if it is there.
 void Remove(const std::string& path) {
   platform::FileSystem& fs = platform::DefaultFileSystem();
-  const auto slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   platform::FileHandle dir = platform::kNoFile;
-  if (fs.OpenFolder(folder, dir)) return;
-  fs.RemoveIn(dir, slash == std::string::npos ? path : path.substr(slash + 1));
+  if (fs.OpenFolder(platform::ParentFolder(path), dir)) return;
+  fs.RemoveIn(dir, std::string(platform::LastPathName(path)));
   fs.Close(dir);
 }
 

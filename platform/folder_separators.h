@@ -21,6 +21,17 @@ inline std::string NativePath(std::string path) {
   return path;
 }
 
+// The folder part of path: "." when it has none, the root for a name in the
+// root, and a drive's root ("C:\") as a folder on Windows ("C:" alone is
+// where that drive is now).
+inline std::string ParentFolder(std::string_view path) {
+  const auto at = path.find_last_of(FolderSeparators());
+  if (at == std::string_view::npos) return ".";
+  if (at == 0) return std::string(path.substr(0, 1));
+  if (PreferredSeparator() == '\\' && at == 2 && path[1] == ':') return std::string(path.substr(0, 3));
+  return std::string(path.substr(0, at));
+}
+
 // The name at the end of path (after its last separator); all of it when it
 // has none.
 inline std::string_view LastPathName(std::string_view path) {

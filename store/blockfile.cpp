@@ -419,16 +419,7 @@ TBoolean TMemBlock::SETMEMLENGTH(std::int32_t length) {
 
 TPath::TPath(const char* path) : path_(Normalise(path ? path : "")) {}
 
-std::string TPath::GetDirectory() const {
-  const auto slash = path_.find_last_of(telvane::platform::FolderSeparators());
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return path_.substr(0, 1);
-  // A drive's root ("C:\") is a folder; "C:" alone is where that drive is now.
-  if (telvane::platform::PreferredSeparator() == '\\' && slash == 2 && path_[1] == ':') {
-    return path_.substr(0, 3);
-  }
-  return path_.substr(0, slash);
-}
+std::string TPath::GetDirectory() const { return telvane::platform::ParentFolder(path_); }
 
 // ---------------------------------------------------------------- Database
 
@@ -702,6 +693,12 @@ class TResourceFile::Database {
   // switches to the log: its one commit goes through the rollback journal.
   // Opens the connection to the existing file with SQLite's defences (Harden).
   bool Connect(int flags, std::string& why) {
+    // Without the layer SQLite would reach the file through the system's own
+    // calls, past the file system the container was given.
+    if (files_.VfsName() == nullptr) {
+      why = "cannot be opened: SQLite's files could not be routed through the store's file layer";
+      return false;
+    }
     if (OpenConnection(path_.c_str(), connection_, flags | SQLITE_OPEN_NOMUTEX, files_.VfsName()) !=
         SQLITE_OK) {
       why = std::string("cannot be opened: ") + (db() ? sqlite3_errmsg(db()) : "out of memory");
@@ -1138,7 +1135,7 @@ class TResourceFile::Database {
 // ---------------------------------------------------------------- TResourceFile
 
 TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/, TFileOpen mode,
-                             std::uint32_t flags, const char* /*text*/, FileSystem* fileSystem)
+                             std::uint32_t flags, const char* /*text*/)
     : path_(Normalise(fileName ? fileName : path ? path->GetFullPath() : "")) {
   if (path_.empty()) {
     Fail(rs_notOpened, "no file name given");
@@ -1146,7 +1143,7 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
   }
   const bool readOnly = (flags & kReadOnly) != 0;
   const bool exclusive = (flags & kExclusive) != 0;
-  FileSystem& fs = fileSystem != nullptr ? *fileSystem : telvane::platform::DefaultFileSystem();
+  FileSystem& fs = telvane::platform::DefaultFileSystem();
   auto db = std::make_unique<Database>(fs);
   std::string why;
   PathFacts st;

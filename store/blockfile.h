@@ -69,10 +69,6 @@
 #include <utility>
 #include <vector>
 
-namespace telvane::platform {
-class FileSystem;
-}
-
 enum TBoolean : int { False = 0, True = 1 };
 
 enum TFileOpen : int {
@@ -193,12 +189,11 @@ class TResourceFile : public TVrdLibClass {
   // fileName: the file's path (backslashes allowed); when null the path of
   // `path` is used. `path` and `disk` may be destroyed when the constructor
   // returns. `text` is unused. Every file operation of the container, and
-  // SQLite's on its files, goes through `fileSystem`; when null, the default
-  // one at the time of construction (platform/file_system.h), which must
-  // outlive the container.
+  // SQLite's on its files, goes through the default file system at the time
+  // of construction (platform/file_system.h: UseFileSystem puts a test's in
+  // its place), which must outlive the container.
   TResourceFile(const char* fileName, TPath* path, TDisk* disk, TFileOpen mode,
-                std::uint32_t flags, const char* text,
-                telvane::platform::FileSystem* fileSystem = nullptr);
+                std::uint32_t flags, const char* text);
   ~TResourceFile() override;
   TResourceFile(const TResourceFile&) = delete;
   TResourceFile& operator=(const TResourceFile&) = delete;

@@ -41,12 +41,6 @@ namespace {
 
 using Layer = DatabaseFiles::Layer;
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of(telvane::platform::FolderSeparators());
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
-}
-
 // What the layer keeps for each open file; the file of the layer beneath
 // follows it in the memory SQLite gives the file.
 struct LayerFile {
@@ -95,7 +89,7 @@ int LayerSync(sqlite3_file* file, int flags) {
     // The system's layer syncs the folder of a new journal or log after the
     // file's first sync, and goes on whatever that sync says.
     f.syncFolderFirst = false;
-    f.layer->Ask(DatabaseCall::kSyncFolder, FolderOf(f.path));
+    f.layer->Ask(DatabaseCall::kSyncFolder, telvane::platform::ParentFolder(f.path));
   }
   return Frame::Sync(file, flags);
 }
@@ -192,7 +186,7 @@ int LayerDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
   if (const FileError error = layer.Ask(DatabaseCall::kRemove, path)) {
     return error.fault == FileFault::kMissing ? SQLITE_IOERR_DELETE_NOENT : SQLITE_IOERR_DELETE;
   }
-  if (syncFolder != 0 && layer.Ask(DatabaseCall::kSyncFolder, FolderOf(path))) {
+  if (syncFolder != 0 && layer.Ask(DatabaseCall::kSyncFolder, telvane::platform::ParentFolder(path))) {
     const int rc = beneath->xDelete(beneath, name, 0);
     return rc != SQLITE_OK ? rc : SQLITE_IOERR_DIR_FSYNC;
   }

@@ -87,7 +87,15 @@ bool IsGuard(const sqlite3_file* file) {
   return false;
 }
 
-sqlite3_vfs* Beneath(sqlite3_vfs* vfs) { return static_cast<sqlite3_vfs*>(vfs->pAppData); }
+// The guard's layer: a copy of the layer beneath (its own data kept, for the
+// methods it lends the copy) with the layer beneath beside it.
+struct Guard {
+  sqlite3_vfs vfs;  // first, so that SQLite's pointer to it is the Guard's
+  sqlite3_vfs* beneath;
+  std::string name;
+};
+
+sqlite3_vfs* Beneath(sqlite3_vfs* vfs) { return reinterpret_cast<Guard*>(vfs)->beneath; }
 
 int GuardOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
   file->pMethods = nullptr;
@@ -104,9 +112,6 @@ int GuardOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
 }
 
 int GuardDelete(sqlite3_vfs*, const char*, int) { return SQLITE_IOERR_DELETE; }
-int GuardAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
-  return Beneath(vfs)->xAccess(Beneath(vfs), name, flags, out);
-}
 
 constexpr const char* kGuardName = "qordump-read-only";
 
@@ -114,26 +119,25 @@ constexpr const char* kGuardName = "qordump-read-only";
 // (platform/file_system.h): the system's default one, or another's.
 sqlite3_vfs* GuardVfs() {
   static std::mutex mutex;
-  static std::map<sqlite3_vfs*, std::unique_ptr<std::pair<sqlite3_vfs, std::string>>> guards;
+  static std::map<sqlite3_vfs*, std::unique_ptr<Guard>> guards;
   sqlite3_vfs* beneath = sqlite3_vfs_find(platform::DefaultFileSystem().DatabaseVfs());
   const std::lock_guard<std::mutex> guard(mutex);
   auto& made = guards[beneath];
   if (!made) {
-    made = std::make_unique<std::pair<sqlite3_vfs, std::string>>();
-    sqlite3_vfs& vfs = made->first;
-    made->second = kGuardName;
-    if (beneath != sqlite3_vfs_find(nullptr)) made->second += std::string("-") + beneath->zName;
+    made = std::make_unique<Guard>();
+    made->beneath = beneath;
+    made->name = kGuardName;
+    if (beneath != sqlite3_vfs_find(nullptr)) made->name += std::string("-") + beneath->zName;
+    sqlite3_vfs& vfs = made->vfs;
     vfs = *beneath;
     vfs.szOsFile = Frame::FileSize(*beneath);
-    vfs.zName = made->second.c_str();
+    vfs.zName = made->name.c_str();
     vfs.pNext = nullptr;
-    vfs.pAppData = beneath;
     vfs.xOpen = GuardOpen;
     vfs.xDelete = GuardDelete;
-    vfs.xAccess = GuardAccess;
     sqlite3_vfs_register(&vfs, 0);
   }
-  return &made->first;
+  return &made->vfs;
 }
 
 // ------------------------------------------------------------ opening

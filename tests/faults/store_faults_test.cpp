@@ -19,7 +19,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -70,11 +69,10 @@ RunResult RunWriterProgram(const std::string& file, const std::string& fault, co
   return Run(options);
 }
 
-// The writer in this process on `faults` (the system's file system when null).
-Outcome RunWriterHere(const std::string& file, WriterMode mode, FaultFileSystem* faults) {
+// The writer in this process on `faults`.
+Outcome RunWriterHere(const std::string& file, WriterMode mode, FaultFileSystem& faults) {
   Outcome o;
-  std::optional<platform::UseFileSystem> use;
-  if (faults != nullptr) use.emplace(*faults);
+  const platform::UseFileSystem use(faults);
   o.status = WritePlan(
       file, mode.hold, [&](const std::string& line) { o.out += line + "\n"; },
       [&](const std::string& line) { o.err += line + "\n"; });
@@ -109,7 +107,7 @@ Outcome RunWriter(Kind kind, const std::string& file, long n, WriterMode mode, s
   }
   FaultFileSystem faults(Beneath(mode), CountedOf(kind));
   if (n > 0) faults.InjectAt(n, FaultOf(kind));
-  Outcome o = RunWriterHere(file, mode, &faults);
+  Outcome o = RunWriterHere(file, mode, faults);
   if (where != nullptr) *where = faults.Describe(n);
   // Whatever failed, the store gave back every file it opened.
   EXPECT_EQ(faults.OpenHandles(), 0u) << "files left open";
@@ -131,7 +129,7 @@ long CountPoints(Kind kind, WriterMode mode = {}, const std::string& start = "")
     return points;
   }
   FaultFileSystem counter(Beneath(mode), CountedOf(kind));
-  const Outcome run = RunWriterHere(file, mode, &counter);
+  const Outcome run = RunWriterHere(file, mode, counter);
   EXPECT_EQ(run.status, 0) << run.Describe();
   return counter.Calls();
 }

@@ -54,8 +54,6 @@ class FaultFileSystem : public platform::FileSystem {
   long Calls() const { return static_cast<long>(seen_.size()); }
   // Counted call `n` as "kind path", for a test's trace.
   std::string Describe(long n) const;
-  // Whether the point of the fault was reached.
-  bool Reached() const { return Calls() >= at_ && fault_ != Fault::kNone; }
   // Handles handed out and not closed again.
   std::size_t OpenHandles() const { return paths_.size(); }
 
