@@ -87,10 +87,11 @@ for record in "$work"/records/*; do
       cmp -s "$record/before.qor" "$store" || fault "$name" "the store changed, on Linux it stayed byte for byte"
     else
       stores=$((stores + 1))
-      if [ "$(blocks "$store")" != "$(blocks "$record/after.qor")" ]; then
-        fault "$name" "the blocks differ: $(blocks "$store" | diff - "$(printf '%s' "$record/after.qor")" 2>/dev/null | head -3)"
-        blocks "$store" >"$run/$name.windows.blocks"
-        blocks "$record/after.qor" >"$run/$name.linux.blocks"
+      # Each side's blocks once, into a file kept for a look afterwards.
+      blocks "$record/after.qor" >"$run/$name.linux.blocks"
+      blocks "$store" >"$run/$name.windows.blocks"
+      if ! cmp -s "$run/$name.linux.blocks" "$run/$name.windows.blocks"; then
+        fault "$name" "the blocks differ (< Linux, > Windows): $(diff "$run/$name.linux.blocks" "$run/$name.windows.blocks" | head -3)"
       fi
       if "$linux/qordump" --check "$record/after.qor" >/dev/null 2>&1; then
         "$wine_run" "$windows/qordump.exe" --check "$(printf 'Z:%s' "$store" | tr / '\\')" >"$run/check" 2>&1 ||
