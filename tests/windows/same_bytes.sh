@@ -27,9 +27,6 @@ command -v sqlite3 >/dev/null || { echo "sqlite3 is missing: apt-get install sql
 
 rm -rf "$work"
 mkdir -p "$work/records" "$work/run"
-# One Wine server for all the runs below (it ends a while after the last).
-[ -d "$prefix" ] || "$wine_run" cmd /c exit 0 >/dev/null 2>&1
-WINEPREFIX="$prefix" wineserver -p5 >/dev/null 2>&1 &
 
 # The Linux runs, recorded.
 if ! TELVANE_RECORD_RUNS="$work/records" "$linux/run_tests" >"$work/linux-runs.log" 2>&1; then
@@ -50,6 +47,9 @@ cp "$demo/data/profiles.qor" "$demo/after.qor"
 # The blocks of a store, one line each: name, identifier, bytes in hex.
 blocks() { sqlite3 -readonly "$1" "SELECT name, id, hex(data) FROM block ORDER BY name, id"; }
 
+# The build's Wine prefix was made when the build was configured
+# (cmake/windows.cmake), and scripts/test keeps one Wine server running for
+# the whole suite.
 run=$work/run
 winrun=$(printf 'Z:%s' "$run" | tr / '\\')
 printf '[MS Access 2.0 Databases]\nDriver=SQLite3\nDatabase=%s\nNoCreat=1\nNoWCHAR=1\n' "$run/source.db" >"$run/odbc.ini"
