@@ -14,7 +14,7 @@
 #   platform/db/posix    platform/db, platform
 #   platform/db/windows  platform/db, platform, platform/windows
 #   platform/qt  platform, app/icons (the program icon's XPM data, no code)
-#   platform/win32  platform
+#   platform/win32  platform, platform/windows (the Windows side's texts)
 #   source       platform/db, platform
 #   store        platform
 #   convert      store, source, platform/db, platform
@@ -40,7 +40,7 @@ set(allow_platform/db platform)
 set(allow_platform/db/posix platform/db platform)
 set(allow_platform/db/windows platform/db platform platform/windows)
 set(allow_platform/qt platform app/icons)
-set(allow_platform/win32 platform)
+set(allow_platform/win32 platform platform/windows)
 set(allow_source platform/db platform)
 set(allow_store platform)
 set(allow_convert store source platform/db platform)

@@ -18,7 +18,9 @@ namespace telvane::db {
 
 class SourceDecoder;
 
-// The encoding drivers are taken to deliver text in unless told otherwise.
+// The encoding a recordset reads driver text in until it is told one
+// (CRecordset::SetSourceTextEncoding), on every system; the program tells
+// each of its recordsets DefaultSourceTextEncoding() or the settings' one.
 inline constexpr const char kDefaultSourceTextEncoding[] = "UTF-8";
 
 // The encoding the program reads driver text in when the settings name none:

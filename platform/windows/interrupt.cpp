@@ -20,8 +20,14 @@ constexpr int kHangUp = 1;
 // The exit status of a process ended by Ctrl+C (STATUS_CONTROL_C_EXIT).
 constexpr UINT kInterruptedExit = 0xC000013A;
 
+// The longest the handler holds the system off for an ending event: below
+// the 5 seconds after which the system ends the process anyway.
+constexpr DWORD kCommitWaitMs = 4000;
+
 std::atomic<int> g_pending{0};
 std::atomic<bool> g_armed{false};
+// Set while disarmed (manual reset); made by InstallInterruptHandlers.
+HANDLE g_disarmed = nullptr;
 
 int SignalOf(DWORD event) {
   switch (event) {
@@ -36,18 +42,28 @@ BOOL WINAPI OnControl(DWORD event) {
   if (!g_armed.load()) return FALSE;  // the system's default: the process ends
   int none = 0;
   g_pending.compare_exchange_strong(none, SignalOf(event));
+  // For these the system ends the process as soon as the handler returns:
+  // the run is let finish what it is writing (its commit, or its stop at the
+  // next safe point, which leaves the store as it was) until it disarms.
+  if ((event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) &&
+      g_disarmed != nullptr) {
+    WaitForSingleObject(g_disarmed, kCommitWaitMs);
+  }
   return TRUE;
 }
 
 }  // namespace
 
 void InstallInterruptHandlers() {
+  if (g_disarmed == nullptr) g_disarmed = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   g_armed.store(true);
   SetConsoleCtrlHandler(OnControl, TRUE);
 }
 
 void ArmInterrupts() {
-  if (g_armed.exchange(true)) return;
+  if (g_armed.load()) return;
+  if (g_disarmed != nullptr) ResetEvent(g_disarmed);
+  g_armed.store(true);
   g_pending.store(0);
 }
 
@@ -57,6 +73,7 @@ void DisarmInterrupts() {
     std::fflush(nullptr);
     ExitProcess(kInterruptedExit);
   }
+  if (g_disarmed != nullptr) SetEvent(g_disarmed);
 }
 
 int TakeInterrupt() { return g_pending.exchange(0); }

@@ -68,24 +68,6 @@ std::string AskBytes(const char* section, const char* key, const char* file) {
   }
 }
 
-// A path in UTF-8 as the ANSI calls take it.
-std::string Utf8ToAnsi(const std::string& utf8) {
-  const std::wstring wide = Widen(utf8);
-  const int n = WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
-                                    nullptr, nullptr);
-  std::string ansi(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), ansi.data(), n, nullptr,
-                      nullptr);
-  return ansi;
-}
-
-std::string AnsiToUtf8(const std::string& ansi) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), wide.data(), n);
-  return Narrow(wide);
-}
-
 }  // namespace
 
 namespace telvane::platform {
@@ -108,9 +90,9 @@ std::optional<std::string> SystemProfileString(const char* section, const char* 
     if (wide == kMissingWide) return std::nullopt;
     value = Narrow(wide);
   } else {
-    value = AskBytes(section, key, bare_name ? file_name : Utf8ToAnsi(file_name).c_str());
+    value = AskBytes(section, key, bare_name ? file_name : Narrow(Widen(file_name), CP_ACP).c_str());
     if (value == kMissing) return std::nullopt;
-    if (!IsUtf8(value)) value = AnsiToUtf8(value);
+    if (!IsUtf8(value)) value = Narrow(Widen(value, CP_ACP));
   }
   return value;
 }

@@ -57,8 +57,12 @@ bool ReplacingFile::Write(std::string_view content, std::string& why) {
   while (ok && done < content.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(content.size() - done, 1 << 20));
     DWORD written = 0;
-    if (!WriteFile(file, content.data() + done, chunk, &written, nullptr) || written == 0) {
-      error = written == 0 && GetLastError() == 0 ? ERROR_DISK_FULL : GetLastError();
+    if (!WriteFile(file, content.data() + done, chunk, &written, nullptr)) {
+      error = GetLastError();
+      ok = false;
+    } else if (written == 0) {
+      // Written, but no byte of it: the system sets no error for that.
+      error = ERROR_DISK_FULL;
       ok = false;
     }
     done += written;

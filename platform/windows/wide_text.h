@@ -1,6 +1,7 @@
 // The Windows side's texts: the program keeps paths and settings in UTF-8;
 // the system's W calls take and give UTF-16. These two turn one into the
-// other (an invalid sequence becomes U+FFFD).
+// other; a code page other than UTF-8 may be named (CP_ACP: the ANSI calls'
+// texts).
 #pragma once
 
 #include <windows.h>
@@ -10,22 +11,28 @@
 
 namespace telvane::platform {
 
-inline std::wstring Widen(std::string_view utf8) {
-  if (utf8.empty()) return {};
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+// The text in code_page as UTF-16. Without flags, an invalid sequence
+// becomes U+FFFD; with MB_ERR_INVALID_CHARS, a text holding one gives
+// nothing.
+inline std::wstring Widen(std::string_view text, UINT code_page = CP_UTF8, DWORD flags = 0) {
+  if (text.empty()) return {};
+  const int n = MultiByteToWideChar(code_page, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (n <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+  MultiByteToWideChar(code_page, flags, text.data(), static_cast<int>(text.size()), wide.data(), n);
   return wide;
 }
 
-inline std::string Narrow(std::wstring_view wide) {
+// UTF-16 as text in code_page.
+inline std::string Narrow(std::wstring_view wide, UINT code_page = CP_UTF8) {
   if (wide.empty()) return {};
-  const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+  const int n = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
                                     nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr,
+  if (n <= 0) return {};
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), text.data(), n, nullptr,
                       nullptr);
-  return utf8;
+  return text;
 }
 
 // The system's text for an error code (GetLastError()), in UTF-8, without

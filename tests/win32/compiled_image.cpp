@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "platform/windows/wide_text.h"
 #include "tests/win32/resource_image.h"
 
 namespace telvane::test {
@@ -17,10 +18,7 @@ HMODULE Program() { return GetModuleHandleW(nullptr); }
 
 std::string Utf8(const wchar_t* text, int length) {
   if (length <= 0) return {};
-  const int needed = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(needed), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), needed, nullptr, nullptr);
-  return out;
+  return telvane::platform::Narrow(std::wstring_view(text, static_cast<std::size_t>(length)));
 }
 
 BOOL CALLBACK NoteId(HMODULE, LPCWSTR, LPWSTR name, LONG_PTR ids) {

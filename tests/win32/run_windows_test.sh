@@ -35,7 +35,7 @@ export DISPLAY
 
 # The prefix is made once (wineboot), before the program, so that its
 # making does not count against the program.
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i > /dev/null 2>&1 || true
+[ -f "$WINEPREFIX/system.reg" ] || "$1" wineboot -i > /dev/null 2>&1 || true
 status=0
 "$@" || status=$?
 exit "$status"

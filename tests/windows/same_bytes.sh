@@ -27,9 +27,6 @@ command -v sqlite3 >/dev/null || { echo "sqlite3 is missing: apt-get install sql
 
 rm -rf "$work"
 mkdir -p "$work/records" "$work/run"
-# One Wine server for all the runs below (it ends a while after the last).
-[ -d "$prefix" ] || "$wine_run" cmd /c exit 0 >/dev/null 2>&1
-WINEPREFIX="$prefix" wineserver -p5 >/dev/null 2>&1 &
 
 # The Linux runs, recorded.
 if ! TELVANE_RECORD_RUNS="$work/records" "$linux/run_tests" >"$work/linux-runs.log" 2>&1; then
@@ -50,6 +47,9 @@ cp "$demo/data/profiles.qor" "$demo/after.qor"
 # The blocks of a store, one line each: name, identifier, bytes in hex.
 blocks() { sqlite3 -readonly "$1" "SELECT name, id, hex(data) FROM block ORDER BY name, id"; }
 
+# The build's Wine prefix was made when the build was configured
+# (cmake/windows.cmake), and scripts/test keeps one Wine server running for
+# the whole suite.
 run=$work/run
 winrun=$(printf 'Z:%s' "$run" | tr / '\\')
 printf '[MS Access 2.0 Databases]\nDriver=SQLite3\nDatabase=%s\nNoCreat=1\nNoWCHAR=1\n' "$run/source.db" >"$run/odbc.ini"
@@ -87,10 +87,11 @@ for record in "$work"/records/*; do
       cmp -s "$record/before.qor" "$store" || fault "$name" "the store changed, on Linux it stayed byte for byte"
     else
       stores=$((stores + 1))
-      if [ "$(blocks "$store")" != "$(blocks "$record/after.qor")" ]; then
-        fault "$name" "the blocks differ: $(blocks "$store" | diff - "$(printf '%s' "$record/after.qor")" 2>/dev/null | head -3)"
-        blocks "$store" >"$run/$name.windows.blocks"
-        blocks "$record/after.qor" >"$run/$name.linux.blocks"
+      # Each side's blocks once, into a file kept for a look afterwards.
+      blocks "$record/after.qor" >"$run/$name.linux.blocks"
+      blocks "$store" >"$run/$name.windows.blocks"
+      if ! cmp -s "$run/$name.linux.blocks" "$run/$name.windows.blocks"; then
+        fault "$name" "the blocks differ (< Linux, > Windows): $(diff "$run/$name.linux.blocks" "$run/$name.windows.blocks" | head -3)"
       fi
       if "$linux/qordump" --check "$record/after.qor" >/dev/null 2>&1; then
         "$wine_run" "$windows/qordump.exe" --check "$(printf 'Z:%s' "$store" | tr / '\\')" >"$run/check" 2>&1 ||

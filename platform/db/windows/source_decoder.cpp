@@ -107,12 +107,23 @@ class SingleByteDecoder : public SourceDecoder {
 };
 
 // A code page of up to MaxCharSize bytes per character, without shift
-// states: each character is the shortest run of bytes the system takes.
+// states. A text the system reads whole, with no invalid byte, takes one
+// call; any other is read character by character, each the shortest run of
+// bytes the system takes.
 class MultiByteDecoder : public SourceDecoder {
  public:
   MultiByteDecoder(UINT page, UINT maxCharSize) : page_(page), max_(maxCharSize) {}
   int Decode(const char* in, std::size_t size, std::u32string& out) override {
     out.clear();
+    if (size == 0) return 0;
+    const int whole = MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, in, static_cast<int>(size), nullptr, 0);
+    if (whole > 0) {
+      units_.assign(static_cast<std::size_t>(whole), L'\0');
+      if (MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, in, static_cast<int>(size), units_.data(), whole) ==
+          whole) {
+        return AppendUnits(units_, out);
+      }
+    }
     int invalid = 0;
     for (std::size_t i = 0; i < size;) {
       wchar_t units[4];
@@ -137,6 +148,7 @@ class MultiByteDecoder : public SourceDecoder {
  private:
   UINT page_;
   UINT max_;
+  std::wstring units_;  // reused between calls
 };
 
 // A code page with shift states (UTF-7, ISO-2022): the whole text at once;

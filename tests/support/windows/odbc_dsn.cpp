@@ -11,19 +11,16 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/windows/wide_text.h"
 #include "tests/support/odbc_source.h"
 
 namespace telvane::test {
 namespace {
 
-std::optional<std::string> g_active;  // the DSN file a ScopedOdbcIni points at
+using telvane::platform::Narrow;
+using telvane::platform::Widen;
 
-std::wstring Wide(const std::string& text) {
-  const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-  return wide;
-}
+std::optional<std::string> g_active;  // the DSN file a ScopedOdbcIni points at
 
 // The host's path of a file (Wine's wine_get_unix_file_name); the path
 // itself where the program does not run under Wine.
@@ -32,7 +29,7 @@ std::string HostPath(const std::string& path) {
   const auto toUnix = reinterpret_cast<ToUnix>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (toUnix == nullptr) return path;
-  char* unix = toUnix(Wide(path).c_str());
+  char* unix = toUnix(Widen(path, CP_ACP).c_str());
   if (unix == nullptr) return path;
   std::string result(unix);
   HeapFree(GetProcessHeap(), 0, unix);
@@ -49,9 +46,7 @@ std::optional<std::string> HostDsnFile() {
   if (toDos == nullptr) return std::nullopt;
   wchar_t* dos = toDos(host);
   if (dos == nullptr) return std::nullopt;
-  const int n = WideCharToMultiByte(CP_ACP, 0, dos, -1, nullptr, 0, nullptr, nullptr);
-  std::string path(static_cast<std::size_t>(n > 0 ? n - 1 : 0), '\0');
-  WideCharToMultiByte(CP_ACP, 0, dos, -1, path.data(), n, nullptr, nullptr);
+  std::string path = Narrow(dos, CP_ACP);
   HeapFree(GetProcessHeap(), 0, dos);
   return path;
 }
