@@ -8,7 +8,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "platform/console_text.h"
 #include "platform/windows/wide_text.h"
@@ -69,9 +71,12 @@ bool IsTerminal(std::FILE* stream) {
 void SkipLine(std::FILE* from) {
   const HANDLE handle = HandleOf(from);
   if (from == stdin && IsConsole(handle)) {
-    wchar_t c = 0;
+    // A console in line mode gives the line once Enter is typed (its end
+    // as CR LF, or CR alone).
+    wchar_t line[256];
     DWORD read = 0;
-    while (ReadConsoleW(handle, &c, 1, &read, nullptr) && read == 1 && c != L'\n') {
+    while (ReadConsoleW(handle, line, static_cast<DWORD>(std::size(line)), &read, nullptr) && read > 0) {
+      if (std::wstring_view(line, read).find_first_of(L"\r\n") != std::wstring_view::npos) break;
     }
     return;
   }
