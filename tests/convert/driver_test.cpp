@@ -81,10 +81,17 @@ class Case {
       const std::string entry = *e;
       if (entry.rfind("XDG_CONFIG_HOME=", 0) == 0 || entry.rfind("ODBCINI=", 0) == 0 ||
           entry.rfind("ODBCSYSINI=", 0) == 0 || entry.rfind("TELVANE_UI=", 0) == 0 ||
-          entry.rfind("HOME=", 0) == 0 || entry.rfind("LSAN_OPTIONS=", 0) == 0)
+          entry.rfind("HOME=", 0) == 0 || entry.rfind("ASAN_OPTIONS=", 0) == 0 ||
+          entry.rfind("LSAN_OPTIONS=", 0) == 0)
         continue;
       env.push_back(entry);
     }
+    // In a sanitizer build what the driver keeps until it is unloaded shows
+    // as leaked; the suppressions name the driver, which full unwinding
+    // puts into every such allocation's stack.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan ? std::string(asan) + ":" : "") +
+                  "fast_unwind_on_malloc=0");
     env.push_back(std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + TELVANE_LSAN_SUPPRESSIONS);
     // HOME too: the driver manager's user data sources (~/.odbc.ini) are the
     // test's own folder's, which has none.
