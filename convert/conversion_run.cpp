@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/db/connect_string.h"
 #include "platform/db/text_encoding.h"
 #include "platform/ini.h"
 #include "platform/folder_separators.h"
@@ -104,14 +105,37 @@ std::string ConvertedAlreadyText(const std::string& storePath, const ConversionR
   return text;
 }
 
+// How the messages and the report name the source, never with its password.
+std::string SourceName(const RunOptions& options) {
+  if (options.connect.empty()) return std::string("the data source \"") + kDataSource + "\"";
+  return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+}
+
+// The connection made of the source was not chosen (a completion dialog
+// cancelled).
+std::string NotOpenedText(const RunOptions& options) {
+  std::string text = SourceName(options) + " could not be opened.\n";
+  text[0] = 'T';
+  text += options.connect.empty()
+              ? "Define an ODBC data source of that name for the earlier edition's database (or name "
+                "the database with --connect \"<connection string>\"), then start the conversion "
+                "again. "
+              : "Check the connection string, then start the conversion again. ";
+  return text + kStoreUnchanged;
+}
+
 // The report file's whole text.
-std::string ReportFileText(const ConversionReport& report, const std::string& storePath) {
+std::string ReportFileText(const ConversionReport& report, const std::string& storePath,
+                           const RunOptions& options) {
   char when[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (telvane::platform::LocalTime(now, local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
-  std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: \"" + kDataSource +
-                     "\"\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
+  const std::string source =
+      options.connect.empty() ? std::string("\"") + kDataSource + "\""
+                              : "the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+  std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: " + source +
+                     "\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
   if (!report.ChangesData()) text += "Everything was stored as it was read.\n";
   text += report.ItemsText();
   return text;
@@ -200,6 +224,72 @@ class Showing {
   bool progress_ = false;
 };
 
+// Texts of the source longer than the conversion reads, each named by its
+// row's person and its column as the run meets them; while it lives, the
+// six recordsets note such texts here instead of failing the fetch, so that
+// the run reads on to the end and names every one of them.
+class LongTexts {
+ public:
+  LongTexts(const SourceSets& sets, const std::string& currentName) : sets_(sets) {
+    CAccPISet* persons = sets.persons;
+    persons->SetLongTextHandler([this, persons](const CRecordset::LongText& text) {
+      // A person row: its own key and names (as far as they were read).
+      Note(persons->m_PPNum, PersonName(persons->m_PPPIFirstName, persons->m_PPPILastName), *persons, text);
+    });
+    Watch(sets.contacts, currentName);
+    Watch(sets.conditions, currentName);
+    Watch(sets.allergies, currentName);
+    Watch(sets.medications, currentName);
+    Watch(sets.vaccinations, currentName);
+  }
+  ~LongTexts() {
+    for (CRecordset* set : std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
+                                                              sets_.allergies, sets_.medications,
+                                                              sets_.vaccinations})
+      set->SetLongTextHandler(nullptr);
+  }
+  LongTexts(const LongTexts&) = delete;
+  LongTexts& operator=(const LongTexts&) = delete;
+
+  bool Empty() const { return lines_.empty(); }
+
+  // The message of a run that met such texts.
+  std::string Text() const {
+    std::string text = "Data truncated\n" +
+                       (count_ == 1 ? std::string("1 text of the data source is")
+                                    : std::to_string(count_) + " texts of the data source are") +
+                       " longer than the " + std::to_string(limit_) + " characters the conversion reads:\n" +
+                       lines_ + "Such a text would lose its end, so nothing was stored; the data source \"" +
+                       kDataSource + "\" was read to its end to name every one. " + kStoreUnchanged +
+                       "\nShorten " + (count_ == 1 ? "that text" : "those texts") +
+                       " in the data source to at most " + std::to_string(limit_) +
+                       " characters, then start the conversion again.";
+    return text;
+  }
+
+ private:
+  // A child row's person is the one being converted, whose rows are read.
+  template <class Set>
+  void Watch(Set* set, const std::string& currentName) {
+    set->SetLongTextHandler([this, set, &currentName](const CRecordset::LongText& text) {
+      Note(set->m_PPNum, currentName, *set, text);
+    });
+  }
+  void Note(std::int16_t key, const std::string& name, CRecordset& set, const CRecordset::LongText& text) {
+    ++count_;
+    limit_ = text.limit;
+    lines_ += "  person " + std::to_string(key) + " " + name + ", " + set.GetDefaultSQL().str() + "." +
+              text.column + ": the text has " +
+              (text.chars ? std::to_string(*text.chars) : "more than " + std::to_string(text.limit)) +
+              " characters; at most " + std::to_string(text.limit) + " fit\n";
+  }
+
+  SourceSets sets_;
+  std::string lines_;
+  long count_ = 0;
+  UINT limit_ = 0;
+};
+
 std::string StoreFailureText(const QORProfile& profile, bool opening) {
   std::string text = profile.GetStatus().message;
   if (opening) {
@@ -238,6 +328,15 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                                  telvane::platform::PreferredSeparator() + kReportName;
   if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
+  // However the run ends, the source is let go at its end (the recordsets
+  // are closed by then).
+  struct Disconnect {
+    CDatabase* database;
+    ~Disconnect() {
+      if (database != nullptr) database->Close();
+    }
+  } disconnect{sets_.database};
+
   ConversionReport report;
   steps_.SetReport(&report);
   struct Unset {
@@ -248,6 +347,13 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // Everything the conversion will read is checked before the store is
   // opened: a problem found then has changed nothing.
   try {
+    // The one connection of the six recordsets, made anew for every run.
+    if (sets_.database != nullptr) {
+      if (sets_.database->IsOpen()) sets_.database->Close();
+      if (!sets_.database->Open(nullptr, FALSE, FALSE,
+                                options_.connect.empty() ? kSourceConnect : options_.connect.c_str()))
+        return Failed(NotOpenedText(options_), false);
+    }
     CheckSourceTables({sets_.persons, sets_.contacts, sets_.conditions, sets_.allergies,
                        sets_.medications, sets_.vaccinations});
     const PersonKeys keys = ReadPersonKeys(*sets_.persons);
@@ -263,8 +369,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                                           ", which no person has: not converted");
     }
   } catch (const CDBException& e) {
-    return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +
-                      "\" failed before any person was read. Check that the data source is "
+    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
+                      " failed before any person was read. Check that the data source is "
                       "defined and holds the six tables of the earlier edition with their "
                       "columns, then start the conversion again. " + kStoreUnchanged,
                   true);
@@ -286,18 +392,13 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   std::optional<std::int16_t> atPerson;    // the person being converted
   std::optional<std::int16_t> lastPerson;  // the last person converted
   std::string atName, lastName;            // their names
+  LongTexts longTexts(sets_, atName);
   try {
     CAccPISet* rows = sets_.persons;
     rows->m_strSort = "PPNum";
     rows->m_strFilter = "";
     telvane::db::CloseOnExit closePersons(rows);
-    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) {
-      return Failed(std::string("The data source \"") + kDataSource +
-                        "\" could not be opened.\nDefine an ODBC data source of that name for the "
-                        "earlier edition's database, then start the conversion again. " +
-                        kStoreUnchanged,
-                    false);
-    }
+    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return Failed(NotOpenedText(options_), false);
     Showing showing(presenter_);
     if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
     while (!rows->IsEOF()) {
@@ -343,7 +444,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   } catch (const RunStopped& stop) {
     return Failed(std::string(stop.what()) + " " + kStoreUnchanged, false);
   } catch (const CDBException& e) {
-    std::string text = std::string(e.what()) + "\nReading the data source \"" + kDataSource + "\" failed";
+    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
     if (atPerson) {
       text += " at person " + std::to_string(*atPerson) + " " + atName;
     } else if (lastPerson) {
@@ -358,6 +459,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return Failed(text, true);
   }
 
+  if (!longTexts.Empty()) return Failed(longTexts.Text(), true);
   if (persons > 0 && listed == persons) {
     return Failed(ConvertedAlreadyText(shownPath, report), false);
   }
@@ -377,8 +479,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // control characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
-  if (!reportFile.Write(telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath))),
-                        why)) {
+  if (!reportFile.Write(
+          telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath, options_))), why)) {
     return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
                       shownPath + ". " + kStoreUnchanged,
                   false);
