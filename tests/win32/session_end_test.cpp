@@ -42,9 +42,9 @@ TEST(SessionEnd, EachMessageIsAnInterruptAnsweredOnceTheRunLetsGo) {
     LPARAM lParam;
     LRESULT answer;
   } const cases[] = {
-      {WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, TRUE},
+      {WM_QUERYENDSESSION, 0, static_cast<LPARAM>(ENDSESSION_LOGOFF), TRUE},
       {WM_QUERYENDSESSION, 0, 0, TRUE},  // shut-down
-      {WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, 0},
+      {WM_ENDSESSION, TRUE, static_cast<LPARAM>(ENDSESSION_LOGOFF), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message == WM_ENDSESSION ? "WM_ENDSESSION" : "WM_QUERYENDSESSION");
