@@ -118,7 +118,7 @@ std::string ReportFileText(const ConversionReport& report, const std::string& st
   return text;
 }
 
-// The closing summary of a completed run: the rows of a full list up to
+// The closing summary of a completed run: the rows an item names up to
 // kRowsShown each, the report file names them all (`rowsShown`: how many
 // when there is no report file to name the rest).
 std::string SummaryText(const ConversionReport& report, const std::string& reportPath,

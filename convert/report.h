@@ -16,8 +16,8 @@ namespace telvane::convert {
 
 // The longest comment the new edition shows whole.
 inline constexpr int kLongCommentChars = 127;
-// The rows of a full list the closing summary names; the report file names
-// them all.
+// The rows of one item (a full list's rows left out, say) the closing
+// summary names; the report file names them all.
 inline constexpr std::size_t kRowsShown = 10;
 
 // A text read from the source as every item shows it: in double quotes,
@@ -55,7 +55,8 @@ struct ReportItem {
   std::string column;      // empty when the item concerns no one column
   std::string row;         // the row of a child table it concerns (SourceRowName); empty for none
   std::string what;        // what happened, in words
-  std::vector<std::string> rows;  // a full list: the rows left out (SourceRowName)
+  std::vector<std::string> rows;  // the rows it names, one line each: a full list's rows left out
+                                  // (SourceRowName), a column's rows with a time of day
 
   // Whether this item means that something was stored differently or left
   // out (every kind but the long comment, which is stored whole).
