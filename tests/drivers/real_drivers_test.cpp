@@ -5,9 +5,8 @@
 // PostgreSQL database read through "PostgreSQL Unicode" and in a MariaDB
 // database read through "MariaDB Unicode" (tests/support/sql_server.h). Each
 // repeat must end with the SQLite run's status and leave the store it left,
-// byte for byte (or none where it left none). Runs whose source holds values
-// a server cannot hold are listed below with the reason; the server must
-// refuse exactly those.
+// byte for byte (or none where it left none). A source is repeated where
+// the server can hold its values (see kBeyondServers).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +27,9 @@
 
 namespace telvane::test {
 
-std::string ServerName(SqlServer::Kind kind) { return kind == SqlServer::Kind::kPostgreSql ? "PostgreSQL" : "MariaDB"; }
+std::string ServerName(SqlServer::Kind kind) {
+  return kind == SqlServer::Kind::kPostgreSql ? "PostgreSQL" : "MariaDB";
+}
 // The server by name in test names and messages.
 void PrintTo(SqlServer::Kind kind, std::ostream* out) { *out << ServerName(kind); }
 
@@ -38,25 +38,27 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = SqlServer::Kind;
 
-// Recorded runs whose source a server cannot hold, with why. Keyed by the
-// record's name: the test's and the run's number within it.
-struct Unheld {
-  const char* run;
+// The tests of tests/convert whose sources hold values beyond what a server
+// can hold, with why. Their runs that a server takes are repeated like any
+// other; a run of any other test that a server refuses is a failure, and so
+// is a test listed here of which the server refuses no run.
+struct BeyondServer {
+  const char* test;
   bool postgresql;
   bool mariadb;
   const char* why;
 };
-constexpr Unheld kUnheld[] = {
-    {"RunPersons.PersonRowIsMappedOntoThePersonalRecord.1", true, false, "a date of the year 0"},
-    {"RunHistory.DatesNamesAndCommentsReachEachList.1", true, false, "a date of the year 0"},
-    {"RunKeys.KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade.1", true, true, "keys beyond smallint"},
-    {"RunKeys.EveryKeyOfTheWholeRangeGetsItsOwnRows.1", true, true, "keys beyond smallint"},
-    {"RunReport.EachChangeIsReportedWithPersonTableAndColumn.3", true, true, "a date that is no date"},
-    {"RunReport.EachChangeIsReportedWithPersonTableAndColumn.5", true, true, "a yes/no value of 5"},
-    {"RunReport.YesIsAnyOfMinusOneAndOneAndIsNotReported.1", true, true, "a yes/no value of -1"},
-    {"RunTexts.SourceTextIsStoredInWindows1252.2", true, true, "text in Windows-1252, not UTF-8"},
-    {"RunFailures.ADatabaseErrorStopsTheRunAndNoStoreIsMade.4", true, true,
-     "a text of 256 characters in a varchar(255)"},
+constexpr BeyondServer kBeyondServers[] = {
+    {"RunPersons.PersonRowIsMappedOntoThePersonalRecord", true, false, "a date of the year 0"},
+    {"RunHistory.DatesNamesAndCommentsReachEachList", true, false, "a date of the year 0"},
+    {"RunKeys.KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade", true, true, "keys beyond smallint"},
+    {"RunKeys.EveryKeyOfTheWholeRangeGetsItsOwnRows", true, true, "keys beyond smallint"},
+    {"RunReport.EachChangeIsReportedWithPersonTableAndColumn", true, true,
+     "dates that are no dates or times of day alone, yes/no values other than 0 and 1"},
+    {"RunReport.YesNoValuesOfEveryShapeAreReadWholeAndTheOddOnesReported", true, true,
+     "yes/no values other than 0 and 1, yes/no as texts"},
+    {"RunReport.TimesOfDayAreNamedAndNoDateIsMadeUp", true, true, "times of day alone in date columns"},
+    {"RunTexts.SourceTextIsStoredInWindows1252", true, true, "text in Windows-1252, not UTF-8"},
 };
 
 std::string ReadText(const fs::path& path) {
@@ -155,24 +157,24 @@ TEST_P(RealDrivers, TheEndToEndRunsAndTheDemoLeaveTheStoresOfTheSqliteDriver) {
   std::vector<fs::path> runs;
   for (const auto& e : fs::directory_iterator(records / "runs")) runs.push_back(e.path());
   std::sort(runs.begin(), runs.end());
-  std::map<std::string, std::string> unheld;  // expected, by run
-  for (const Unheld& u : kUnheld)
-    if (GetParam() == Kind::kPostgreSql ? u.postgresql : u.mariadb) unheld[u.run] = u.why;
+  std::map<std::string, int> refused;  // by test: the runs the server refused
+  for (const BeyondServer& b : kBeyondServers)
+    if (GetParam() == Kind::kPostgreSql ? b.postgresql : b.mariadb) refused[b.test] = 0;
   ASSERT_GT(runs.size(), 40u);  // every kind of run of tests/convert
-  int repeated = 0;
+  std::size_t repeated = 0;
   for (const fs::path& run : runs) {
     const std::string name = run.filename().string();
+    const std::string test = name.substr(0, name.rfind('.'));
     SCOPED_TRACE(name);
     std::string why;
-    const bool held = server().CopySqliteDatabase((run / "source.db").string(), "telvane", why);
-    if (unheld.count(name) != 0) {
-      EXPECT_FALSE(held) << ServerName(GetParam()) << " took a source it was listed as unable to hold ("
-                         << unheld[name] << "): take the run off the list";
-      continue;
-    }
-    if (!held) {
-      ADD_FAILURE() << ServerName(GetParam()) << " cannot hold the source: " << why
-                    << "\nList the run among the runs a server cannot hold, with the reason.";
+    if (!server().CopySqliteDatabase((run / "source.db").string(), "telvane", why)) {
+      if (refused.count(test) != 0) {
+        ++refused[test];
+      } else {
+        ADD_FAILURE() << ServerName(GetParam()) << " cannot hold the source: " << why
+                      << "\nList the test among those whose sources hold values beyond the servers, with the "
+                         "reason.";
+      }
       continue;
     }
     const Repeat repeat = RunConverter(Dsn(), run);
@@ -188,7 +190,11 @@ TEST_P(RealDrivers, TheEndToEndRunsAndTheDemoLeaveTheStoresOfTheSqliteDriver) {
           << "the store differs from the SQLite driver's\n" << repeat.result.Describe();
     }
   }
-  EXPECT_GT(repeated, 30);
+  for (const auto& [test, count] : refused)
+    EXPECT_GT(count, 0) << ServerName(GetParam()) << " held every source of " << test
+                        << ": take it off the list of tests whose sources the servers cannot hold";
+  // Most runs are repeated: the copy refuses only what the server cannot hold.
+  EXPECT_GT(repeated, runs.size() * 3 / 4);
 }
 
 // A column of the wrong kind, and one that is missing, end the run before

@@ -9,13 +9,14 @@
 //
 // A source is made in SQLite first (BuildSqliteDatabase, kSourceSchemaSql)
 // and copied into a database of the server, each declared type taking the
-// server's kind: smallint and integer as they are, varchar(n) and text as
-// they are, date and timestamp as PostgreSQL's timestamp and MariaDB's
-// datetime, bit (yes/no) as PostgreSQL's boolean (read as a number: the DSN
-// has BoolsAsChar=0) and MariaDB's BIT(1). A value the server cannot hold
-// (a key beyond smallint, a yes/no other than 0 and 1, a date it cannot
-// read, bytes that are not UTF-8, a text longer than its varchar) is refused
-// by the server, and the copy fails with the server's message.
+// server's kind: smallint, integer, text and time as they are, varchar(n)
+// as it is (wider where the column holds a longer text, since SQLite keeps
+// none to its length), date and timestamp as PostgreSQL's timestamp and
+// MariaDB's datetime, bit (yes/no) as PostgreSQL's boolean (read as a
+// number: the DSN has BoolsAsChar=0) and MariaDB's BIT(1). A value the
+// server cannot hold (a key beyond smallint, a yes/no other than 0 and 1, a
+// date it cannot read, bytes that are not UTF-8) is refused by the server,
+// and the copy fails with the server's message.
 #pragma once
 
 #include <string>
@@ -50,7 +51,8 @@ class SqlServer {
   bool Execute(const std::string& database, const std::string& sql, std::string& why) const;
   // Makes the database anew with every table of the SQLite database at
   // sqlitePath and all its rows. False with the reason (the server's message
-  // for a value it cannot hold) when the copy fails.
+  // for a value it cannot hold) when the copy fails; throws
+  // std::runtime_error for a declared type that has no kind here.
   bool CopySqliteDatabase(const std::string& sqlitePath, const std::string& database, std::string& why) const;
 
   // The DSN file section (odbc.ini format) of data source dsn on this

@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -65,15 +67,27 @@ std::string Lower(std::string text) {
 }
 
 // The server's kind for a column declared in SQLite (see sql_server.h);
-// empty for a declared type the sources do not use.
-std::string ServerType(SqlServer::Kind kind, const std::string& declared) {
+// empty for a declared type the sources do not use. A varchar is made wide
+// enough for the longest text of the column (longest, in characters), as
+// SQLite does not keep texts to their declared length.
+std::string ServerType(SqlServer::Kind kind, const std::string& declared, std::size_t longest) {
   const bool pg = kind == SqlServer::Kind::kPostgreSql;
   const std::string t = Lower(declared);
-  if (t == "smallint" || t == "integer") return t;
+  if (t == "smallint" || t == "integer" || t == "text" || t == "time") return t;
   if (t == "bit") return pg ? "boolean" : "BIT(1)";
   if (t == "date" || t == "timestamp" || t == "datetime") return pg ? "timestamp" : "datetime";
-  if (t == "text" || t.rfind("varchar(", 0) == 0) return t;
+  if (t.rfind("varchar(", 0) == 0) {
+    const std::size_t declaredLength = std::strtoul(t.c_str() + 8, nullptr, 10);
+    return "varchar(" + std::to_string(std::max(declaredLength, longest)) + ")";
+  }
   return "";
+}
+
+// The characters of UTF-8 text (its bytes that start one).
+std::size_t Characters(const std::string& text) {
+  std::size_t n = 0;
+  for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+  return n;
 }
 
 std::string Quoted(const std::string& text) {
@@ -167,8 +181,12 @@ bool SqlServer::Execute(const std::string& database, const std::string& sql, std
   }
   std::string output;
   if (RunTool(argv, input, output) == 0) return true;
-  why = output.empty() ? std::string(argv[0]) + " failed" : output;
-  while (!why.empty() && why.back() == '\n') why.pop_back();
+  // The clients' error lines, without the statements they echo.
+  std::istringstream lines(output);
+  why.clear();
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("ERROR", 0) == 0) why += (why.empty() ? "" : "\n") + line;
+  if (why.empty()) why = output.empty() ? std::string(argv[0]) + " failed" : output;
   return false;
 }
 
@@ -220,22 +238,30 @@ bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::str
     return false;
   for (const std::string& table : tables) {
     std::vector<std::string> columns;
-    std::vector<bool> yesNo;
+    std::vector<std::string> declared;
+    if (!rows("PRAGMA table_info(\"" + table + "\")", [&](sqlite3_stmt* s) {
+          columns.push_back(text(s, 1));
+          declared.push_back(text(s, 2));
+          return true;
+        }))
+      return false;
     std::string create;
-    const bool described = rows("PRAGMA table_info(\"" + table + "\")", [&](sqlite3_stmt* s) {
-      const std::string column = text(s, 1);
-      const std::string declared = text(s, 2);
-      const std::string type = ServerType(kind_, declared);
-      if (type.empty()) {
-        why = table + "." + column + ": no " + name() + " kind for the declared type \"" + declared + "\"";
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      std::size_t longest = 0;
+      if (!rows("SELECT \"" + columns[i] + "\" FROM \"" + table + "\" WHERE typeof(\"" + columns[i] + "\") = 'text'",
+                [&](sqlite3_stmt* s) {
+                  longest = std::max(longest, Characters(text(s, 0)));
+                  return true;
+                }))
         return false;
-      }
-      create += (columns.empty() ? "" : ", ") + column + " " + type;
-      columns.push_back(column);
-      yesNo.push_back(Lower(declared) == "bit");
-      return true;
-    });
-    if (!described) return false;
+      const std::string type = ServerType(kind_, declared[i], longest);
+      // A fault of this fixture, not of the source: every declared type of
+      // the sources has its kind above.
+      if (type.empty())
+        throw std::runtime_error(table + "." + columns[i] + ": no " + name() + " kind for the declared type \"" +
+                                 declared[i] + "\"");
+      create += (i == 0 ? "" : ", ") + columns[i] + " " + type;
+    }
     sql += "CREATE TABLE " + table + " (" + create + ");\n";
     std::string names;
     for (const std::string& c : columns) names += (names.empty() ? "" : ", ") + c;
@@ -250,7 +276,7 @@ bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::str
             v = std::to_string(n);
             // Yes and no in the server's own terms; any other number is left
             // for the server to refuse.
-            if (yesNo[i] && (n == 0 || n == 1)) v = pg ? (n ? "TRUE" : "FALSE") : (n ? "b'1'" : "b'0'");
+            if (Lower(declared[i]) == "bit" && (n == 0 || n == 1)) v = pg ? (n ? "TRUE" : "FALSE") : (n ? "b'1'" : "b'0'");
             break;
           }
           case SQLITE_FLOAT: {
