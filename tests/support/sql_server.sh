@@ -38,6 +38,9 @@ fail() {
   exit 1
 }
 
+# The server's user may not enter the caller's folder.
+cd "$dir" || fail "cannot enter $dir"
+
 # As root, commands run as the server's user.
 as_server=
 if [ "$(id -u)" -eq 0 ] && [ "$kind" = postgresql ]; then
