@@ -78,7 +78,6 @@ std::string Lower(std::string text) {
   return text;
 }
 
-
 // A run of build/telvane in a folder of its own: the DSN file given,
 // morlex.ini naming the data folder, telvane.ini and the store before as
 // recorded.
@@ -104,8 +103,8 @@ Repeat RunConverter(const std::string& dsnText, const fs::path& record) {
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
   options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
                  {"TELVANE_UI", "terminal"}};
-  // In a sanitizer build what the drivers keep until they are unloaded shows
-  // as leaked; the suppression file names the drivers.
+  // In a sanitizer build what the SQLite driver keeps until it is unloaded
+  // shows as leaked (see lsan-odbc.supp).
   const char* asan = std::getenv("ASAN_OPTIONS");
   options.env.emplace_back("ASAN_OPTIONS", (asan != nullptr && *asan ? std::string(asan) + ":" : "") +
                                                "fast_unwind_on_malloc=0");
