@@ -15,9 +15,12 @@ namespace {
 // Most bytes one character can take in the driver's encoding.
 constexpr UINT kMaxBytesPerChar = 4;
 
+// The wide-character types are what a Unicode driver may report for the
+// same text columns; the text still arrives as SQL_C_CHAR, in the driver's
+// encoding.
 bool IsTextType(int type) {
-  return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR || type == SQL_NUMERIC ||
-         type == SQL_DECIMAL;
+  return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR || type == SQL_WCHAR ||
+         type == SQL_WVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_NUMERIC || type == SQL_DECIMAL;
 }
 
 // Most bytes asked of the driver for a text too long for its field, only to
@@ -26,8 +29,10 @@ constexpr std::size_t kMaxWholeText = std::size_t{1} << 24;
 
 // The whole text of result column nField of the current row, when the bound
 // buffer could not hold it: asked of the driver again with SQLGetData. A
-// driver need not allow that for a bound column; then nothing.
+// driver need not allow that for a bound column, and one that does not say
+// so (SQL_GETDATA_EXTENSIONS) is not asked; then nothing.
 std::optional<std::string> WholeText(CRecordset* prs, UINT nField) {
+  if (prs->m_pDatabase == nullptr || !prs->m_pDatabase->CanGetBoundData()) return std::nullopt;
   std::string whole;
   char chunk[4096];
   while (whole.size() < kMaxWholeText) {
