@@ -53,12 +53,15 @@ constexpr BeyondServer kBeyondServers[] = {
     {"RunHistory.DatesNamesAndCommentsReachEachList", true, false, "a date of the year 0"},
     {"RunKeys.KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade", true, true, "keys beyond smallint"},
     {"RunKeys.EveryKeyOfTheWholeRangeGetsItsOwnRows", true, true, "keys beyond smallint"},
-    {"RunReport.EachChangeIsReportedWithPersonTableAndColumn", true, true,
+    {"RunKeys.ARefusalNamesEveryKeyItRefuses", true, true, "keys beyond smallint"},
+    {"RunReport.EachChangeIsReportedWithPersonTableColumnAndRow", true, true,
      "dates that are no dates or times of day alone, yes/no values other than 0 and 1"},
     {"RunReport.YesNoValuesOfEveryShapeAreReadWholeAndTheOddOnesReported", true, true,
      "yes/no values other than 0 and 1, yes/no as texts"},
     {"RunReport.TimesOfDayAreNamedAndNoDateIsMadeUp", true, true, "times of day alone in date columns"},
     {"RunTexts.SourceTextIsStoredInWindows1252", true, true, "text in Windows-1252, not UTF-8"},
+    {"RunReport.TextsOfTheSourceCanNeitherMakeALineNorHideACharacter", true, true,
+     "texts with line breaks in date and key columns"},
 };
 
 std::string ReadText(const fs::path& path) {
