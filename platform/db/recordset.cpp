@@ -192,7 +192,11 @@ std::string CRecordset::DescribeKindMismatch(UINT nField) {
   fx.m_pfi = &info;
   Exchange(fx);
   const ColumnInfo* column = GetColumnInfo(static_cast<int>(nField));
-  const std::string name = column != nullptr && !column->name.empty() ? column->name : info.strName.str();
+  // The column as the program asks for it: a driver may report it otherwise
+  // (PostgreSQL folds unquoted names to lower case).
+  const std::string name = !info.strName.str().empty() ? info.strName.str()
+                           : column != nullptr         ? column->name
+                                                       : std::string();
   std::string text = "The column \"" + name + "\" of \"" + GetDefaultSQL().str() + "\" is of the SQL type " +
                      (column != nullptr ? SqlTypeName(column->nSQLType) : std::string("unknown")) +
                      "; it is read as " + KindName(info.nDataType) + ".";

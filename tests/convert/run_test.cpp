@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -188,11 +189,13 @@ class ConverterRun {
     if (!fs::is_regular_file(dir_.file("source.db"), ec)) return std::nullopt;
     if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") == std::string::npos)
       return std::nullopt;  // the data source names another database
-    static int count = 0;
+    // Named by the test and the run's number within it, which stay the
+    // same when other tests come and go (tests/drivers lists runs by name).
+    static std::map<std::string, int> counts;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "run";
     std::replace(name.begin(), name.end(), '/', '_');
-    const fs::path record = fs::path(into) / (name + "." + std::to_string(++count));
+    const fs::path record = fs::path(into) / (name + "." + std::to_string(++counts[name]));
     fs::create_directories(record);
     fs::copy_file(dir_.file("source.db"), record / "source.db");
     if (fs::exists(dir_.file("config/telvane.ini"), ec)) fs::copy_file(dir_.file("config/telvane.ini"), record / "telvane.ini");
