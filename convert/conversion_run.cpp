@@ -112,6 +112,17 @@ std::string SourceName(const RunOptions& options) {
   return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
 }
 
+// What to check when the source cannot be read.
+std::string CheckSourceText(const RunOptions& options) {
+  if (!options.connect.empty()) {
+    return "Check that the connection string names the ODBC driver and the database that holds the six "
+           "tables of the earlier edition with their columns, then start the conversion again.";
+  }
+  return std::string("Check that the data source is defined and holds the six tables of the earlier edition "
+                     "with their columns (or name the database with --connect \"<connection string>\", "
+                     "without a data source), then start the conversion again.");
+}
+
 // The connection made of the source was not chosen (a completion dialog
 // cancelled).
 std::string NotOpenedText(const RunOptions& options) {
@@ -374,9 +385,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     }
   } catch (const CDBException& e) {
     return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
-                      " failed before any person was read. Check that the data source is "
-                      "defined and holds the six tables of the earlier edition with their "
-                      "columns, then start the conversion again. " + kStoreUnchanged,
+                      " failed before any person was read. " + CheckSourceText(options_) + " " +
+                      kStoreUnchanged,
                   true);
   }
 
@@ -458,8 +468,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     text += e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED
                 ? "\nShorten that text in the data source to at most 255 characters, then start the "
                   "conversion again."
-                : "\nCheck that the data source is defined and holds the six tables of the earlier "
-                  "edition, then start the conversion again.";
+                : "\n" + CheckSourceText(options_);
     return Failed(text, true);
   }
 

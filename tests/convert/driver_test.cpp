@@ -308,6 +308,8 @@ TEST(ConnectionString, ReadsTheSourceWithoutADataSourceAndGivesTheSameStore) {
   const Outcome missing = bare.Run({});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Data source name not found"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("or name the database with --connect \"<connection string>\""), std::string::npos)
+      << missing.err;
   EXPECT_FALSE(fs::exists(bare.Store()));
 
   const std::string connect = "Driver=SQLite3;Database=" + bare.Database() + ";UID=me;PWD={se;cr}}et}";
@@ -340,6 +342,7 @@ TEST(ConnectionString, AFailedConnectionNamesTheStringWithoutItsPassword) {
                        bare.dir().file("nowhere.db") + ";NoCreat=1;Pwd=***\" failed before any person was read"),
             std::string::npos)
       << o.err;
+  EXPECT_NE(o.err.find("Check that the connection string names the ODBC driver and the database"), std::string::npos);
   EXPECT_EQ(o.err.find("x;y"), std::string::npos);
   EXPECT_FALSE(fs::exists(bare.Store()));
   EXPECT_FALSE(fs::exists(bare.Report()));
