@@ -52,6 +52,14 @@ bool TakeConnectString(const char* argument, std::string& connect) {
                    why.c_str());
       return false;
     }
+    // As a Windows editor may save it: led by a UTF-8 byte-order mark, which
+    // is no part of the string; UTF-16 is no text the driver manager takes.
+    if (connect.rfind("\xEF\xBB\xBF", 0) == 0) connect.erase(0, 3);
+    if (connect.rfind("\xFF\xFE", 0) == 0 || connect.rfind("\xFE\xFF", 0) == 0) {
+      std::fprintf(stderr, "telvane: %s is saved as UTF-16; save it as UTF-8 or ANSI text.\nNothing was "
+                           "converted.\n", argument + 1);
+      return false;
+    }
     const std::size_t first = connect.find_first_not_of(" \t\r\n");
     const std::size_t last = connect.find_last_not_of(" \t\r\n");
     connect = first == std::string::npos ? std::string() : connect.substr(first, last - first + 1);

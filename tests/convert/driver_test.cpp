@@ -369,6 +369,22 @@ TEST(ConnectionString, AFileIsTakenOnlyWhenItsOwnerAloneCanReadIt) {
       EXPECT_EQ(o.out, "");
     }
   }
+  // As a Windows editor saves it: a UTF-8 byte-order mark is no part of the
+  // string; UTF-16 and more than one line are refused.
+  struct Text {
+    std::string text;
+    int status;
+    const char* says;
+  };
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  for (const Text& t : {Text{"\xEF\xBB\xBF" "Driver=SQLite3;Database=" + bare.Database() + "\n", 0, ""},
+                        Text{std::string("\xFF\xFE" "D\0r\0", 6), 1, "is saved as UTF-16"},
+                        Text{"Driver=SQLite3;\nDatabase=" + bare.Database(), 1, "holds more than one line"}}) {
+    WriteText(file, t.text);
+    const Outcome o = bare.Run({"-n", "--connect", "@" + file});
+    EXPECT_EQ(o.status, t.status) << o.out << o.err;
+    EXPECT_NE(o.err.find(t.says), std::string::npos) << o.err;
+  }
   fs::create_symlink(file, bare.dir().file("link.connect"));
   const Outcome link = bare.Run({"-n", "--connect", "@" + bare.dir().file("link.connect")});
   EXPECT_EQ(link.status, 1);
