@@ -270,6 +270,15 @@ void CRecordset::Exchange(CFieldExchange& fx) {
   assert(fx.m_nParams == m_nParams && "m_nParams must count the exchange calls for parameters");
 }
 
+std::string CRecordset::GetFieldName(const void* pv) {
+  CFieldInfo info;
+  info.pv = const_cast<void*>(pv);
+  CFieldExchange fx(CFieldExchange::GetFieldInfoValue, this);
+  fx.m_pfi = &info;
+  Exchange(fx);
+  return info.pv == pv && fx.m_bFieldFound ? info.strName.str() : std::string();
+}
+
 BOOL CRecordset::IsFieldNull(void* pv) {
   CFieldExchange fx(CFieldExchange::IsFieldNull, this, pv);
   Exchange(fx);

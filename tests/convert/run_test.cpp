@@ -851,10 +851,11 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
 TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
   RunSetup s;
   s.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee") + Person(3, "Cy", "Lee") +
-           "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, 'fine'), (1, '" + std::string(300, 'c') +
-           "'), (3, '" + std::string(5000, 'd') + "');"
+           "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES (1, 1, 'Flu', 'fine'), "
+           "(1, 2, 'Gout', '" + std::string(300, 'c') + "'), (3, NULL, 'Asthma', '" + std::string(5000, 'd') + "');"
            // Not carried over, yet read: named too.
-           "INSERT INTO PPCoreDATable (PPNum, PPDADrugCode) VALUES (3, '" + std::string(256, 'e') + "');";
+           "INSERT INTO PPCoreDATable (PPNum, PPDANum, PPDADrugName, PPDADrugCode) VALUES (3, 7, 'Aspirin', '" +
+           std::string(256, 'e') + "');";
   ConverterRun run(s);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(args.empty() ? "conversion" : "dry run");
@@ -863,14 +864,14 @@ TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
     EXPECT_EQ(o.err.rfind(std::string(kInternalError) +
                               "Data truncated\n4 texts of the data source are longer than the 255 characters "
                               "the conversion reads:\n"
-                              "  person 1 Ann Lee, PPCoreCHTable.PPCHComment: the text has 300 characters; at "
-                              "most 255 fit\n"
+                              "  person 1 Ann Lee, PPCoreCHTable.PPCHComment in row PPCHNum 2 \"Gout\": the text "
+                              "has 300 characters; at most 255 fit\n"
                               "  person 2 " + std::string(255, 'b') + " Lee, PPCorePITable.PPPIFirstName: the text "
                               "has 256 characters; at most 255 fit\n"
-                              "  person 3 Cy Lee, PPCoreCHTable.PPCHComment: the text has 5000 characters; at most "
-                              "255 fit\n"
-                              "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode: the text has 256 characters; at "
-                              "most 255 fit\n",
+                              "  person 3 Cy Lee, PPCoreCHTable.PPCHComment in row PPCHNum (empty) \"Asthma\": the "
+                              "text has 5000 characters; at most 255 fit\n"
+                              "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode in row PPDANum 7 \"Aspirin\": the text "
+                              "has 256 characters; at most 255 fit\n",
                           0),
               0u) << o.err;
     EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was.\nShorten those texts in "
