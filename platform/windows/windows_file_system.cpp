@@ -18,6 +18,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/windows/folder_lock_name.h"
 #include "platform/windows/wide_text.h"
 
 namespace telvane::platform {
@@ -205,8 +206,8 @@ class WindowsFileSystem : public FileSystem {
   // A file: an exclusive lock on one byte far beyond its end (LockFileEx),
   // which every other handle, here or in another program, is refused. A
   // folder, which takes no such lock: a mutex named after the folder's
-  // identity, held by this handle alone. Both end with the handle or the
-  // program.
+  // volume and index (FolderLockName), held by this handle alone. Both end
+  // with the handle or the program.
   FileError Lock(FileHandle fileOrFolder) override {
     PathFacts facts;
     if (const FileError error = Facts(fileOrFolder, facts)) return error;
@@ -220,8 +221,9 @@ class WindowsFileSystem : public FileSystem {
       fileLocks_.insert(fileOrFolder);
       return {};
     }
-    const std::wstring name = L"Local\\telvane-folder-" + std::to_wstring(facts.identity.device) + L"-" +
-                              std::to_wstring(facts.identity.file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(Native(fileOrFolder), &info)) return LastError();
+    const std::wstring name = FolderLockName(info.dwVolumeSerialNumber, facts.identity.file);
     std::lock_guard guard(mutex_);
     for (const auto& [handle, held] : folderLocks_) {
       if (held.name == name) return Win32Error(ERROR_LOCK_VIOLATION);
