@@ -103,17 +103,22 @@ class RowCheck {
     }
   }
 
-  // A yes/no member as the store takes it: yes for any value but 0 (Yes is
-  // -1 in the earlier edition's files); no also for a NULL column.
+  // A yes/no member as the store takes it: yes for TRUE, no for FALSE and
+  // for a NULL column. A value other than 0, 1 and -1 is reported with what
+  // the source held and how it was read.
   bool YesNo(const BOOL& value) {
+    using Read = CRecordset::FieldFacts::YesNo;
+    const bool yes = value == TRUE;
     const CRecordset::FieldFacts* facts = set_->GetFieldFacts(&value);
-    if (facts != nullptr && facts->hasWhole && facts->wholeValue != 0 && facts->wholeValue != 1 &&
-        facts->wholeValue != -1) {
-      Add(ReportItem::Kind::kYesNoValue, &value,
-          "the yes/no value " + std::to_string(facts->wholeValue) +
-              " is none of 0 (no), 1 and -1 (yes); stored as yes");
-    }
-    return value == TRUE;
+    if (facts == nullptr || facts->yesNo == Read::kNone || facts->yesNo == Read::kPlain) return yes;
+    const CString text(facts->sourceText.c_str());
+    const std::string shown = facts->yesNo == Read::kOtherNumber ? Windows1252ToUtf8()(text.str()) : Quoted(text);
+    const char* how = facts->yesNo == Read::kWord        ? "read as the word says: stored as "
+                      : facts->yesNo == Read::kOtherNumber ? "stored as "
+                                                            : "a text that is no number: stored as ";
+    Add(ReportItem::Kind::kYesNoValue, &value,
+        "the yes/no value " + shown + " is none of 0 (no), 1 and -1 (yes); " + how + (yes ? "yes" : "no"));
+    return yes;
   }
 
   // The numeric date of a date member; 0 for no date.

@@ -56,10 +56,19 @@ class CRecordset {
   struct FieldFacts {
     int replacedChars = 0;    // text: characters Windows-1252 cannot hold, stored as '?'
     bool heldNul = false;     // text: the value held a NUL byte
-    bool hasWhole = false;    // yes/no: wholeValue is the driver's value
-    long long wholeValue = 0;
-    enum class Date { kNone, kValid, kNull, kUnreadable } date = Date::kNone;
-    std::string sourceText;   // date that could not be read: the driver's text of it, when known
+    // yes/no: how the driver's value was read (kNone: NULL, or no yes/no).
+    // kPlain: 0, 1 or -1 (as a number, its text, or one raw byte 0 or 1);
+    // kWord: true/false, yes/no or on/off in any case, read as it says;
+    // kOtherNumber: any other number, yes unless it is 0; kOtherText: any
+    // other text, no.
+    enum class YesNo { kNone, kPlain, kWord, kOtherNumber, kOtherText } yesNo = YesNo::kNone;
+    // date: kTimeOnly is a time of day without a date (the member holds year,
+    // month and day 0 and that time).
+    enum class Date { kNone, kValid, kNull, kUnreadable, kTimeOnly } date = Date::kNone;
+    // The driver's text (in Windows-1252) of a date that could not be read
+    // or is a time of day alone, or of a yes/no value that is not plain;
+    // ending in "..." when only its beginning was read.
+    std::string sourceText;
   };
   // The facts of the field whose member is at pv; null for no such field.
   // Every fetch starts them anew (also the one that finds the end); the

@@ -965,13 +965,75 @@ TEST(RunReport, ControlCharactersOfTheSourceAreShownEscaped) {
   }
 }
 
-TEST(RunReport, YesIsAnyOfMinusOneAndOneAndIsNotReported) {
+// Yes/no values of every shape a copy of the tables can hold: 0, 1 and -1
+// as numbers or texts are read silently; the words of a text export are read
+// as they say, any other number as yes and any other text as no, each
+// reported. A column the conversion does not carry over is never reported.
+TEST(RunReport, YesNoValuesOfEveryShapeAreReadWholeAndTheOddOnesReported) {
+  struct Case {
+    const char* stored;  // PPPIFemale, as SQL
+    const char* gender;  // as stored
+    const char* item;    // the report's words after the column; "" for none
+  } const cases[] = {
+      {"-1", "F", ""},
+      {"1", "F", ""},
+      {"0", "M", ""},
+      {"'-1'", "F", ""},
+      {"NULL", "M", ""},
+      {"'True'", "F", "the yes/no value \"True\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                      "stored as yes"},
+      {"'yes'", "F", "the yes/no value \"yes\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                     "stored as yes"},
+      {"'ON'", "F", "the yes/no value \"ON\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                    "stored as yes"},
+      {"'False'", "M", "the yes/no value \"False\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                       "stored as no"},
+      {"'off'", "M", "the yes/no value \"off\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                     "stored as no"},
+      {"0.5", "F", "the yes/no value 0.5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
+      {"1.5", "F", "the yes/no value 1.5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
+      {"5", "F", "the yes/no value 5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
+      {"'Female'", "M", "the yes/no value \"Female\" is none of 0 (no), 1 and -1 (yes); a text that is no "
+                        "number: stored as no"},
+  };
+  std::string rows;
+  int key = 0;
+  for (const Case& c : cases) {
+    ++key;
+    rows += Person(key, ("P" + std::to_string(key)).c_str(), "Lee", std::string("PPPIFemale|") + c.stored);
+    // Not carried over, so never reported, whatever it holds.
+    rows += "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHNowTaking) VALUES (" + std::to_string(key) +
+            ", 'Zinc', 'maybe');";
+  }
   RunSetup s;
-  s.rows = Person(1, "Ann", "Lee", "PPPIFemale, PPPIPregnant, PPPIBreastFeeding|-1, 1, 0");
+  s.rows = rows;
   const Outcome o = Convert(s);
-  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_EQ(o.err.find("PPMHNowTaking"), std::string::npos) << o.err;
   Store st(o.store);
-  const QORProfPersonalInfo ann = st.Person(st.Id("Ann", "Lee"));
+  key = 0;
+  for (const Case& c : cases) {
+    ++key;
+    SCOPED_TRACE(c.stored);
+    const std::string first = "P" + std::to_string(key);
+    EXPECT_STREQ(st.Person(st.Id(first.c_str(), "Lee")).m_Gender, c.gender);
+    const std::string prefix = "  person " + std::to_string(key) + " " + first + " Lee, PPCorePITable.PPPIFemale: ";
+    if (*c.item == '\0') {
+      EXPECT_EQ(o.err.find(prefix), std::string::npos) << o.err;
+    } else {
+      EXPECT_NE(o.err.find(prefix + c.item + "\n"), std::string::npos) << o.err;
+    }
+  }
+  // Plain values alone: nothing to say.
+  RunSetup plain;
+  plain.rows = Person(1, "Ann", "Lee", "PPPIFemale, PPPIPregnant, PPPIBreastFeeding|-1, 1, 0") +
+               "INSERT INTO PPCoreMHTable (PPNum, PPMHNowTaking) VALUES (1, 'True');";
+  const Outcome clean = Convert(plain);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string report = ReadText(fs::path(clean.store).parent_path() / "telvane-report.txt");
+  EXPECT_NE(report.find("Everything was stored as it was read.\n"), std::string::npos) << report;
+  Store st2(clean.store);
+  const QORProfPersonalInfo ann = st2.Person(st2.Id("Ann", "Lee"));
   EXPECT_STREQ(ann.m_Gender, "F");
   EXPECT_EQ(ann.m_Pregnant, 1);
   EXPECT_EQ(ann.m_Breastfeeding, 0);

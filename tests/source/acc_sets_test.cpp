@@ -433,10 +433,11 @@ INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHStartDate, PPCHDiagDate, PPCHEndD
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFirstName)->replacedChars, 1);
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPILastName)->replacedChars, 1);
   EXPECT_EQ(pi.m_PPPIFemale, TRUE);
-  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFemale)->wholeValue, -1);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFemale)->yesNo, CRecordset::FieldFacts::YesNo::kPlain);
   EXPECT_EQ(pi.m_PPPIPregnant, TRUE);
-  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->wholeValue, 3);
-  EXPECT_FALSE(pi.GetFieldFacts(&pi.m_PPPIBreastFeeding)->hasWhole);  // NULL
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->yesNo, CRecordset::FieldFacts::YesNo::kOtherNumber);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->sourceText, "3");
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIBreastFeeding)->yesNo, CRecordset::FieldFacts::YesNo::kNone);  // NULL
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->date, Date::kUnreadable);
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->sourceText, "30.11.1952");
   ExpectDate(pi.m_PPPIDateOfBirth, 0, 0, 0);
