@@ -84,15 +84,14 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       return;
     }
     case CFieldExchange::BindFieldToColumn: {
-      UINT precision = 0;
-      int type = pFX->GetColumnType(static_cast<int>(nField), &precision);
+      int type = pFX->GetColumnType(static_cast<int>(nField));
       if (!IsTextType(type)) prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
-      if (type == SQL_NUMERIC || type == SQL_DECIMAL) precision += 2;
-      UINT chars = precision == 0 || precision > maxLength ? maxLength : precision;
-      // Room for the driver's bytes of chars characters, and the NUL.
+      // Room for the driver's bytes of nMaxLength characters, and the NUL,
+      // whatever the column declares: a driver need not keep a text to its
+      // column's declared length (a copy in SQLite does not).
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
-      buffer.nMaxChars = chars;
-      buffer.bytes.assign(static_cast<std::size_t>(chars) * kMaxBytesPerChar + 1, '\0');
+      buffer.nMaxChars = maxLength;
+      buffer.bytes.assign(static_cast<std::size_t>(maxLength) * kMaxBytesPerChar + 1, '\0');
       prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
                            plLength);
       return;
@@ -109,6 +108,15 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       // The buffer holds chars characters of any width: bytes beyond it mean
       // more characters than the field takes. The whole text, if the driver
       // gives it again, tells how many.
+      CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
+      // A text longer than the field takes fails the fetch, or, where the
+      // recordset notes such texts, leaves its first nMaxChars characters in
+      // the member and says so in the field's facts.
+      auto tooLong = [&](std::optional<std::size_t> chars) {
+        if (!prs->NotesLongTexts()) ThrowTextTooLong(prs, szName, chars, buffer.nMaxChars);
+        facts.longText = CRecordset::LongText{szName, chars, buffer.nMaxChars};
+        if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars) value.str().resize(buffer.nMaxChars);
+      };
       if (*plLength == SQL_NO_TOTAL || *plLength > room || *plLength < 0) {
         std::optional<std::size_t> chars;
         if (std::optional<std::string> whole = WholeText(prs, nField)) {
@@ -116,16 +124,18 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
           converter.Convert(whole->data(), whole->size(), converted);
           chars = converted.size();
         }
-        ThrowTextTooLong(prs, szName, chars, buffer.nMaxChars);
+        converter.Convert(buffer.bytes.data(), ::strnlen(buffer.bytes.data(), static_cast<std::size_t>(room)),
+                          value.str());
+        tooLong(chars);
+        return;
       }
       const telvane::db::Windows1252Converter::Result converted =
           converter.Convert(buffer.bytes.data(), static_cast<std::size_t>(*plLength), value.str());
-      CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
       facts.replacedChars = converted.replaced;
       facts.heldNul = converted.heldNul;
       // Windows-1252 has one byte per character.
       if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars)
-        ThrowTextTooLong(prs, szName, static_cast<std::size_t>(value.GetLength()), buffer.nMaxChars);
+        tooLong(static_cast<std::size_t>(value.GetLength()));
       return;
     }
     case CFieldExchange::SetFieldNull:
