@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/db/connect_string.h"
 #include "platform/db/text_encoding.h"
 #include "platform/file_system.h"
 #include "platform/ini.h"
@@ -109,14 +110,37 @@ std::string ConvertedAlreadyText(const std::string& storePath, const ConversionR
   return text;
 }
 
+// How the messages and the report name the source, never with its password.
+std::string SourceName(const RunOptions& options) {
+  if (options.connect.empty()) return std::string("the data source \"") + kDataSource + "\"";
+  return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+}
+
+// The connection made of the source was not chosen (a completion dialog
+// cancelled).
+std::string NotOpenedText(const RunOptions& options) {
+  std::string text = SourceName(options) + " could not be opened.\n";
+  text[0] = 'T';
+  text += options.connect.empty()
+              ? "Define an ODBC data source of that name for the earlier edition's database (or name "
+                "the database with --connect \"<connection string>\"), then start the conversion "
+                "again. "
+              : "Check the connection string, then start the conversion again. ";
+  return text + kStoreUnchanged;
+}
+
 // The report file's whole text.
-std::string ReportFileText(const ConversionReport& report, const std::string& storePath) {
+std::string ReportFileText(const ConversionReport& report, const std::string& storePath,
+                           const RunOptions& options) {
   char when[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (telvane::platform::LocalTime(now, local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
-  std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: \"" + kDataSource +
-                     "\"\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
+  const std::string source =
+      options.connect.empty() ? std::string("\"") + kDataSource + "\""
+                              : "the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+  std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: " + source +
+                     "\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
   if (!report.ChangesData()) text += "Everything was stored as it was read.\n";
   text += report.ItemsText();
   return text;
@@ -309,6 +333,15 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                                  telvane::platform::PreferredSeparator() + kReportName;
   if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
+  // However the run ends, the source is let go at its end (the recordsets
+  // are closed by then).
+  struct Disconnect {
+    CDatabase* database;
+    ~Disconnect() {
+      if (database != nullptr) database->Close();
+    }
+  } disconnect{sets_.database};
+
   ConversionReport report;
   steps_.SetReport(&report);
   struct Unset {
@@ -319,6 +352,13 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // Everything the conversion will read is checked before the store is
   // opened: a problem found then has changed nothing.
   try {
+    // The one connection of the six recordsets, made anew for every run.
+    if (sets_.database != nullptr) {
+      if (sets_.database->IsOpen()) sets_.database->Close();
+      if (!sets_.database->Open(nullptr, FALSE, FALSE,
+                                options_.connect.empty() ? kSourceConnect : options_.connect.c_str()))
+        return Failed(NotOpenedText(options_), false);
+    }
     CheckSourceTables({sets_.persons, sets_.contacts, sets_.conditions, sets_.allergies,
                        sets_.medications, sets_.vaccinations});
     const PersonKeys keys = ReadPersonKeys(*sets_.persons);
@@ -334,8 +374,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                                           ", which no person has: not converted");
     }
   } catch (const CDBException& e) {
-    return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +
-                      "\" failed before any person was read. Check that the data source is "
+    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
+                      " failed before any person was read. Check that the data source is "
                       "defined and holds the six tables of the earlier edition with their "
                       "columns, then start the conversion again. " + kStoreUnchanged,
                   true);
@@ -362,13 +402,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     rows->m_strSort = "PPNum";
     rows->m_strFilter = "";
     telvane::db::CloseOnExit closePersons(rows);
-    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) {
-      return Failed(std::string("The data source \"") + kDataSource +
-                        "\" could not be opened.\nDefine an ODBC data source of that name for the "
-                        "earlier edition's database, then start the conversion again. " +
-                        kStoreUnchanged,
-                    false);
-    }
+    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return Failed(NotOpenedText(options_), false);
     Showing showing(presenter_);
     if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
     while (!rows->IsEOF()) {
@@ -414,7 +448,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   } catch (const RunStopped& stop) {
     return Failed(std::string(stop.what()) + " " + kStoreUnchanged, false);
   } catch (const CDBException& e) {
-    std::string text = std::string(e.what()) + "\nReading the data source \"" + kDataSource + "\" failed";
+    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
     if (atPerson) {
       text += " at person " + std::to_string(*atPerson) + " " + atName;
     } else if (lastPerson) {
@@ -449,7 +483,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // control characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
-  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath)), why)) {
+  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath, options_)), why)) {
     return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
                       shownPath + ". " + kStoreUnchanged,
                   false);
