@@ -258,14 +258,14 @@ class LongTexts {
 
   bool Empty() const { return lines_.empty(); }
 
-  // The message of a run that met such texts.
-  std::string Text() const {
+  // The message of a run that met such texts in the source (SourceName).
+  std::string Text(const std::string& source) const {
     std::string text = "Data truncated\n" +
                        (count_ == 1 ? std::string("1 text of the data source is")
                                     : std::to_string(count_) + " texts of the data source are") +
                        " longer than the " + std::to_string(limit_) + " characters the conversion reads:\n" +
-                       lines_ + "Such a text would lose its end, so nothing was stored; the data source \"" +
-                       kDataSource + "\" was read to its end to name every one. " + kStoreUnchanged +
+                       lines_ + "Such a text would lose its end, so nothing was stored; " + source +
+                       " was read to its end to name every one. " + kStoreUnchanged +
                        "\nShorten " + (count_ == 1 ? "that text" : "those texts") +
                        " in the data source to at most " + std::to_string(limit_) +
                        " characters, then start the conversion again.";
@@ -463,7 +463,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return Failed(text, true);
   }
 
-  if (!longTexts.Empty()) return Failed(longTexts.Text(), true);
+  if (!longTexts.Empty()) return Failed(longTexts.Text(SourceName(options_)), true);
   if (persons > 0 && listed == persons) {
     return Failed(ConvertedAlreadyText(shownPath, report), false);
   }
