@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <set>
 #include <utility>
@@ -89,11 +90,12 @@ std::string InterruptedText(int signal, const std::string& storePath) {
          " was left as it was. Start the conversion again to convert.";
 }
 
-// A person's name as the report shows it. Names are Windows-1252; the
-// report is UTF-8.
+// A person's name as the report and every message show it. Names are
+// Windows-1252; the report is UTF-8. What cannot be seen or could start a
+// line of its own is written out.
 std::string PersonName(const CString& first, const CString& last) {
   const Windows1252ToUtf8 toUtf8;
-  return toUtf8(first.str()) + " " + toUtf8(last.str());
+  return ShownText(toUtf8(first.str())) + " " + ShownText(toUtf8(last.str()));
 }
 
 std::string ConvertedAlreadyText(const std::string& storePath, const ConversionReport& report) {
@@ -146,13 +148,16 @@ std::string ReportFileText(const ConversionReport& report, const std::string& st
   return text;
 }
 
-// The closing summary of a completed run.
-std::string SummaryText(const ConversionReport& report, const std::string& reportPath) {
+// The closing summary of a completed run: the rows an item names up to
+// kRowsShown each, the report file names them all (`rowsShown`: how many
+// when there is no report file to name the rest).
+std::string SummaryText(const ConversionReport& report, const std::string& reportPath,
+                        std::size_t rowsShown = kRowsShown) {
   std::string text = report.ChangesData()
                          ? "The conversion is complete, but not everything was stored as it was read: "
                          : "The conversion is complete: ";
   text += report.CountsText() + "\n";
-  text += report.ItemsText();
+  text += report.ItemsText(false, rowsShown);
   bool makeRoom = false;
   for (const ReportItem& item : report.Items()) {
     makeRoom = makeRoom || item.kind == ReportItem::Kind::kNoRoom || item.kind == ReportItem::Kind::kListFull;
@@ -370,7 +375,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
       const std::string rows = orphan.rows == 1 ? "1 row" : std::to_string(orphan.rows) + " rows";
       report.Add(ReportItem::Kind::kOrphanRows, orphan.table, "PPNum",
                  orphan.key.empty() ? rows + " without a key, so of no person: not converted"
-                                    : rows + " with the key " + orphan.key +
+                                    : rows + " with the key " + ShownText(orphan.key) +
                                           ", which no person has: not converted");
     }
   } catch (const CDBException& e) {
@@ -500,8 +505,10 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   if (report.ChangesData()) outcome.kind = RunOutcome::Kind::kLeftOut;
   outcome.message = SummaryText(report, reportPath);
   if (!reportFile.Commit(why)) {
+    // Without the report file the summary names every row itself.
     outcome.kind = RunOutcome::Kind::kLeftOut;
-    outcome.message += "\nThe conversion is stored, but its report could not be put in place: " + why;
+    outcome.message = SummaryText(report, reportPath, std::numeric_limits<std::size_t>::max()) +
+                      "\nThe conversion is stored, but its report could not be put in place: " + why;
   }
   if (const int signal = TakeInterrupt()) {
     outcome.message += std::string("\nThe conversion was interrupted (") +
