@@ -9,6 +9,7 @@
 #include "app/resources.h"
 #include "app/telvane_app.h"
 #include "platform/arguments.h"
+#include "platform/console_text.h"
 #include "platform/desktop_module.h"
 #include "platform/interrupt.h"
 #include "platform/private_file.h"
@@ -87,12 +88,12 @@ int main(int argc, char** argv) {
   for (std::size_t i = 1; i < args.size(); ++i) {
     const char* arg = argp[i];
     if (std::strcmp(arg, "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return telvane::platform::PutText(stdout, kUsage) && std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (std::strcmp(arg, "--version") == 0) {
-      std::printf("telvane %s\n", TELVANE_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return telvane::platform::PutText(stdout, "telvane " TELVANE_VERSION "\n") && std::fflush(stdout) == 0
+                 ? 0
+                 : 1;
     }
     if (std::strcmp(arg, "--dry-run") == 0 || std::strcmp(arg, "-n") == 0) {
       theApp.m_runOptions.dryRun = true;
@@ -114,7 +115,7 @@ int main(int argc, char** argv) {
     }
     // A mistyped option must never start a conversion.
     if (arg[0] == '-') {
-      std::fprintf(stderr, "telvane: unknown option \"%s\"\n%s", arg, kUsage);
+      telvane::platform::PutText(stderr, std::string("telvane: unknown option \"") + arg + "\"\n" + kUsage);
       return 1;
     }
   }

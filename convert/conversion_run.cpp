@@ -18,6 +18,7 @@
 #include "platform/local_time.h"
 #include "platform/replacing_file.h"
 #include "platform/shown_text.h"
+#include "platform/text_file.h"
 #include "source/source_check.h"
 #include "store/blockfile.h"
 #include "store/ppstore.h"
@@ -488,7 +489,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // control characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
-  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath, options_)), why)) {
+  if (!reportFile.Write(
+          telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath, options_))), why)) {
     return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
                       shownPath + ". " + kStoreUnchanged,
                   false);
