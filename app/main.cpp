@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/resources.h"
 #include "app/telvane_app.h"
+#include "platform/arguments.h"
 #include "platform/console_text.h"
 #include "platform/desktop_module.h"
 #include "platform/interrupt.h"
@@ -88,21 +90,27 @@ int main(int argc, char** argv) {
   // From the start: an interrupt request is then noted, and acted upon where
   // the conversion can stop without harm, instead of ending the process.
   telvane::platform::InstallInterruptHandlers();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+  // In UTF-8 on every system (on Windows from the UTF-16 command line).
+  const std::vector<std::string> args = telvane::platform::ProgramArguments(argc, argv);
+  std::vector<char*> argp;
+  for (const std::string& arg : args) argp.push_back(const_cast<char*>(arg.c_str()));
+  argp.push_back(nullptr);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const char* arg = argp[i];
+    if (std::strcmp(arg, "--help") == 0) {
       return telvane::platform::PutText(stdout, kUsage) && std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
+    if (std::strcmp(arg, "--version") == 0) {
       return telvane::platform::PutText(stdout, "telvane " TELVANE_VERSION "\n") && std::fflush(stdout) == 0
                  ? 0
                  : 1;
     }
-    if (std::strcmp(argv[i], "--dry-run") == 0 || std::strcmp(argv[i], "-n") == 0) {
+    if (std::strcmp(arg, "--dry-run") == 0 || std::strcmp(arg, "-n") == 0) {
       theApp.m_runOptions.dryRun = true;
       continue;
     }
-    if (std::strcmp(argv[i], "--connect") == 0 || std::strncmp(argv[i], "--connect=", 10) == 0) {
-      const char* value = argv[i][9] == '=' ? argv[i] + 10 : (i + 1 < argc ? argv[++i] : nullptr);
+    if (std::strcmp(arg, "--connect") == 0 || std::strncmp(arg, "--connect=", 10) == 0) {
+      const char* value = arg[9] == '=' ? arg + 10 : (i + 1 < args.size() ? argp[++i] : nullptr);
       // A connection string never starts with "-": that is the next option.
       if (value == nullptr || value[0] == '-') {
         std::fprintf(stderr, "telvane: --connect was given no connection string\n%s", kUsage);
@@ -116,13 +124,13 @@ int main(int argc, char** argv) {
       continue;
     }
     // A mistyped option must never start a conversion.
-    if (argv[i][0] == '-') {
-      telvane::platform::PutText(stderr, std::string("telvane: unknown option \"") + argv[i] + "\"\n" + kUsage);
+    if (arg[0] == '-') {
+      telvane::platform::PutText(stderr, std::string("telvane: unknown option \"") + arg + "\"\n" + kUsage);
       return 1;
     }
   }
   // A presentation linked into the program (the Windows build's windows)
   // registered itself before main(); elsewhere the desktop is the module.
   if (!DesktopPresentationRegistered()) RegisterDesktopPresentation(&LoadDesktopModule);
-  return AfxWinMain(argc, argv, &TelvaneResources());
+  return AfxWinMain(static_cast<int>(args.size()), argp.data(), &TelvaneResources());
 }

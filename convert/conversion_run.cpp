@@ -1,8 +1,5 @@
 #include "convert/conversion_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <ctime>
 #include <initializer_list>
 #include <limits>
@@ -14,6 +11,7 @@
 #include "platform/ansi_text.h"
 #include "platform/db/connect_string.h"
 #include "platform/db/text_encoding.h"
+#include "platform/file_system.h"
 #include "platform/ini.h"
 #include "platform/folder_separators.h"
 #include "platform/interrupt.h"
@@ -48,6 +46,14 @@ constexpr const char kStoreUnchanged[] = "Nothing was converted: the profile sto
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+// Whether anything is at the path (a link followed), asked of the file
+// system the store uses, which on every system takes the path as the
+// program holds it (UTF-8).
+bool Exists(const std::string& path) {
+  telvane::platform::PathFacts facts;
+  return !telvane::platform::DefaultFileSystem().Examine(path, true, facts);
+}
+
 RunOutcome Failed(std::string message, bool internalError) {
   RunOutcome outcome;
   outcome.kind = RunOutcome::Kind::kFailed;
@@ -58,7 +64,7 @@ RunOutcome Failed(std::string message, bool internalError) {
 
 std::string UserDirMissingText() {
   const std::string file = IniFilePath(kUserIni);
-  if (access(file.c_str(), F_OK) != 0) {
+  if (!Exists(file)) {
     return std::string("The folder of your Calvendra data is not known: the file ") + file +
            " does not exist; it names the folder with the key \"" + kUserKey +
            "\" in the section \"" + kUserSection + "\".\nMake that file with the line [" +
@@ -402,8 +408,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // leaves the file as it was (or makes none).
   // A dry run only looks at an existing store (and makes no new one: a held
   // store creates its file only when committed).
-  struct stat existing {};
-  const bool lookOnly = options_.dryRun && stat(shownPath.c_str(), &existing) == 0;
+  const bool lookOnly = options_.dryRun && Exists(shownPath);
   QORProfile Profile(storePath.c_str(), true, lookOnly);
   if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, true), true);
   const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);

@@ -75,7 +75,7 @@ bool OthersMayRead(PSID owner, PACL acl) {
 }  // namespace
 
 bool ReadPrivateFile(const std::string& path, std::string& text, std::string& why) {
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WidePath(path);
   PSID owner = nullptr;
   PACL acl = nullptr;
   LocalMemory descriptor;
