@@ -416,7 +416,10 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   long persons = 0;
   long listed = 0;
   std::int16_t nStrCount = 0;
-  std::optional<std::int16_t> atPerson;    // the person being converted
+  // The person being converted, while inPerson (a plain number: GCC takes an
+  // optional's value for unset where a catch block reads it).
+  bool inPerson = false;
+  std::int16_t atPerson = 0;
   std::optional<std::int16_t> lastPerson;  // the last person converted
   std::string atName, lastName;            // their names
   LongTexts longTexts(sets_, atName);
@@ -432,6 +435,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
       if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
       const std::int16_t nPerson = rows->m_PPNum;
       atPerson = nPerson;
+      inPerson = true;
       ++persons;
       atName = PersonName(rows->m_PPPIFirstName, rows->m_PPPILastName);
       report.BeginPerson(nPerson, atName);
@@ -463,7 +467,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
       report.EndPerson();
       lastPerson = nPerson;
       lastName = atName;
-      atPerson.reset();
+      inPerson = false;
       rows->MoveNext();
     }
     showing.RemoveProgress();
@@ -472,8 +476,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return Failed(std::string(stop.what()) + " " + kStoreUnchanged, false);
   } catch (const CDBException& e) {
     std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
-    if (atPerson) {
-      text += " at person " + std::to_string(*atPerson) + " " + atName;
+    if (inPerson) {
+      text += " at person " + std::to_string(atPerson) + " " + atName;
     } else if (lastPerson) {
       text += " after person " + std::to_string(*lastPerson) + " " + lastName;
     }
