@@ -242,11 +242,11 @@ class LongTexts {
       // A person row: its own key and names (as far as they were read).
       Note(persons->m_PPNum, PersonName(persons->m_PPPIFirstName, persons->m_PPPILastName), *persons, text);
     });
-    Watch(sets.contacts, currentName);
-    Watch(sets.conditions, currentName);
-    Watch(sets.allergies, currentName);
-    Watch(sets.medications, currentName);
-    Watch(sets.vaccinations, currentName);
+    Watch(sets.contacts, &CAccPHSet::m_PPPHNum, &CAccPHSet::m_PPPHName, currentName);
+    Watch(sets.conditions, &CAccCHSet::m_PPCHNum, &CAccCHSet::m_PPCHCondition, currentName);
+    Watch(sets.allergies, &CAccDASet::m_PPDANum, &CAccDASet::m_PPDADrugName, currentName);
+    Watch(sets.medications, &CAccMHSet::m_PPMHNum, &CAccMHSet::m_PPMHDrugName, currentName);
+    Watch(sets.vaccinations, &CAccVHSet::m_PPVHNum, &CAccVHSet::m_PPVHType, currentName);
   }
   ~LongTexts() {
     for (CRecordset* set : std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
@@ -274,18 +274,25 @@ class LongTexts {
   }
 
  private:
-  // A child row's person is the one being converted, whose rows are read.
+  // A child row's person is the one being converted, whose rows are read;
+  // the row itself is named by its row number and name text, as the report
+  // names rows.
   template <class Set>
-  void Watch(Set* set, const std::string& currentName) {
-    set->SetLongTextHandler([this, set, &currentName](const CRecordset::LongText& text) {
-      Note(set->m_PPNum, currentName, *set, text);
+  void Watch(Set* set, std::int32_t Set::*number, CString Set::*name, const std::string& currentName) {
+    set->SetLongTextHandler([this, set, number, name, &currentName](const CRecordset::LongText& text) {
+      std::optional<long long> shown;
+      if (!set->IsFieldNull(&(set->*number))) shown = set->*number;
+      const Windows1252ToUtf8 toUtf8;
+      Note(set->m_PPNum, currentName, *set, text,
+           SourceRowName(set->GetFieldName(&(set->*number)), shown, toUtf8((set->*name).str())));
     });
   }
-  void Note(std::int16_t key, const std::string& name, CRecordset& set, const CRecordset::LongText& text) {
+  void Note(std::int16_t key, const std::string& name, CRecordset& set, const CRecordset::LongText& text,
+            const std::string& row = "") {
     ++count_;
     limit_ = text.limit;
     lines_ += "  person " + std::to_string(key) + " " + name + ", " + set.GetDefaultSQL().str() + "." +
-              text.column + ": the text has " +
+              text.column + (row.empty() ? "" : " in " + row) + ": the text has " +
               (text.chars ? std::to_string(*text.chars) : "more than " + std::to_string(text.limit)) +
               " characters; at most " + std::to_string(text.limit) + " fit\n";
   }

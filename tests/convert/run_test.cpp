@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -189,11 +190,13 @@ class ConverterRun {
     if (!fs::is_regular_file(dir_.file("source.db"), ec)) return std::nullopt;
     if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") == std::string::npos)
       return std::nullopt;  // the data source names another database
-    static int count = 0;
+    // Named by the test and the run's number within it, which stay the
+    // same when other tests come and go (tests/drivers lists runs by name).
+    static std::map<std::string, int> counts;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "run";
     std::replace(name.begin(), name.end(), '/', '_');
-    const fs::path record = fs::path(into) / (name + "." + std::to_string(++count));
+    const fs::path record = fs::path(into) / (name + "." + std::to_string(++counts[name]));
     fs::create_directories(record);
     fs::copy_file(dir_.file("source.db"), record / "source.db");
     if (fs::exists(dir_.file("config/telvane.ini"), ec)) fs::copy_file(dir_.file("config/telvane.ini"), record / "telvane.ini");
@@ -858,10 +861,11 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
 TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
   RunSetup s;
   s.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee") + Person(3, "Cy", "Lee") +
-           "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, 'fine'), (1, '" + std::string(300, 'c') +
-           "'), (3, '" + std::string(5000, 'd') + "');"
+           "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES (1, 1, 'Flu', 'fine'), "
+           "(1, 2, 'Gout', '" + std::string(300, 'c') + "'), (3, NULL, 'Asthma', '" + std::string(5000, 'd') + "');"
            // Not carried over, yet read: named too.
-           "INSERT INTO PPCoreDATable (PPNum, PPDADrugCode) VALUES (3, '" + std::string(256, 'e') + "');";
+           "INSERT INTO PPCoreDATable (PPNum, PPDANum, PPDADrugName, PPDADrugCode) VALUES (3, 7, 'Aspirin', '" +
+           std::string(256, 'e') + "');";
   ConverterRun run(s);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(args.empty() ? "conversion" : "dry run");
@@ -870,14 +874,14 @@ TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
     EXPECT_EQ(o.err.rfind(std::string(kInternalError) +
                               "Data truncated\n4 texts of the data source are longer than the 255 characters "
                               "the conversion reads:\n"
-                              "  person 1 Ann Lee, PPCoreCHTable.PPCHComment: the text has 300 characters; at "
-                              "most 255 fit\n"
+                              "  person 1 Ann Lee, PPCoreCHTable.PPCHComment in row PPCHNum 2 \"Gout\": the text "
+                              "has 300 characters; at most 255 fit\n"
                               "  person 2 " + std::string(255, 'b') + " Lee, PPCorePITable.PPPIFirstName: the text "
                               "has 256 characters; at most 255 fit\n"
-                              "  person 3 Cy Lee, PPCoreCHTable.PPCHComment: the text has 5000 characters; at most "
-                              "255 fit\n"
-                              "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode: the text has 256 characters; at "
-                              "most 255 fit\n",
+                              "  person 3 Cy Lee, PPCoreCHTable.PPCHComment in row PPCHNum (empty) \"Asthma\": the "
+                              "text has 5000 characters; at most 255 fit\n"
+                              "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode in row PPDANum 7 \"Aspirin\": the text "
+                              "has 256 characters; at most 255 fit\n",
                           0),
               0u) << o.err;
     EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was.\nShorten those texts in "
