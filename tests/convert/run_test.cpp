@@ -190,6 +190,8 @@ class ConverterRun {
     if (!fs::is_regular_file(dir_.file("source.db"), ec)) return std::nullopt;
     if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") == std::string::npos)
       return std::nullopt;  // the data source names another database
+    if (ReadText(dir_.file("odbc.ini")).find(std::string("[") + kSourceDsn + "]") == std::string::npos)
+      return std::nullopt;  // no data source of the program's name
     // Named by the test and the run's number within it, which stay the
     // same when other tests come and go (tests/drivers lists runs by name).
     static std::map<std::string, int> counts;
