@@ -10,10 +10,14 @@ std::string AdministratorOf(int bits, bool windows64) {
   return bits == 32 && windows64 ? "C:\\Windows\\SysWOW64\\odbcad32.exe" : "C:\\Windows\\System32\\odbcad32.exe";
 }
 
+// The way round a data source, for every system.
+constexpr const char kOrConnect[] =
+    "or name the database with --connect \"<connection string>\", without a data source";
+
 std::string DefineSteps(const std::string& dataSource) {
   return "In the administrator, on the tab \"User DSN\", choose Add, pick the Access driver, give it the "
          "name \"" + dataSource + "\" exactly, choose Select... and the earlier edition's database file, "
-         "and confirm with OK (README-WINDOWS.txt, \"Defining the data source\").";
+         "and confirm with OK (README-WINDOWS.txt, \"Defining the data source\"); " + kOrConnect + ".";
 }
 
 std::string WindowsAdvice(const std::string& sqlState, const std::string& dataSource,
@@ -74,7 +78,7 @@ std::string DataSourceAdvice(const std::string& sqlState, const std::string& dat
   return "Define a data source named \"" + dataSource + "\" for the ODBC driver that reads the earlier "
          "edition's database: a section [" + dataSource + "] with the lines Driver=<the driver> and "
          "Database=<the database file> in ~/.odbc.ini, /etc/odbc.ini or the file that ODBCINI names "
-         "(README, \"Converting your own data\").";
+         "(README, \"Converting your own data\"), " + kOrConnect + ".";
 }
 
 std::string DataSourceAdvice(const std::string& sqlState, const std::string& dataSource) {

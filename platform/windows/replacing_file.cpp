@@ -27,18 +27,18 @@ std::string Failure(const std::string& path, const char* what, DWORD error) {
 ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {}
 
 ReplacingFile::~ReplacingFile() {
-  if (!temporary_.empty()) DeleteFileW(Widen(temporary_).c_str());
+  if (!temporary_.empty()) DeleteFileW(WidePath(temporary_).c_str());
 }
 
 bool ReplacingFile::Write(std::string_view content, std::string& why) {
-  if (!temporary_.empty()) DeleteFileW(Widen(temporary_).c_str());
+  if (!temporary_.empty()) DeleteFileW(WidePath(temporary_).c_str());
   temporary_.clear();
   fd_ = -1;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     const std::string name =
         path_ + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-    file = CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    file = CreateFileW(WidePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       temporary_ = name;
@@ -82,7 +82,7 @@ bool ReplacingFile::Commit(std::string& why) {
     why = path_ + ": nothing was written";
     return false;
   }
-  if (!MoveFileExW(Widen(temporary_).c_str(), Widen(path_).c_str(),
+  if (!MoveFileExW(WidePath(temporary_).c_str(), WidePath(path_).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     why = Failure(path_, "cannot be put in place", GetLastError());
     return false;

@@ -48,7 +48,7 @@ TEST(DataSourceAdvice, SaysWhichProgramOrAdministratorToUse) {
       {"defined nowhere, 64-bit program", "IM002", nowhere64,
        {"No data source of that name is defined", "C:\\Windows\\SysWOW64\\odbcad32.exe, then run x86\\telvane.exe",
         "C:\\Windows\\System32\\odbcad32.exe, then run x64\\telvane.exe", kAccess, "\"User DSN\"",
-        "README-WINDOWS.txt"},
+        "README-WINDOWS.txt", "or name the database with --connect \"<connection string>\""},
        {}},
       {"defined nowhere, 32-bit Windows", "IM002", nowhere32on32,
        {"C:\\Windows\\System32\\odbcad32.exe, then run x86\\telvane.exe"}, {"SysWOW64", "x64"}},
@@ -66,7 +66,8 @@ TEST(DataSourceAdvice, SaysWhichProgramOrAdministratorToUse) {
        {"\"Gone Driver\" is not installed", "Install the driver"}, {}},
       {"not Windows", "IM002", linux,
        {"Define a data source named \"MS Access 2.0 Databases\"", "[MS Access 2.0 Databases]",
-        "~/.odbc.ini, /etc/odbc.ini or the file that ODBCINI names"},
+        "~/.odbc.ini, /etc/odbc.ini or the file that ODBCINI names",
+        "or name the database with --connect \"<connection string>\""},
        {"odbcad32"}},
   };
   for (const Case& c : cases) {
