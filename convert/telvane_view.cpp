@@ -278,7 +278,7 @@ class RowCheck {
     }
     if (!MakeDateTexts(set_, value, facts, texts)) return false;
     if (!time.empty() && report_ != nullptr) {
-      char day[16];
+      char day[32];  // room for any 16-bit year, month and day
       std::snprintf(day, sizeof day, "%04d-%02u-%02u", static_cast<int>(value.year),
                     static_cast<unsigned>(value.month), static_cast<unsigned>(value.day));
       Name();
