@@ -51,6 +51,7 @@ struct RunSetup {
   std::string morlex = "[Calvendra]\nuser_dir={data}\n";
   std::string telvaneIni;      // empty: no telvane.ini
   bool missingDatabase = false;  // the DSN names a database file that is not there
+  bool otherDataSource = false;  // the DSN file defines a data source of another name only
   std::string dataFolder = "data";  // inside the case's folder; made unless empty
 };
 
@@ -86,7 +87,7 @@ class ConverterRun {
   explicit ConverterRun(const RunSetup& setup) {
     const std::string db = dir_.file("source.db");
     BuildSqliteDatabase(db, std::string(kSourceSchemaSql) + setup.rows);
-    WriteDsnFile(dir_.file("odbc.ini"), kSourceDsn,
+    WriteDsnFile(dir_.file("odbc.ini"), setup.otherDataSource ? "MS Access 97 Databases" : kSourceDsn,
                  setup.missingDatabase ? dir_.file("missing.db") : db);
     fs::create_directories(dir_.path() / "config");
     data_ = dir_.file(setup.dataFolder);
@@ -192,6 +193,8 @@ class ConverterRun {
     if (!fs::is_regular_file(dir_.file("source.db"), ec)) return std::nullopt;
     if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") == std::string::npos)
       return std::nullopt;  // the data source names another database
+    if (ReadText(dir_.file("odbc.ini")).find(std::string("[") + kSourceDsn + "]") == std::string::npos)
+      return std::nullopt;  // no data source of the program's name
     // Named by the test and the run's number within it, which stay the
     // same when other tests come and go (tests/drivers lists runs by name).
     static std::map<std::string, int> counts;
@@ -803,6 +806,9 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
   RunSetup missingDatabase;
   missingDatabase.rows = two;
   missingDatabase.missingDatabase = true;
+  RunSetup undefined;
+  undefined.rows = two;
+  undefined.otherDataSource = true;
   RunSetup missingTable;
   missingTable.rows = two + "DROP TABLE PPCoreVHTable;";
   RunSetup missingColumn;
@@ -818,6 +824,12 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
     bool progress;
   } const cases[] = {
       {"missing database", missingDatabase, {"Check that the data source is defined"},
+       "failed before any person was read.", false},
+      // The driver manager's text, then what to do: where to define it.
+      {"data source not defined", undefined,
+       {"Data source name not found", "(SQLSTATE IM002)\n",
+        "Define a data source named \"MS Access 2.0 Databases\"", "~/.odbc.ini, /etc/odbc.ini or the file "
+        "that ODBCINI names", "Then start the conversion again."},
        "failed before any person was read.", false},
       {"missing child table", missingTable, {"no such table: PPCoreVHTable"},
        "failed before any person was read.", false},
