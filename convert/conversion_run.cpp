@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/file_system.h"
 #include "platform/db/text_encoding.h"
 #include "platform/ini.h"
 #include "platform/folder_separators.h"
@@ -208,10 +209,53 @@ std::string StoreFailureText(const QORProfile& profile, bool opening) {
   return text + "\n" + kStoreUnchanged;
 }
 
+// What stops the run at the first look at the store's place and the
+// report's, before the source is read; empty when nothing does. A symbolic
+// link to nothing would make the store wherever it points; a folder or
+// another kind of file in the report's place could not take the report once
+// the store is written.
+std::string PlaceProblem(const std::string& storePath, const std::string& reportPath) {
+  using telvane::platform::PathFacts;
+  using telvane::platform::PathKind;
+  telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
+  PathFacts store;
+  if (!files.Examine(storePath, false, store) && store.kind == PathKind::kLink) {
+    PathFacts target;
+    if (files.Examine(storePath, true, target)) {
+      std::string to;
+      const bool known = !files.LinkTarget(storePath, to);
+      return "The profile store " + storePath + " is a symbolic link" +
+             (known ? " to " + to : std::string()) +
+             ", and nothing is there.\n"
+             "Remove the link (a new store is then made in its place), or put the profile store "
+             "where it points, then start the conversion again. " + kStoreUnchanged;
+    }
+  }
+  PathFacts report;
+  if (!files.Examine(reportPath, false, report) && report.kind != PathKind::kFile &&
+      report.kind != PathKind::kLink) {
+    const char* what = report.kind == PathKind::kFolder ? "a folder"
+                       : report.kind == PathKind::kPipe ? "a named pipe"
+                                                        : "not a regular file";
+    return std::string("The conversion report goes to ") + reportPath + ", but that is " + what +
+           ", which cannot take it.\nMove " + reportPath +
+           " away (or rename it), then start the conversion again. " + kStoreUnchanged;
+  }
+  return {};
+}
+
 }  // namespace
 
 RunOutcome ConversionRun::Run() {
   const InterruptsArmed interrupts;
+  RunOutcome outcome = Prepare();
+  // From here the outcome stands: an interrupt while it is shown ends the
+  // program with its status and its words on standard error, not without them.
+  telvane::platform::FixOutcome(outcome.message, outcome.ExitStatus());
+  return outcome;
+}
+
+RunOutcome ConversionRun::Prepare() {
   // The user directory, of any length.
   std::string storePath = ReadPrivateProfileString(kUserSection, kUserKey, " ", kUserIni);
   if (IsBlank(storePath)) return Failed(UserDirMissingText(), false);
@@ -236,6 +280,9 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   const std::string reportPath = TPath(storePath.c_str()).GetDirectory() +
                                  telvane::platform::PreferredSeparator() + kReportName;
   if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
+  if (std::string problem = PlaceProblem(shownPath, reportPath); !problem.empty()) {
+    return Failed(std::move(problem), false);
+  }
 
   ConversionReport report;
   steps_.SetReport(&report);

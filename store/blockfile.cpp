@@ -741,6 +741,14 @@ class TResourceFile::Database {
     // The journal copies at most the whole file; the held blocks come on top.
     PathFacts st;
     std::uint64_t needed = !fs_.Facts(fd_, st) ? st.size : 0;
+    if (!hadTable && st.size == 0) {
+      // An empty file (a placeholder made by hand) holds no data and so no
+      // mode worth keeping: the store made in it is private, as a new one is.
+      if (const FileError error = fs_.MakePrivate(fd_)) {
+        why = "cannot be made private to you (" + error.text + "); nothing was written";
+        return false;
+      }
+    }
     for (const auto& [key, bytes] : held) needed += bytes ? bytes->size() + key.first.size() + 16 : 0;
     bool ok = sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (ok && hadTable) {

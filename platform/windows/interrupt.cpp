@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include <atomic>
+#include <string>
 
 #include "platform/interrupt.h"
 
@@ -28,6 +29,22 @@ std::atomic<int> g_pending{0};
 std::atomic<bool> g_armed{false};
 // Set while disarmed (manual reset); made by InstallInterruptHandlers.
 HANDLE g_disarmed = nullptr;
+// The outcome's words and status (FixOutcome); read only while g_fixed is
+// set, and changed only while it is not.
+std::string g_words;
+UINT g_status = 0;
+std::atomic<bool> g_fixed{false};
+
+// Writes the fixed outcome's words to standard error and ends with its status.
+[[noreturn]] void EndWithOutcome() {
+  std::fflush(nullptr);
+  const HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD written = 0;
+  if (err != nullptr && err != INVALID_HANDLE_VALUE) {
+    WriteFile(err, g_words.data(), static_cast<DWORD>(g_words.size()), &written, nullptr);
+  }
+  ExitProcess(g_status);
+}
 
 int SignalOf(DWORD event) {
   switch (event) {
@@ -39,7 +56,10 @@ int SignalOf(DWORD event) {
 }
 
 BOOL WINAPI OnControl(DWORD event) {
-  if (!g_armed.load()) return FALSE;  // the system's default: the process ends
+  if (!g_armed.load()) {
+    if (g_fixed.load()) EndWithOutcome();
+    return FALSE;  // the system's default: the process ends
+  }
   int none = 0;
   g_pending.compare_exchange_strong(none, SignalOf(event));
   // For these the system ends the process as soon as the handler returns:
@@ -63,6 +83,7 @@ void InstallInterruptHandlers() {
 void ArmInterrupts() {
   if (g_armed.load()) return;
   if (g_disarmed != nullptr) ResetEvent(g_disarmed);
+  g_fixed.store(false);
   g_armed.store(true);
   g_pending.store(0);
 }
@@ -70,10 +91,18 @@ void ArmInterrupts() {
 void DisarmInterrupts() {
   g_armed.store(false);
   if (g_pending.exchange(0) != 0) {
+    if (g_fixed.load()) EndWithOutcome();
     std::fflush(nullptr);
     ExitProcess(kInterruptedExit);
   }
   if (g_disarmed != nullptr) SetEvent(g_disarmed);
+}
+
+void FixOutcome(const std::string& words, int status) {
+  g_fixed.store(false);
+  g_words = words + "\r\n";
+  g_status = static_cast<UINT>(status);
+  g_fixed.store(true);
 }
 
 int TakeInterrupt() { return g_pending.exchange(0); }

@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -108,7 +111,12 @@ class ConverterRun {
   }
 
   // closedStreams: the converter starts with standard output and error closed.
-  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}, bool closedStreams = false) const {
+  // input: where standard input comes from (/dev/null unless named);
+  // watch: called with the child and its standard error as it grows, until
+  // it returns true.
+  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}, bool closedStreams = false,
+                const char* input = nullptr,
+                const std::function<bool(pid_t, const std::string&)>& watch = nullptr) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -137,7 +145,7 @@ class ConverterRun {
     const std::string err = dir_.file("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, input != nullptr ? input : "/dev/null", O_RDONLY, 0);
     if (closedStreams) {
       posix_spawn_file_actions_addclose(&actions, 1);
       posix_spawn_file_actions_addclose(&actions, 2);
@@ -161,6 +169,14 @@ class ConverterRun {
     }
     const std::optional<fs::path> record = closedStreams ? std::nullopt : RecordBefore(args);
     int wstatus = 0;
+    if (watch) {
+      // Not a time limit: the child is looked at until the watcher has seen
+      // what it waits for, or the child has ended.
+      while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (watch(pid, ReadText(err))) break;
+        usleep(20000);
+      }
+    }
     waitpid(pid, &wstatus, 0);
     o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     o.out = ReadText(out);
@@ -996,6 +1012,97 @@ TEST(RunReport, TheReportFileIsNewPrivateAndNeverWrittenThroughALink) {
   EXPECT_NE(text.find("1 person converted, with 0 contacts"), std::string::npos) << text;
   EXPECT_NE(text.find("Everything was stored as it was read.\n"), std::string::npos) << text;
   EXPECT_EQ(Listing(folder.string()), (std::vector<std::string>{"profiles.qor", "telvane-report.txt"}));
+}
+
+// What lies in the store's place and the report's is looked at before the
+// source is read: a link to nothing, or a report place that cannot take a
+// file, stops a conversion and a dry run alike, and nothing is made.
+TEST(RunPlaces, ALinkToNothingOrAReportPlaceThatIsNoFileIsRefusedFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> make;
+    std::vector<std::string> says;
+  } const cases[] = {
+      {"the store a link to nothing",
+       [](const fs::path& folder, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere / "profiles.qor", folder / "profiles.qor");
+       },
+       {"profiles.qor is a symbolic link to ", "elsewhere/profiles.qor, and nothing is there.\n",
+        "Remove the link"}},
+      {"the report's place a folder",
+       [](const fs::path& folder, const fs::path&) { fs::create_directory(folder / "telvane-report.txt"); },
+       {"telvane-report.txt, but that is a folder, which cannot take it.\nMove "}},
+      {"the report's place a named pipe",
+       [](const fs::path& folder, const fs::path&) {
+         ASSERT_EQ(mkfifo((folder / "telvane-report.txt").c_str(), 0600), 0);
+       },
+       {"telvane-report.txt, but that is a named pipe"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
+      RunSetup s;
+      // A source whose reading would fail: the place is refused before it is read.
+      s.rows = Person(1, "Ann", "Lee") + "DROP TABLE PPCoreVHTable;";
+      ConverterRun run(s);
+      const fs::path folder = fs::path(run.StorePath()).parent_path();
+      const fs::path elsewhere = run.dir().file("elsewhere");
+      fs::create_directory(elsewhere);
+      c.make(folder, elsewhere);
+      const std::vector<std::string> listing = Listing(folder.string());
+      const Outcome o = dry ? run.Start({"--dry-run"}) : run.Start();
+      EXPECT_EQ(o.status, 1) << o.err;
+      for (const std::string& said : c.says) EXPECT_NE(o.err.find(said), std::string::npos) << said << "\n" << o.err;
+      EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."), std::string::npos);
+      EXPECT_EQ(o.err.find("PPCoreVHTable"), std::string::npos) << o.err;
+      EXPECT_EQ(o.err.find("another program"), std::string::npos) << o.err;
+      EXPECT_EQ(Listing(folder.string()), listing);
+      EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+  }
+}
+
+// An empty file in the store's place (a placeholder made by hand, readable
+// by everybody) holds no data: the store made in it is private.
+TEST(RunPlaces, AnEmptyPlaceholderBecomesAPrivateStore) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  WriteText(run.StorePath(), "");
+  fs::permissions(run.StorePath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+  const Outcome o = run.Start();
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fs::status(run.StorePath()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  Store st(run.StorePath());
+  EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
+}
+
+// An interrupt while the closing summary waits for Enter (standard input a
+// terminal) ends the program with the run's status and the summary on
+// standard error: the outcome stands once the store is written.
+TEST(RunEnd, AnInterruptWhileTheSummaryIsShownKeepsItAndTheStatus) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") + "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');";
+  ConverterRun run(s);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const Outcome o = run.Start({}, false, ptsname(terminal), [&](pid_t pid, const std::string& err) {
+    // The summary is on the screen, its box waiting for Enter.
+    if (err.find("[OK]") == std::string::npos) return false;
+    kill(pid, SIGINT);
+    return true;
+  });
+  close(terminal);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_EQ(Occurrences(o.err, "The report is in " + run.StorePath().substr(0, run.StorePath().rfind('/')) +
+                                   "/telvane-report.txt."),
+            2) << o.err;
+  Store st(run.StorePath());
+  EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
 }
 
 // ---------------------------------------------------------------------------
