@@ -200,11 +200,26 @@ class Showing {
   bool progress_ = false;
 };
 
-std::string StoreFailureText(const QORProfile& profile, bool opening) {
+std::string StoreFailureText(const QORProfile& profile, bool opening, const std::string& storePath = {}) {
   std::string text = profile.GetStatus().message;
-  if (opening) {
-    text += "\nMake sure the folder named by user_dir in morlex.ini exists and can be written, "
-            "and that no other program has the store open.";
+  // Most of the store's messages say what to do themselves; the general
+  // advice is for those that name only what the system said.
+  bool ownAdvice = false;
+  for (const char* advice : {"run again", "end that program first", "use the edition", "Keep the journal"}) {
+    ownAdvice = ownAdvice || text.find(advice) != std::string::npos;
+  }
+  if (opening && !ownAdvice) {
+    const std::string folder = TPath(storePath.c_str()).GetDirectory();
+    telvane::platform::PathFacts facts;
+    if (telvane::platform::DefaultFileSystem().Examine(folder, true, facts).fault ==
+        telvane::platform::FileFault::kMissing) {
+      text += "\nThe folder " + folder + ", which user_dir in " + IniFilePath(kUserIni) +
+              " names, does not exist: make it, or correct user_dir, then start the conversion again.";
+    } else {
+      text += "\nMake sure the folder " + folder + " (user_dir in " + IniFilePath(kUserIni) +
+              ") can be written and that no other program has the store open, then start the "
+              "conversion again.";
+    }
   }
   return text + "\n" + kStoreUnchanged;
 }
@@ -323,7 +338,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   struct stat existing {};
   const bool lookOnly = options_.dryRun && stat(shownPath.c_str(), &existing) == 0;
   QORProfile Profile(storePath.c_str(), true, lookOnly);
-  if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, true), true);
+  if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, true, shownPath), true);
   const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);
 
   long persons = 0;
@@ -418,31 +433,40 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return outcome;  // the held changes are dropped with the store
   }
 
-  // The report is written before the store and put in place after it: a
-  // failed commit leaves no report of a conversion that did not happen. Its
-  // control characters are escaped, as everywhere the user reads a text.
+  // The report is put in place before the store's one write, and the
+  // earlier report (or none) is put back whenever that write does not
+  // happen: a written store always has its report beside it, and a killed
+  // run that leaves the report of a conversion the store does not hold
+  // leaves it to the next run, which converts and replaces it. Its control
+  // characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
-  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath)), why)) {
+  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath)), why) || !reportFile.Commit(why)) {
     return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
                       shownPath + ". " + kStoreUnchanged,
                   false);
   }
   // The one write of the store. An interrupt request now waits for it.
   if (!Profile.Commit()) {
-    return Failed(Profile.GetStatus().message + "\nWriting the profile store failed, so none of the "
-                      "conversion was stored. " + kStoreUnchanged,
-                  true);
+    std::string text = Profile.GetStatus().message + "\nWriting the profile store failed, so none of the "
+                       "conversion was stored. " + kStoreUnchanged;
+    std::string back;
+    if (!reportFile.PutBack(back)) text += "\n" + back;
+    return Failed(text, true);
   }
+  std::string earlierLeft;
+  if (!reportFile.Keep(earlierLeft)) earlierLeft = "\nThe conversion and its report are in place, but " + earlierLeft + ".";
 
   RunOutcome outcome;
   if (nStrCount > 0) outcome.notice = kLongCommentNotice;
   if (report.ChangesData()) outcome.kind = RunOutcome::Kind::kLeftOut;
-  outcome.message = SummaryText(report, reportPath);
-  if (!reportFile.Commit(why)) {
-    outcome.kind = RunOutcome::Kind::kLeftOut;
-    outcome.message += "\nThe conversion is stored, but its report could not be put in place: " + why;
+  outcome.message = SummaryText(report, reportFile.Placed());
+  if (reportFile.Placed() != reportPath) {
+    outcome.message += "\nThe earlier report " + reportPath +
+                       " is open in another program or read-only, so it was left as it was; this "
+                       "conversion's report is the file named above.";
   }
+  outcome.message += earlierLeft;
   if (const int signal = TakeInterrupt()) {
     outcome.message += std::string("\nThe conversion was interrupted (") +
                        telvane::platform::InterruptName(signal) +
