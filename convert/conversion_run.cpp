@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <optional>
 #include <set>
@@ -259,6 +261,93 @@ std::string PlaceProblem(const std::string& storePath, const std::string& report
   return {};
 }
 
+// For a dry run: a store that even a reading would change (one in the
+// log's mode, whose reader makes the log and its index beside it, or one
+// with a journal or log beside it that a reader would play back or fold in)
+// is copied, with those files, into a private folder of its own in the
+// system's folder for temporary files, and read there; the copy is removed
+// when the run ends. The copy is taken under the store's lock, so that no
+// converter writes it meanwhile. Any other store is read where it is.
+class PrivateCopy {
+ public:
+  // `store` empty: nothing to copy. `failure` says why a copy was needed
+  // and could not be made.
+  PrivateCopy(const std::string& store, std::string& failure) {
+    namespace fs = std::filesystem;
+    if (store.empty() || !Needed(store)) return;
+    using telvane::platform::FileHandle;
+    telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
+    FileHandle held = telvane::platform::kNoFile;
+    if (const auto error = files.Open(store, telvane::platform::OpenMode::kRead, held)) {
+      failure = store + ": cannot be read: " + error.text;
+      return;
+    }
+    if (const auto error = files.Lock(held)) {
+      files.Close(held);
+      failure = store + (error.fault == telvane::platform::FileFault::kInUse
+                             ? ": in use: another profile store has it open; end that program first"
+                             : ": cannot be locked: " + error.text);
+      return;
+    }
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    for (int attempt = 0; attempt < 100 && folder_.empty() && !ec; ++attempt) {
+      const fs::path candidate = base / ("telvane-look-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+      if (fs::create_directory(candidate, ec)) folder_ = candidate.string();
+      if (ec == std::errc::file_exists) ec.clear();
+    }
+    if (!folder_.empty()) {
+      fs::permissions(folder_, fs::perms::owner_all, ec);
+      const std::string name(telvane::platform::LastPathName(store));
+      path_ = (fs::path(folder_) / name).string();
+      for (const char* suffix : {"", "-journal", "-wal"}) {
+        if (ec || !fs::exists(store + suffix)) continue;
+        fs::copy_file(store + suffix, path_ + suffix, ec);
+        if (!ec) fs::permissions(path_ + suffix, fs::perms::owner_read | fs::perms::owner_write, ec);
+      }
+    }
+    files.Close(held);
+    if (folder_.empty() || ec) {
+      failure = store + ": a dry run reads this store from a copy (reading it where it is would change "
+                "the files beside it), and the copy could not be made in " + base.string() + " (" +
+                ec.message() + "); make room there, or convert without a dry run";
+      return;
+    }
+    store_ = store;
+  }
+  ~PrivateCopy() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  PrivateCopy(const PrivateCopy&) = delete;
+  PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+  bool Made() const { return !store_.empty(); }
+  const std::string& Path() const { return path_; }
+  // A text about the copy, naming the store instead.
+  std::string Shown(std::string text) const {
+    if (!Made()) return text;
+    for (std::size_t at = text.find(path_); at != std::string::npos; at = text.find(path_, at + store_.size())) {
+      text.replace(at, path_.size(), store_);
+    }
+    return text;
+  }
+
+ private:
+  static bool Needed(const std::string& store) {
+    telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
+    telvane::platform::PathFacts facts;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      if (!files.Examine(store + suffix, false, facts)) return true;
+    }
+    std::ifstream in(store, std::ios::binary);
+    char header[20] = {};
+    return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
+  }
+
+  std::string store_, folder_, path_;
+};
+
 }  // namespace
 
 RunOutcome ConversionRun::Run() {
@@ -337,8 +426,14 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // store creates its file only when committed).
   struct stat existing {};
   const bool lookOnly = options_.dryRun && stat(shownPath.c_str(), &existing) == 0;
-  QORProfile Profile(storePath.c_str(), true, lookOnly);
-  if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, true, shownPath), true);
+  // A dry run reads a store that reading would change from a private copy.
+  std::string copyFailure;
+  PrivateCopy copy(lookOnly ? shownPath : std::string(), copyFailure);
+  if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kStoreUnchanged, true);
+  QORProfile Profile(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, lookOnly);
+  if (Profile.GetStatus().Failed()) {
+    return Failed(copy.Shown(StoreFailureText(Profile, true, shownPath)), true);
+  }
   const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);
 
   long persons = 0;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "store/ppstore.h"
+#include "tools/qordump.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/source_schema.h"
 #include "tests/support/temp_dir.h"
@@ -1062,6 +1063,39 @@ TEST(RunPlaces, ALinkToNothingOrAReportPlaceThatIsNoFileIsRefusedFirst) {
   }
 }
 
+// A store reached through a symbolic link is converted into and checked
+// through it; its journal and log are beside the file the link points at, and a
+// side file there that cannot be used is named.
+TEST(RunPlaces, AStoreBehindALinkIsConvertedAndCheckedThroughItAndItsSideFilesNamed) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  const fs::path real = run.dir().file("elsewhere");
+  fs::create_directory(real);
+  ASSERT_EQ(run.Start().status, 0);
+  fs::rename(run.StorePath(), real / "profiles.qor");
+  fs::create_symlink(real / "profiles.qor", run.StorePath());
+  run.Sql(Person(2, "Bob", "Lee"));
+  ASSERT_EQ(run.Start().status, 2);  // Ann is listed already
+  std::ostringstream out, err;
+  EXPECT_EQ(qordump::CheckStore(run.StorePath(), out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), "sound\n");
+  {
+    Store st(run.StorePath());
+    EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
+  }
+  const std::string before = ReadText((real / "profiles.qor").string());
+  fs::create_symlink(run.dir().file("nowhere"), real / "profiles.qor-journal");
+  run.Sql(Person(3, "Cy", "Lee"));
+  const Outcome o = run.Start();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("the file beside it " + (real / "profiles.qor-journal").string() + " is a symbolic link"),
+            std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("check the disk"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("Make sure the folder"), std::string::npos) << o.err;
+  EXPECT_TRUE(ReadText((real / "profiles.qor").string()) == before);
+}
+
 // An empty file in the store's place (a placeholder made by hand, readable
 // by everybody) holds no data: the store made in it is private.
 TEST(RunPlaces, AnEmptyPlaceholderBecomesAPrivateStore) {
@@ -1183,6 +1217,40 @@ TEST(RunDry, ADryRunShowsWhatTheConversionWouldDoAndChangesNothing) {
     };
     EXPECT_EQ(items(dry.out), items(report));
     EXPECT_FALSE(items(report).empty());
+  }
+}
+
+// Whatever state another program left the store in, a dry run leaves the
+// folder byte for byte as it was: a store in the log's mode (a reader makes
+// the log and its index), and stores beside a journal that ended in the
+// TRUNCATE or PERSIST way; each still shows what a conversion would do.
+TEST(RunDry, ADryRunLeavesTheFolderAsItWasWhateverStateTheStoreIsIn) {
+  for (const char* mode : {"WAL", "TRUNCATE", "PERSIST"}) {
+    SCOPED_TRACE(mode);
+    RunSetup s;
+    s.rows = Person(2, "Bob", "Ray");
+    ConverterRun run(s);
+    ASSERT_EQ(run.Start().status, 0);
+    run.Sql("DELETE FROM PPCorePITable;" + Person(1, "Ann", "Lee"));
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(run.StorePath().c_str(), &db), SQLITE_OK);
+      const std::string sql = std::string("PRAGMA journal_mode = ") + mode +
+                              "; INSERT INTO block VALUES ('zz', 99, x'00'); DELETE FROM block WHERE name = 'zz';";
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    const fs::path folder = fs::path(run.StorePath()).parent_path();
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& name : Listing(folder.string())) before.emplace_back(name, ReadText(folder / name));
+    const Outcome dry = run.Start({"--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("1 person would be converted"), std::string::npos) << dry.out;
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const std::string& name : Listing(folder.string())) after.emplace_back(name, ReadText(folder / name));
+    EXPECT_TRUE(after == before) << "the folder changed";
+    const Outcome real = run.Start();
+    EXPECT_EQ(real.status, 0) << real.err;
   }
 }
 

@@ -415,6 +415,21 @@ TEST_P(ConverterStartTest, ASecondConverterIsRefusedWhileTheFirstHoldsTheStore) 
       continue;
     }
     const bool holds = HoldsFlock(first.pid);
+    // qordump meanwhile reads the store as it is, or says that it is being
+    // written: it never calls it damaged or another program's file. (Where
+    // the first holds the file's lock, qordump waits its while for it: every
+    // third point is looked at.)
+    if (GetParam().existing && (n - 1) % (3 * kStride) == 0) {
+      const RunResult look = Qordump({"--check", r.setup.StorePath()});
+      const std::string said = look.out + look.err;
+      const bool sound = look.exited && look.exitCode == 0 && look.out == "sound\n";
+      const bool waits = look.exited && look.exitCode == 2 &&
+                         said.find("another program is writing it; run qordump again") != std::string::npos;
+      if (!sound && !waits) sweep.Add(n, "qordump meanwhile says neither \"sound\" nor that it is being written");
+      for (const char* harm : {"move it away", "not a profile store", "malformed", "damaged"}) {
+        if (said.find(harm) != std::string::npos) sweep.Add(n, std::string("qordump meanwhile says \"") + harm + "\"");
+      }
+    }
     const RunResult second = r.setup.Convert();
     kill(first.pid, SIGCONT);
     const RunResult firstRun = Finish(first);
