@@ -202,6 +202,72 @@ class Showing {
   bool progress_ = false;
 };
 
+// Texts of the source longer than the conversion reads, each named by its
+// row's person and its column as the run meets them; while it lives, the
+// six recordsets note such texts here instead of failing the fetch, so that
+// the run reads on to the end and names every one of them.
+class LongTexts {
+ public:
+  LongTexts(const SourceSets& sets, const std::string& currentName) : sets_(sets) {
+    CAccPISet* persons = sets.persons;
+    persons->SetLongTextHandler([this, persons](const CRecordset::LongText& text) {
+      // A person row: its own key and names (as far as they were read).
+      Note(persons->m_PPNum, PersonName(persons->m_PPPIFirstName, persons->m_PPPILastName), *persons, text);
+    });
+    Watch(sets.contacts, currentName);
+    Watch(sets.conditions, currentName);
+    Watch(sets.allergies, currentName);
+    Watch(sets.medications, currentName);
+    Watch(sets.vaccinations, currentName);
+  }
+  ~LongTexts() {
+    for (CRecordset* set : std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
+                                                              sets_.allergies, sets_.medications,
+                                                              sets_.vaccinations})
+      set->SetLongTextHandler(nullptr);
+  }
+  LongTexts(const LongTexts&) = delete;
+  LongTexts& operator=(const LongTexts&) = delete;
+
+  bool Empty() const { return lines_.empty(); }
+
+  // The message of a run that met such texts.
+  std::string Text() const {
+    std::string text = "Data truncated\n" +
+                       (count_ == 1 ? std::string("1 text of the data source is")
+                                    : std::to_string(count_) + " texts of the data source are") +
+                       " longer than the " + std::to_string(limit_) + " characters the conversion reads:\n" +
+                       lines_ + "Such a text would lose its end, so nothing was stored; the data source \"" +
+                       kDataSource + "\" was read to its end to name every one. " + kStoreUnchanged +
+                       "\nShorten " + (count_ == 1 ? "that text" : "those texts") +
+                       " in the data source to at most " + std::to_string(limit_) +
+                       " characters, then start the conversion again.";
+    return text;
+  }
+
+ private:
+  // A child row's person is the one being converted, whose rows are read.
+  template <class Set>
+  void Watch(Set* set, const std::string& currentName) {
+    set->SetLongTextHandler([this, set, &currentName](const CRecordset::LongText& text) {
+      Note(set->m_PPNum, currentName, *set, text);
+    });
+  }
+  void Note(std::int16_t key, const std::string& name, CRecordset& set, const CRecordset::LongText& text) {
+    ++count_;
+    limit_ = text.limit;
+    lines_ += "  person " + std::to_string(key) + " " + name + ", " + set.GetDefaultSQL().str() + "." +
+              text.column + ": the text has " +
+              (text.chars ? std::to_string(*text.chars) : "more than " + std::to_string(text.limit)) +
+              " characters; at most " + std::to_string(text.limit) + " fit\n";
+  }
+
+  SourceSets sets_;
+  std::string lines_;
+  long count_ = 0;
+  UINT limit_ = 0;
+};
+
 std::string StoreFailureText(const QORProfile& profile, bool opening, const std::string& storePath = {}) {
   std::string text = profile.GetStatus().message;
   // Most of the store's messages say what to do themselves; the general
@@ -442,6 +508,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   std::optional<std::int16_t> atPerson;    // the person being converted
   std::optional<std::int16_t> lastPerson;  // the last person converted
   std::string atName, lastName;            // their names
+  LongTexts longTexts(sets_, atName);
   try {
     CAccPISet* rows = sets_.persons;
     rows->m_strSort = "PPNum";
@@ -514,6 +581,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return Failed(text, true);
   }
 
+  if (!longTexts.Empty()) return Failed(longTexts.Text(), true);
   if (persons > 0 && listed == persons) {
     return Failed(ConvertedAlreadyText(shownPath, report), false);
   }

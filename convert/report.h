@@ -22,6 +22,8 @@ struct ReportItem {
     kNulDropped,      // the text behind a NUL byte, not stored
     kDateUnreadable,  // a date that could not be read, stored as no date
     kZeroDate,        // the zero date (a time of day without a date), stored as no date
+    kTimeOfDay,       // a time of day without a date, stored as no date
+    kTimeOnDate,      // dates with a time of day, stored as the days alone (one item per column)
     kYesNoValue,      // a yes/no value other than 0, 1 and -1
     kContactType,     // a contact type not recognised
     kListFull,        // a list that could not take every row

@@ -45,6 +45,23 @@ bool MakeDateTexts(CRecordset* set, TIMESTAMP_STRUCT& value, DateTexts& texts) {
   return true;
 }
 
+// The time of day of a date member: "14:35:00", with the fraction of the
+// second when it has one ("14:35:00.25"); empty at midnight.
+std::string TimeOfDay(const TIMESTAMP_STRUCT& value) {
+  if (value.hour == 0 && value.minute == 0 && value.second == 0 && value.fraction == 0) return "";
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u:%02u:%02u", static_cast<unsigned>(value.hour),
+                static_cast<unsigned>(value.minute), static_cast<unsigned>(value.second));
+  std::string time = text;
+  if (value.fraction != 0) {
+    std::snprintf(text, sizeof text, ".%09lu", static_cast<unsigned long>(value.fraction));
+    std::string fraction = text;
+    while (fraction.back() == '0') fraction.pop_back();
+    time += fraction;
+  }
+  return time;
+}
+
 using telvane::convert::ConversionReport;
 using telvane::convert::ReportItem;
 using telvane::convert::StoredCounts;
@@ -64,20 +81,66 @@ std::string Quoted(const CString& text) {
   return "\"" + toUtf8(text.str()) + "\"";
 }
 
+// The times of day that the dates of a person's rows of one table held
+// besides the day, which the store does not keep: gathered per column while
+// the rows are converted, one item per column when they are done.
+class TimesOnDates {
+ public:
+  TimesOnDates(ConversionReport* report, CRecordset* set) : report_(report), set_(set) {}
+  ~TimesOnDates() {
+    if (report_ == nullptr) return;
+    for (const auto& [column, dates] : columns_) {
+      std::string list;
+      for (const std::string& date : dates) list += (list.empty() ? "" : ", ") + date;
+      const bool one = dates.size() == 1;
+      report_->Add(ReportItem::Kind::kTimeOnDate, set_->GetDefaultSQL().str(), column,
+                   std::to_string(dates.size()) + (one ? " row holds" : " rows hold") +
+                       " a time of day beside the date, which the store does not keep (" + list +
+                       "); stored as the " + (one ? "date" : "dates") + " alone");
+    }
+  }
+  TimesOnDates(const TimesOnDates&) = delete;
+  TimesOnDates& operator=(const TimesOnDates&) = delete;
+
+  // A date of a stored row, as "1995-10-20 14:35:00".
+  void Add(const std::string& column, std::string date) {
+    for (auto& [known, dates] : columns_) {
+      if (known == column) {
+        dates.push_back(std::move(date));
+        return;
+      }
+    }
+    columns_.push_back({column, {std::move(date)}});
+  }
+
+ private:
+  ConversionReport* report_;
+  CRecordset* set_;
+  std::vector<std::pair<std::string, std::vector<std::string>>> columns_;
+};
+
 // What the store does not keep of one source row, collected while the row is
 // converted and added to the report when the row is done; not at all when
-// nothing of the row was stored (Discard).
+// nothing of the row was stored (Discard). Times of day on its dates go to
+// the table's TimesOnDates.
 class RowCheck {
  public:
-  RowCheck(ConversionReport* report, CRecordset* set) : report_(report), set_(set) {}
+  RowCheck(ConversionReport* report, CRecordset* set, TimesOnDates* times = nullptr)
+      : report_(report), set_(set), times_(times) {}
   ~RowCheck() {
     if (report_ == nullptr) return;
     for (ReportItem& item : items_) report_->Add(item.kind, set_->GetDefaultSQL().str(), item.column, item.what);
+    if (times_ != nullptr) {
+      for (auto& [column, date] : timesOnDates_) times_->Add(column, std::move(date));
+    }
   }
   RowCheck(const RowCheck&) = delete;
   RowCheck& operator=(const RowCheck&) = delete;
 
-  void Discard() { items_.clear(); }
+  void Discard() {
+    items_.clear();
+    timesOnDates_.clear();
+  }
 
   // The store's field `stored` after its setter took `value`.
   void Text(const CString& value, const char* stored) {
@@ -103,17 +166,22 @@ class RowCheck {
     }
   }
 
-  // A yes/no member as the store takes it: yes for any value but 0 (Yes is
-  // -1 in the earlier edition's files); no also for a NULL column.
+  // A yes/no member as the store takes it: yes for TRUE, no for FALSE and
+  // for a NULL column. A value other than 0, 1 and -1 is reported with what
+  // the source held and how it was read.
   bool YesNo(const BOOL& value) {
+    using Read = CRecordset::FieldFacts::YesNo;
+    const bool yes = value == TRUE;
     const CRecordset::FieldFacts* facts = set_->GetFieldFacts(&value);
-    if (facts != nullptr && facts->hasWhole && facts->wholeValue != 0 && facts->wholeValue != 1 &&
-        facts->wholeValue != -1) {
-      Add(ReportItem::Kind::kYesNoValue, &value,
-          "the yes/no value " + std::to_string(facts->wholeValue) +
-              " is none of 0 (no), 1 and -1 (yes); stored as yes");
-    }
-    return value == TRUE;
+    if (facts == nullptr || facts->yesNo == Read::kNone || facts->yesNo == Read::kPlain) return yes;
+    const CString text(facts->sourceText.c_str());
+    const std::string shown = facts->yesNo == Read::kOtherNumber ? Windows1252ToUtf8()(text.str()) : Quoted(text);
+    const char* how = facts->yesNo == Read::kWord        ? "read as the word says: stored as "
+                      : facts->yesNo == Read::kOtherNumber ? "stored as "
+                                                            : "a text that is no number: stored as ";
+    Add(ReportItem::Kind::kYesNoValue, &value,
+        "the yes/no value " + shown + " is none of 0 (no), 1 and -1 (yes); " + how + (yes ? "yes" : "no"));
+    return yes;
   }
 
   // The numeric date of a date member; 0 for no date.
@@ -128,6 +196,8 @@ class RowCheck {
   // no date. The zero date of
   // the source's date columns (30 December 1899, a time of day without a
   // date) is no date either.
+  // A time of day alone is no date either. A date's time of day, which the
+  // store does not keep, is reported with the table's others.
   bool DateParts(TIMESTAMP_STRUCT& value, ::DateTexts& texts) {
     const CRecordset::FieldFacts* facts = set_->GetFieldFacts(&value);
     if (facts != nullptr && facts->date == CRecordset::FieldFacts::Date::kUnreadable) {
@@ -135,12 +205,27 @@ class RowCheck {
           "the date " + Quoted(CString(facts->sourceText.c_str())) + " cannot be read; stored as no date");
       return false;
     }
-    if (value.year == kZeroDateYear && value.month == kZeroDateMonth && value.day == kZeroDateDay) {
-      Add(ReportItem::Kind::kZeroDate, &value,
-          "the zero date 1899-12-30 (a time of day without a date); stored as no date");
+    if (facts != nullptr && facts->date == CRecordset::FieldFacts::Date::kTimeOnly) {
+      Add(ReportItem::Kind::kTimeOfDay, &value,
+          "the time of day " + Quoted(CString(facts->sourceText.c_str())) +
+              " without a date; stored as no date");
       return false;
     }
-    return MakeDateTexts(set_, value, texts);
+    const std::string time = TimeOfDay(value);
+    if (value.year == kZeroDateYear && value.month == kZeroDateMonth && value.day == kZeroDateDay) {
+      Add(ReportItem::Kind::kZeroDate, &value,
+          "the zero date 1899-12-30" + (time.empty() ? std::string() : " with the time of day " + time) +
+              " (a time of day without a date); stored as no date");
+      return false;
+    }
+    if (!MakeDateTexts(set_, value, texts)) return false;
+    if (!time.empty() && report_ != nullptr) {
+      char day[16];
+      std::snprintf(day, sizeof day, "%04d-%02u-%02u", static_cast<int>(value.year),
+                    static_cast<unsigned>(value.month), static_cast<unsigned>(value.day));
+      timesOnDates_.emplace_back(ColumnOf(set_, &value), std::string(day) + " " + time);
+    }
+    return true;
   }
 
   void UnknownContactType(const CString& type) {
@@ -171,7 +256,9 @@ class RowCheck {
 
   ConversionReport* report_;
   CRecordset* set_;
+  TimesOnDates* times_;
   std::vector<ReportItem> items_;
+  std::vector<std::pair<std::string, std::string>> timesOnDates_;  // column, date and time
 };
 
 // The rows of one list of a person: how many the store took, added to the
@@ -308,7 +395,8 @@ void CTelvaneView::OnInitialUpdate() {
 void CTelvaneView::UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) {
   QORProfPersonalInfo PersonalInfo;
   CAccPISet* s = m_pPISet;
-  RowCheck row(m_pReport, s);
+  TimesOnDates times(m_pReport, s);
+  RowCheck row(m_pReport, s, &times);
   PersonalInfo.SetFirstName(s->m_PPPIFirstName);
   row.Text(s->m_PPPIFirstName, PersonalInfo.m_FirstName);
   PersonalInfo.SetLastName(s->m_PPPILastName);
@@ -428,9 +516,10 @@ void CTelvaneView::UpdateCondition(QORProfile* Profile, std::int16_t nPerson, st
   telvane::db::CloseOnExit close(s);
   OpenForPerson(s, nPerson);
   ListCount list(m_pReport, s, "conditions", &StoredCounts::conditions);
+  TimesOnDates times(m_pReport, s);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
-    RowCheck row(m_pReport, s);
+    RowCheck row(m_pReport, s, &times);
     Condition.SetCondition(s->m_PPCHCondition);
     row.Text(s->m_PPCHCondition, Condition.m_Condition);
     Condition.SetStartDate(row.Date(s->m_PPCHStartDate));
@@ -479,9 +568,10 @@ void CTelvaneView::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson,
   telvane::db::CloseOnExit close(s);
   OpenForPerson(s, nPerson);
   ListCount list(m_pReport, s, "medications", &StoredCounts::medications);
+  TimesOnDates times(m_pReport, s);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
-    RowCheck row(m_pReport, s);
+    RowCheck row(m_pReport, s, &times);
     Medication.SetDrugName(s->m_PPMHDrugName);
     row.Text(s->m_PPMHDrugName, Medication.m_DrugName);
     Medication.SetStartDate(row.Date(s->m_PPMHStartedTaking));
@@ -503,9 +593,10 @@ void CTelvaneView::UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson,
   telvane::db::CloseOnExit close(s);
   OpenForPerson(s, nPerson);
   ListCount list(m_pReport, s, "vaccinations", &StoredCounts::vaccinations);
+  TimesOnDates times(m_pReport, s);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
-    RowCheck row(m_pReport, s);
+    RowCheck row(m_pReport, s, &times);
     Vaccination.SetVaccination(s->m_PPVHType);
     row.Text(s->m_PPVHType, Vaccination.m_Vaccination);
     Vaccination.SetDate(row.Date(s->m_PPVHDateReceived));

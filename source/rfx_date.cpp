@@ -82,7 +82,29 @@ bool ParseDateText(std::string_view text, TIMESTAMP_STRUCT& out) {
   return true;
 }
 
-bool IsTimeOnly(int type) { return type == SQL_TIME || type == SQL_TYPE_TIME; }
+// Reads the driver's text of a time of day alone: "hh:mm", optionally
+// followed by ":ss" and ".fraction" (up to nine digits); the hour may have
+// one digit. The date fields stay as they are.
+bool ParseTimeText(std::string_view text, TIMESTAMP_STRUCT& out) {
+  std::size_t pos = 0;
+  int hour = 0, minute = 0, second = 0, fraction = 0;
+  if (!ReadNumber(text, pos, 1, 2, hour) || !ReadChar(text, pos, ':') || !ReadNumber(text, pos, 2, 2, minute))
+    return false;
+  if (ReadChar(text, pos, ':')) {
+    if (!ReadNumber(text, pos, 2, 2, second)) return false;
+    if (ReadChar(text, pos, '.')) {
+      std::size_t digits = 0;
+      if (!ReadNumber(text, pos, 1, 9, fraction, &digits)) return false;
+      for (; digits < 9; ++digits) fraction *= 10;
+    }
+  }
+  if (pos != text.size() || hour > 23 || minute > 59 || second > 59) return false;
+  out.hour = static_cast<SQLUSMALLINT>(hour);
+  out.minute = static_cast<SQLUSMALLINT>(minute);
+  out.second = static_cast<SQLUSMALLINT>(second);
+  out.fraction = static_cast<SQLUINTEGER>(fraction);
+  return true;
+}
 
 }  // namespace
 
@@ -138,18 +160,12 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
       assert(!prs->m_pDatabase || !prs->m_pDatabase->IsAsyncInProgress());
       // Dates come as the driver's text and are read here: converted to
       // SQL_C_TIMESTAMP, a driver may give zeros for a text it cannot read
-      // and keep an impossible day such as February 30, without a word. A
-      // time of day alone has no date to check: it keeps the driver's
-      // conversion, bound straight to the member.
+      // and keep an impossible day such as February 30, without a word, and
+      // gives a time of day alone the current date.
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
-      if (IsTimeOnly(type)) {
-        buffer.bytes.clear();
-        prs->BindFieldColumn(pFX, &value, SQL_C_TIMESTAMP, &value, kValueSize, plLength);
-      } else {
-        buffer.bytes.assign(kTextRoom + 1, '\0');
-        prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
-                             plLength);
-      }
+      buffer.bytes.assign(kTextRoom + 1, '\0');
+      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
+                           plLength);
       return;
     }
 
@@ -162,21 +178,20 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
         return;
       }
       const std::vector<char>& bytes = prs->GetFieldBuffer(pFX).bytes;
-      if (bytes.empty()) {  // bound straight to the member
-        facts.date = CRecordset::FieldFacts::Date::kValid;
-        return;
-      }
       // The whole text when the driver's length fits the room, else what
       // arrived of it (the driver ends it with a NUL).
       const bool whole = *plLength >= 0 && static_cast<std::size_t>(*plLength) <= kTextRoom;
       const std::size_t size = whole ? static_cast<std::size_t>(*plLength) : ::strnlen(bytes.data(), kTextRoom);
-      if (whole && ParseDateText(std::string_view(bytes.data(), size), value)) {
+      const std::string_view text(bytes.data(), size);
+      if (whole && ParseDateText(text, value)) {
         facts.date = CRecordset::FieldFacts::Date::kValid;
         return;
       }
-      // No date: year, month and day 0, as the field is before any fetch.
+      // No date: year, month and day 0, as the field is before any fetch;
+      // a time of day alone keeps its time.
       value = TIMESTAMP_STRUCT{};
-      facts.date = CRecordset::FieldFacts::Date::kUnreadable;
+      facts.date = whole && ParseTimeText(text, value) ? CRecordset::FieldFacts::Date::kTimeOnly
+                                                       : CRecordset::FieldFacts::Date::kUnreadable;
       prs->GetTextConverter().Convert(bytes.data(), size, facts.sourceText);
       if (!whole) facts.sourceText += "...";
       return;

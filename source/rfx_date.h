@@ -1,12 +1,14 @@
 // RFX_Date: the program's own exchange of date and time columns into a
-// TIMESTAMP_STRUCT member (ODBC's SQL_C_TIMESTAMP). A date or timestamp
-// column is fetched as the driver's text and read here, so that only a day
-// of the calendar becomes a date; a time column is bound straight to the
-// member. A NULL column is represented in the member itself by the
-// pseudo-null date, 99 in all seven fields. The field's facts tell which of
-// the three the row held: a date, NULL, or a text that is no date (the
-// member then holds year, month and day 0, and the facts the text, in
-// Windows-1252, cut at 64 bytes and marked "..." when longer).
+// TIMESTAMP_STRUCT member (ODBC's SQL_C_TIMESTAMP). Every date, time or
+// timestamp column is fetched as the driver's text and read here, so that
+// only a day of the calendar becomes a date, and a time of day alone never
+// gets a date the source did not hold. A NULL column is represented in the
+// member itself by the pseudo-null date, 99 in all seven fields. The
+// field's facts tell which of the four the row held: a date (with its time
+// of day, if any), NULL, a time of day alone (the member then holds year,
+// month and day 0 and that time), or a text that is no date (year, month
+// and day 0); for the last two the facts hold the text, in Windows-1252, cut
+// at 64 bytes and marked "..." when longer.
 #pragma once
 
 #include "platform/db/field_exchange.h"

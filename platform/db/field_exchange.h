@@ -119,6 +119,8 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
 void RFX_Int(CFieldExchange* pFX, const char* szName, short& value);
 // SQL_INTEGER column (NULL: 1246576928).
 void RFX_Long(CFieldExchange* pFX, const char* szName, std::int32_t& value);
-// SQL_BIT column, read as the driver's whole number: FALSE for 0, TRUE for
-// any other (NULL: 2); the number itself is in the field's facts.
+// SQL_BIT column, read from the driver's text of it: FALSE for 0, TRUE for
+// 1 and -1, and for a text export's words (true/false, yes/no, on/off) what
+// they say; any other number is TRUE unless it is 0, any other text FALSE
+// (NULL: 2). The field's facts say which of these the value was.
 void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value);

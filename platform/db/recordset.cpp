@@ -240,6 +240,10 @@ bool CRecordset::FetchRow() {
   for (auto& flags : fieldFlags_) flags = static_cast<std::uint8_t>(flags & ~AFX_SQL_FIELD_FLAG_NULL);
   CFieldExchange fixup(CFieldExchange::Fixup, this);
   Exchange(fixup);
+  if (longTextHandler_) {
+    for (const FieldFacts& facts : fieldFacts_)
+      if (facts.longText) longTextHandler_(*facts.longText);
+  }
   return true;
 }
 

@@ -10,7 +10,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -52,14 +54,41 @@ class CRecordset {
   // Only forward by one row: the recordsets are read front to back.
   virtual void Move(long nRows);
 
+  // A text longer than its field: its column, its length in characters
+  // (when the driver told it) and how many the field takes.
+  struct LongText {
+    std::string column;
+    std::optional<std::size_t> chars;
+    UINT limit = 0;
+  };
+  // What a fetch does with a text longer than its field: without a handler
+  // it fails with "Data truncated" (AFX_SQL_ERROR_DATA_TRUNCATED), naming
+  // the column and the lengths; with one, the member holds the text's first
+  // characters (as many as fit), the field's facts hold the LongText, and
+  // the handler is called with it once the whole row is fetched (so that it
+  // can read the row's other members). An empty handler restores the failure.
+  using LongTextHandler = std::function<void(const LongText&)>;
+  void SetLongTextHandler(LongTextHandler handler) { longTextHandler_ = std::move(handler); }
+  bool NotesLongTexts() const { return static_cast<bool>(longTextHandler_); }
+
   // What the driver delivered for one bound field of the current row.
   struct FieldFacts {
     int replacedChars = 0;    // text: characters Windows-1252 cannot hold, stored as '?'
     bool heldNul = false;     // text: the value held a NUL byte
-    bool hasWhole = false;    // yes/no: wholeValue is the driver's value
-    long long wholeValue = 0;
-    enum class Date { kNone, kValid, kNull, kUnreadable } date = Date::kNone;
-    std::string sourceText;   // date that could not be read: the driver's text of it, when known
+    // yes/no: how the driver's value was read (kNone: NULL, or no yes/no).
+    // kPlain: 0, 1 or -1 (as a number, its text, or one raw byte 0 or 1);
+    // kWord: true/false, yes/no or on/off in any case, read as it says;
+    // kOtherNumber: any other number, yes unless it is 0; kOtherText: any
+    // other text, no.
+    enum class YesNo { kNone, kPlain, kWord, kOtherNumber, kOtherText } yesNo = YesNo::kNone;
+    // date: kTimeOnly is a time of day without a date (the member holds year,
+    // month and day 0 and that time).
+    enum class Date { kNone, kValid, kNull, kUnreadable, kTimeOnly } date = Date::kNone;
+    // The driver's text (in Windows-1252) of a date that could not be read
+    // or is a time of day alone, or of a yes/no value that is not plain;
+    // ending in "..." when only its beginning was read.
+    std::string sourceText;
+    std::optional<LongText> longText;  // text: longer than the field (noted, see SetLongTextHandler)
   };
   // The facts of the field whose member is at pv; null for no such field.
   // Every fetch starts them anew (also the one that finds the end); the
@@ -154,6 +183,7 @@ class CRecordset {
   // Marks the own connection for release at Close when error says it is gone.
   void NoteConnectionError(const CDBException& error);
 
+  LongTextHandler longTextHandler_;
   std::unique_ptr<CDatabase> ownDatabase_;
   bool connectionLost_ = false;  // the own connection failed; released at Close
   telvane::db::StmtHandle statement_;

@@ -1,8 +1,13 @@
 // The standard exchange functions for text, short, long and yes/no columns.
+#include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "platform/db/field_exchange.h"
 #include "platform/db/recordset.h"
@@ -79,15 +84,14 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       return;
     }
     case CFieldExchange::BindFieldToColumn: {
-      UINT precision = 0;
-      int type = pFX->GetColumnType(static_cast<int>(nField), &precision);
+      int type = pFX->GetColumnType(static_cast<int>(nField));
       if (!IsTextType(type)) prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
-      if (type == SQL_NUMERIC || type == SQL_DECIMAL) precision += 2;
-      UINT chars = precision == 0 || precision > maxLength ? maxLength : precision;
-      // Room for the driver's bytes of chars characters, and the NUL.
+      // Room for the driver's bytes of nMaxLength characters, and the NUL,
+      // whatever the column declares: a driver need not keep a text to its
+      // column's declared length (a copy in SQLite does not).
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
-      buffer.nMaxChars = chars;
-      buffer.bytes.assign(static_cast<std::size_t>(chars) * kMaxBytesPerChar + 1, '\0');
+      buffer.nMaxChars = maxLength;
+      buffer.bytes.assign(static_cast<std::size_t>(maxLength) * kMaxBytesPerChar + 1, '\0');
       prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
                            plLength);
       return;
@@ -104,6 +108,15 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       // The buffer holds chars characters of any width: bytes beyond it mean
       // more characters than the field takes. The whole text, if the driver
       // gives it again, tells how many.
+      CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
+      // A text longer than the field takes fails the fetch, or, where the
+      // recordset notes such texts, leaves its first nMaxChars characters in
+      // the member and says so in the field's facts.
+      auto tooLong = [&](std::optional<std::size_t> chars) {
+        if (!prs->NotesLongTexts()) ThrowTextTooLong(prs, szName, chars, buffer.nMaxChars);
+        facts.longText = CRecordset::LongText{szName, chars, buffer.nMaxChars};
+        if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars) value.str().resize(buffer.nMaxChars);
+      };
       if (*plLength == SQL_NO_TOTAL || *plLength > room || *plLength < 0) {
         std::optional<std::size_t> chars;
         if (std::optional<std::string> whole = WholeText(prs, nField)) {
@@ -111,16 +124,18 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
           converter.Convert(whole->data(), whole->size(), converted);
           chars = converted.size();
         }
-        ThrowTextTooLong(prs, szName, chars, buffer.nMaxChars);
+        converter.Convert(buffer.bytes.data(), ::strnlen(buffer.bytes.data(), static_cast<std::size_t>(room)),
+                          value.str());
+        tooLong(chars);
+        return;
       }
       const telvane::db::Windows1252Converter::Result converted =
           converter.Convert(buffer.bytes.data(), static_cast<std::size_t>(*plLength), value.str());
-      CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
       facts.replacedChars = converted.replaced;
       facts.heldNul = converted.heldNul;
       // Windows-1252 has one byte per character.
       if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars)
-        ThrowTextTooLong(prs, szName, static_cast<std::size_t>(value.GetLength()), buffer.nMaxChars);
+        tooLong(static_cast<std::size_t>(value.GetLength()));
       return;
     }
     case CFieldExchange::SetFieldNull:
@@ -180,6 +195,80 @@ void RFX_Long(CFieldExchange* pFX, const char* szName, std::int32_t& value) {
   ExchangeFixed<std::int32_t>(pFX, szName, value, SQL_C_LONG, SQL_INTEGER, AFX_RFX_LONG_PSEUDO_NULL, 10);
 }
 
+namespace {
+
+// Room for the driver's text of a yes/no value: "0", "-1", "True" or a
+// number of a text export fit many times over; a longer text is no yes/no
+// anyway and is shown by its beginning.
+constexpr std::size_t kYesNoTextRoom = 64;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view Trimmed(std::string_view text) {
+  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A decimal number as a text export or a driver writes one (a sign, digits
+// with a decimal point, an exponent): whether it is 0, and whether it is
+// 0, 1 or -1. No hexadecimal, no infinity, no NaN: those are no number.
+struct NumberText {
+  bool zero = false;
+  bool plain = false;  // 0, 1 or -1
+};
+std::optional<NumberText> ReadNumberText(std::string_view text) {
+  std::size_t pos = 0;
+  if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+  const std::size_t digitsFrom = pos;
+  std::size_t digits = 0;
+  while (pos < text.size() && IsDigit(text[pos])) ++pos, ++digits;
+  if (pos < text.size() && text[pos] == '.') {
+    ++pos;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos, ++digits;
+  }
+  if (digits == 0) return std::nullopt;
+  const std::size_t mantissaEnd = pos;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    std::size_t exponentDigits = 0;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos, ++exponentDigits;
+    if (exponentDigits == 0) return std::nullopt;
+  }
+  if (pos != text.size()) return std::nullopt;
+  // The size alone: -1 is yes as 1 is, and -0 is 0.
+  double value = 0;
+  const std::string number(text.substr(digitsFrom));
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+  (void)end;
+  NumberText read;
+  if (ec == std::errc::result_out_of_range) {
+    // Too large or too small for a double: no 0, and no plain value either;
+    // zero only when every digit of the mantissa is 0.
+    read.zero = text.substr(digitsFrom, mantissaEnd - digitsFrom).find_first_of("123456789") == std::string::npos;
+    return read;
+  }
+  if (ec != std::errc()) return std::nullopt;
+  read.zero = value == 0;
+  read.plain = value == 0 || value == 1;
+  return read;
+}
+
+bool SameWord(std::string_view text, std::string_view word) {
+  if (text.size() != word.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
   assert(pFX != nullptr && szName != nullptr);
   UINT nField = 0;
@@ -190,27 +279,59 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
     case CFieldExchange::BindFieldToColumn: {
       if (pFX->GetColumnType(static_cast<int>(nField)) != SQL_BIT)
         prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
-      // Read as a signed 64-bit number rather than as SQL_C_BIT, which
-      // gives only 0 or 1 (and by which the SQLite driver makes a yes stored
-      // as -1 a 0). Fixup turns the number into FALSE or TRUE.
+      // Read as the driver's text, which every driver gives for any value a
+      // column holds: as SQL_C_BIT a yes stored as -1 can arrive as 0, and a
+      // word or a fraction of a text export arrives as some number without
+      // a word. Fixup reads the text.
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
-      buffer.bytes.assign(sizeof(SQLBIGINT), '\0');
-      prs->BindFieldColumn(pFX, &value, SQL_C_SBIGINT, buffer.bytes.data(), sizeof(SQLBIGINT), plLength);
+      buffer.bytes.assign(kYesNoTextRoom + 1, '\0');
+      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
+                           plLength);
       return;
     }
-    case CFieldExchange::Fixup:
+    case CFieldExchange::Fixup: {
+      std::vector<char>& bytes = prs->GetFieldBuffer(pFX).bytes;
       if (*plLength == SQL_NULL_DATA) {
         value = AFX_RFX_BOOL_PSEUDO_NULL;
         prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, CFieldExchange::outputColumn);
       } else {
-        SQLBIGINT whole = 0;
-        std::memcpy(&whole, prs->GetFieldBuffer(pFX).bytes.data(), sizeof whole);
-        value = whole != 0 ? TRUE : FALSE;
+        using YesNo = CRecordset::FieldFacts::YesNo;
         CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
-        facts.hasWhole = true;
-        facts.wholeValue = whole;
+        const std::size_t room = bytes.size() - 1;
+        const bool whole = *plLength >= 0 && static_cast<std::size_t>(*plLength) <= room;
+        const std::size_t size = whole ? static_cast<std::size_t>(*plLength) : room;
+        // A driver may hand a bit over as the one raw byte 0 or 1 whatever
+        // C type it is asked for, writing nothing beyond that byte.
+        const bool rawBit = size >= 1 && (bytes[0] == 0 || bytes[0] == 1) &&
+                            std::all_of(bytes.begin() + 1, bytes.begin() + static_cast<std::ptrdiff_t>(size),
+                                        [](char c) { return c == 0; });
+        if (rawBit) {
+          value = bytes[0] == 1 ? TRUE : FALSE;
+          facts.yesNo = YesNo::kPlain;
+        } else {
+          std::string text;
+          prs->GetTextConverter().Convert(bytes.data(), size, text);
+          const std::string_view word = Trimmed(text);
+          if (const std::optional<NumberText> number = ReadNumberText(word)) {
+            value = number->zero ? FALSE : TRUE;
+            facts.yesNo = number->plain && word == text ? YesNo::kPlain : YesNo::kOtherNumber;
+          } else if (SameWord(word, "true") || SameWord(word, "yes") || SameWord(word, "on")) {
+            value = TRUE;
+            facts.yesNo = YesNo::kWord;
+          } else if (SameWord(word, "false") || SameWord(word, "no") || SameWord(word, "off")) {
+            value = FALSE;
+            facts.yesNo = YesNo::kWord;
+          } else {
+            value = FALSE;
+            facts.yesNo = YesNo::kOtherText;
+          }
+          if (facts.yesNo != YesNo::kPlain) facts.sourceText = whole ? text : text + "...";
+        }
       }
+      // A driver that writes fewer bytes than before finds zeros behind them.
+      std::fill(bytes.begin(), bytes.end(), '\0');
       return;
+    }
     case CFieldExchange::SetFieldNull:
       if (pFX->IsNullTarget(&value) && pFX->m_bField)
         value = AFX_RFX_BOOL_PSEUDO_NULL;

@@ -745,13 +745,6 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
   RunSetup wrongKind;
   wrongKind.rows = two + "ALTER TABLE PPCoreCHTable DROP COLUMN PPCHEndDate;"
                          "ALTER TABLE PPCoreCHTable ADD COLUMN PPCHEndDate varchar(20);";
-  // Found only when the second person's row arrives: Ann was converted, but
-  // nothing of the run may reach the store.
-  RunSetup childTooLong;
-  childTooLong.rows = Person(1, "Ann", "Lee") + "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" +
-                      std::string(300, 'c') + "');";
-  RunSetup nextRowTooLong;
-  nextRowTooLong.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee");
   struct Case {
     const char* name;
     RunSetup setup;
@@ -770,15 +763,6 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
        {"Unexpected column data types were returned from query.\nThe column \"PPCHEndDate\" of "
         "\"PPCoreCHTable\" is of the SQL type VARCHAR; it is read as a date"},
        "failed before any person was read.", false},
-      {"next person row too long", nextRowTooLong,
-       {"Data truncated\nThe text in the column \"PPPIFirstName\" of \"PPCorePITable\" has 256 characters; "
-        "at most 255 fit.",
-        "Shorten that text in the data source to at most 255 characters"},
-       "failed after person 1 Ann Lee, so the conversion stopped there.", true},
-      {"a comment too long", childTooLong,
-       {"Data truncated\nThe text in the column \"PPCHComment\" of \"PPCoreCHTable\" has 300 characters; "
-        "at most 255 fit."},
-       "failed at person 1 Ann Lee, so the conversion stopped there.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -795,6 +779,61 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
     // No store and nothing beside it.
     EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{}) << o.err;
   }
+}
+
+// A text longer than the 255 characters the conversion reads stops the run;
+// it reads on to the end, storing nothing, so that the message names every
+// such text by its row's person, its column and its length. The column's
+// declared length is no limit: a longer text that fits 255 characters is
+// read whole and cut to its field as any.
+TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee") + Person(3, "Cy", "Lee") +
+           "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, 'fine'), (1, '" + std::string(300, 'c') +
+           "'), (3, '" + std::string(5000, 'd') + "');"
+           // Not carried over, yet read: named too.
+           "INSERT INTO PPCoreDATable (PPNum, PPDADrugCode) VALUES (3, '" + std::string(256, 'e') + "');";
+  ConverterRun run(s);
+  for (const std::vector<std::string>& args : {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(args.empty() ? "conversion" : "dry run");
+    const Outcome o = run.Start(args);
+    EXPECT_EQ(o.status, 1);
+    EXPECT_EQ(o.err.rfind(std::string(kInternalError) +
+                              "Data truncated\n4 texts of the data source are longer than the 255 characters "
+                              "the conversion reads:\n"
+                              "  person 1 Ann Lee, PPCoreCHTable.PPCHComment: the text has 300 characters; at "
+                              "most 255 fit\n"
+                              "  person 2 " + std::string(255, 'b') + " Lee, PPCorePITable.PPPIFirstName: the text "
+                              "has 256 characters; at most 255 fit\n"
+                              "  person 3 Cy Lee, PPCoreCHTable.PPCHComment: the text has 5000 characters; at most "
+                              "255 fit\n"
+                              "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode: the text has 256 characters; at "
+                              "most 255 fit\n",
+                          0),
+              0u) << o.err;
+    EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was.\nShorten those texts in "
+                         "the data source to at most 255 characters, then start the conversion again.\n[OK]\n"),
+              std::string::npos) << o.err;
+    EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{}) << o.err;
+  }
+
+  // A VARCHAR(25) column holding 32 characters: read whole, cut, reported.
+  RunSetup declared;
+  declared.rows = Person(1, "Ann", "Lee") +
+                  "DROP TABLE PPCorePHTable; CREATE TABLE PPCorePHTable (PPNum smallint, PPPHNum integer, "
+                  "PPPHTypeNum smallint, PPPHType varchar(255), PPPHName varchar(25), PPPHClinic varchar(255), "
+                  "PPPHStreet varchar(255), PPPHCity varchar(255), PPPHState varchar(255), PPPHZip varchar(255), "
+                  "PPPHWorkPhone varchar(255), PPPHHomePhone varchar(255), PPPHOccupation varchar(255), "
+                  "PPPHPolicyNum varchar(255));"
+                  "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Medical Practitioner', '" +
+                  std::string(32, 'n') + "');";
+  const Outcome o = Convert(declared);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHName: cut from 32 to 25 characters, all the "
+                       "store's field holds\n"),
+            std::string::npos) << o.err;
+  Store st(o.store);
+  EXPECT_EQ(std::string(st.List<QORProfPhoneNumbers>(st.Id("Ann", "Lee")).at(0).m_FirstName), std::string(25, 'n'));
 }
 
 TEST(RunFailures, AStoreThatCannotBeUsedStopsTheRunWithItsReason) {
@@ -946,6 +985,25 @@ TEST(RunReport, EachChangeIsReportedWithPersonTableAndColumn) {
        "'1899-12-30');",
        "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking: the zero date 1899-12-30 (a time of day "
        "without a date); stored as no date"},
+      {"the zero date with a time",
+       "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHStartedTaking) VALUES (1, 'Zinc', "
+       "'1899-12-30 14:35:00');",
+       "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking: the zero date 1899-12-30 with the time of day "
+       "14:35:00 (a time of day without a date); stored as no date"},
+      {"a time of day in a date column",
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHEndDate) VALUES (1, 'Gout', '14:35');",
+       "person 1 Ann Lee, PPCoreCHTable.PPCHEndDate: the time of day \"14:35\" without a date; stored as no "
+       "date"},
+      {"a time of day in a time column",
+       "DROP TABLE PPCoreVHTable; CREATE TABLE PPCoreVHTable (PPNum smallint, PPVHNum integer, "
+       "PPVHType varchar(255), PPVHDateReceived time, PPVHRenewalDate date);"
+       "INSERT INTO PPCoreVHTable (PPNum, PPVHType, PPVHDateReceived) VALUES (1, 'Tetanus', '14:35:00');",
+       "person 1 Ann Lee, PPCoreVHTable.PPVHDateReceived: the time of day \"14:35:00\" without a date; stored "
+       "as no date"},
+      {"a time of day on the birth date",
+       "UPDATE PPCorePITable SET PPPIDateOfBirth = '1948-03-07 06:30:00', PPLastAccessTime = '14:35:00';",
+       "person 1 Ann Lee, PPCorePITable.PPPIDateOfBirth: 1 row holds a time of day beside the date, which the "
+       "store does not keep (1948-03-07 06:30:00); stored as the date alone"},
       {"a yes/no value other than 0, 1 and -1",
        "UPDATE PPCorePITable SET PPPIPregnant = 5 WHERE PPNum = 1;",
        "person 1 Ann Lee, PPCorePITable.PPPIPregnant: the yes/no value 5 is none of 0 (no), 1 and -1 "
@@ -982,13 +1040,122 @@ TEST(RunReport, ControlCharactersOfTheSourceAreShownEscaped) {
   }
 }
 
-TEST(RunReport, YesIsAnyOfMinusOneAndOneAndIsNotReported) {
+// The store keeps days alone: a person's dates with a time of day are
+// reported per column, with how many rows and the times; a time of day
+// alone is stored as no date, never as the day of the conversion. The time
+// of the last access, which is not carried over, is never reported.
+TEST(RunReport, TimesOfDayAreNamedAndNoDateIsMadeUp) {
   RunSetup s;
-  s.rows = Person(1, "Ann", "Lee", "PPPIFemale, PPPIPregnant, PPPIBreastFeeding|-1, 1, 0");
+  s.rows = Person(1, "Ann", "Lee", "PPLastAccessTime|'1995-10-20 14:35:00'") +
+           Person(2, "Bob", "Lee", "PPLastAccessTime|'14:35:00'") +
+           "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHStartDate, PPCHDiagDate) VALUES "
+           "(1, 'Asthma', '1995-10-20 14:35:00', '1995-10-21'), (1, 'Gout', '1996-01-02 09:15:30.25', NULL), "
+           "(1, 'Flu', '1997-03-04 00:00:00', '1997-03-05 23:59:59'), (2, 'Asthma', '2001-05-06 07:00', NULL);"
+           "DROP TABLE PPCoreMHTable; CREATE TABLE PPCoreMHTable (PPNum smallint, PPMHNum integer, "
+           "PPMHDrugCode varchar(255), PPMHNowTaking bit, PPMHComment text, PPMHDrugName varchar(255), "
+           "PPMHStartedTaking time, PPMHStoppedTaking timestamp);"
+           "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHStartedTaking, PPMHStoppedTaking) VALUES "
+           "(2, 'Zinc', '08:00:00', '2002-02-02 08:00:00');";
   const Outcome o = Convert(s);
-  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("5 things were stored differently from the source or left out:\n"
+                       "  person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: 2 rows hold a time of day beside the "
+                       "date, which the store does not keep (1995-10-20 14:35:00, 1996-01-02 09:15:30.25); "
+                       "stored as the dates alone\n"
+                       "  person 1 Ann Lee, PPCoreCHTable.PPCHDiagDate: 1 row holds a time of day beside the date, "
+                       "which the store does not keep (1997-03-05 23:59:59); stored as the date alone\n"
+                       "  person 2 Bob Lee, PPCoreCHTable.PPCHStartDate: 1 row holds a time of day beside the "
+                       "date, which the store does not keep (2001-05-06 07:00:00); stored as the date alone\n"
+                       "  person 2 Bob Lee, PPCoreMHTable.PPMHStartedTaking: the time of day \"08:00:00\" without "
+                       "a date; stored as no date\n"
+                       "  person 2 Bob Lee, PPCoreMHTable.PPMHStoppedTaking: 1 row holds a time of day beside the "
+                       "date, which the store does not keep (2002-02-02 08:00:00); stored as the date alone\n"),
+            std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("PPLastAccessTime"), std::string::npos) << o.err;
   Store st(o.store);
-  const QORProfPersonalInfo ann = st.Person(st.Id("Ann", "Lee"));
+  const auto conditions = st.List<QORProfConditionHistory>(st.Id("Ann", "Lee"));
+  ASSERT_EQ(conditions.size(), 3u);
+  for (const auto& c : conditions) {
+    SCOPED_TRACE(c.m_Condition);
+    EXPECT_NE(c.m_StartDate, 0u);
+    // The day alone: the day before 1995-10-21, which has no time.
+    if (std::string(c.m_Condition) == "Asthma") EXPECT_EQ(c.m_StartDate + 1, c.m_DiagnosedDate);
+  }
+  const auto medications = st.List<QORProfMedication>(st.Id("Bob", "Lee"));
+  ASSERT_EQ(medications.size(), 1u);
+  EXPECT_EQ(medications[0].m_StartDate, 0u);  // no date, not today's
+  EXPECT_EQ(medications[0].m_EndDate, 102u * 416 + 2 * 32 + 2);
+}
+
+// Yes/no values of every shape a copy of the tables can hold: 0, 1 and -1
+// as numbers or texts are read silently; the words of a text export are read
+// as they say, any other number as yes and any other text as no, each
+// reported. A column the conversion does not carry over is never reported.
+TEST(RunReport, YesNoValuesOfEveryShapeAreReadWholeAndTheOddOnesReported) {
+  struct Case {
+    const char* stored;  // PPPIFemale, as SQL
+    const char* gender;  // as stored
+    const char* item;    // the report's words after the column; "" for none
+  } const cases[] = {
+      {"-1", "F", ""},
+      {"1", "F", ""},
+      {"0", "M", ""},
+      {"'-1'", "F", ""},
+      {"NULL", "M", ""},
+      {"'True'", "F", "the yes/no value \"True\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                      "stored as yes"},
+      {"'yes'", "F", "the yes/no value \"yes\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                     "stored as yes"},
+      {"'ON'", "F", "the yes/no value \"ON\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                    "stored as yes"},
+      {"'False'", "M", "the yes/no value \"False\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                       "stored as no"},
+      {"'off'", "M", "the yes/no value \"off\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+                     "stored as no"},
+      {"0.5", "F", "the yes/no value 0.5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
+      {"1.5", "F", "the yes/no value 1.5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
+      {"5", "F", "the yes/no value 5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
+      {"'Female'", "M", "the yes/no value \"Female\" is none of 0 (no), 1 and -1 (yes); a text that is no "
+                        "number: stored as no"},
+  };
+  std::string rows;
+  int key = 0;
+  for (const Case& c : cases) {
+    ++key;
+    rows += Person(key, ("P" + std::to_string(key)).c_str(), "Lee", std::string("PPPIFemale|") + c.stored);
+    // Not carried over, so never reported, whatever it holds.
+    rows += "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHNowTaking) VALUES (" + std::to_string(key) +
+            ", 'Zinc', 'maybe');";
+  }
+  RunSetup s;
+  s.rows = rows;
+  const Outcome o = Convert(s);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_EQ(o.err.find("PPMHNowTaking"), std::string::npos) << o.err;
+  Store st(o.store);
+  key = 0;
+  for (const Case& c : cases) {
+    ++key;
+    SCOPED_TRACE(c.stored);
+    const std::string first = "P" + std::to_string(key);
+    EXPECT_STREQ(st.Person(st.Id(first.c_str(), "Lee")).m_Gender, c.gender);
+    const std::string prefix = "  person " + std::to_string(key) + " " + first + " Lee, PPCorePITable.PPPIFemale: ";
+    if (*c.item == '\0') {
+      EXPECT_EQ(o.err.find(prefix), std::string::npos) << o.err;
+    } else {
+      EXPECT_NE(o.err.find(prefix + c.item + "\n"), std::string::npos) << o.err;
+    }
+  }
+  // Plain values alone: nothing to say.
+  RunSetup plain;
+  plain.rows = Person(1, "Ann", "Lee", "PPPIFemale, PPPIPregnant, PPPIBreastFeeding|-1, 1, 0") +
+               "INSERT INTO PPCoreMHTable (PPNum, PPMHNowTaking) VALUES (1, 'True');";
+  const Outcome clean = Convert(plain);
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string report = ReadText(fs::path(clean.store).parent_path() / "telvane-report.txt");
+  EXPECT_NE(report.find("Everything was stored as it was read.\n"), std::string::npos) << report;
+  Store st2(clean.store);
+  const QORProfPersonalInfo ann = st2.Person(st2.Id("Ann", "Lee"));
   EXPECT_STREQ(ann.m_Gender, "F");
   EXPECT_EQ(ann.m_Pregnant, 1);
   EXPECT_EQ(ann.m_Breastfeeding, 0);

@@ -366,7 +366,9 @@ TEST(SourceRecordsets, TextLongerThanItsFieldFailsTheFetch) {
       {"text", std::string(255, 'a'), true},       {"text", std::string(256, 'a'), false, 256, 255},
       {"varchar(255)", e255, true},                {"varchar(255)", e255 + "\xC3\xA9", false, 256, 255},
       {"varchar(1000)", std::string(255, 'x'), true}, {"varchar(1000)", std::string(300, 'x'), false, 300, 255},
-      {"varchar(10)", std::string(10, 'y'), true},  {"varchar(10)", std::string(11, 'y'), false, 11, 10},
+      // The declared length is no limit: a copy in SQLite holds more.
+      {"varchar(10)", std::string(10, 'y'), true},  {"varchar(10)", std::string(32, 'y'), true},
+      {"varchar(10)", std::string(256, 'y'), false, 256, 255},
       {"text", std::string(5000, 'z'), false, 5000, 255},
       {"text", e255 + e255 + e255 + e255 + e255, false, 1275, 255},
   };
@@ -392,6 +394,37 @@ TEST(SourceRecordsets, TextLongerThanItsFieldFailsTheFetch) {
                                          " fit.");
     }
   }
+}
+
+// With a handler the recordset reads on: the member holds the text's first
+// 255 characters, the facts and the handler (once the row is whole) say how
+// long it was, and the next row is read as any.
+TEST(SourceRecordsets, LongTextsAreNotedWhereAHandlerIsSet) {
+  OdbcSource source(WithRows("INSERT INTO PPCoreDATable VALUES (1, 1, '" + std::string(300, 'c') + "', 'N', '" +
+                             std::string(5000, 'z') + "');"
+                             "INSERT INTO PPCoreDATable VALUES (2, 2, 'C', 'N', 'short');"));
+  CAccDASet da(nullptr);
+  da.m_strSort = "PPNum";
+  std::vector<std::string> noted;
+  da.SetLongTextHandler([&](const CRecordset::LongText& text) {
+    noted.push_back(std::to_string(da.m_PPDANum) + " " + text.column + " " +
+                    (text.chars ? std::to_string(*text.chars) : "?") + " " + std::to_string(text.limit));
+  });
+  ASSERT_TRUE(da.Open());
+  EXPECT_EQ(noted, (std::vector<std::string>{"1 PPDADrugCode 300 255", "1 PPDAComment 5000 255"}));
+  EXPECT_EQ(da.m_PPDADrugCode, std::string(255, 'c'));
+  EXPECT_EQ(da.m_PPDAComment, std::string(255, 'z'));
+  ASSERT_TRUE(da.GetFieldFacts(&da.m_PPDAComment)->longText.has_value());
+  EXPECT_EQ(da.GetFieldFacts(&da.m_PPDAComment)->longText->chars, 5000u);
+  EXPECT_FALSE(da.GetFieldFacts(&da.m_PPDADrugName)->longText.has_value());
+  da.MoveNext();
+  EXPECT_EQ(da.m_PPDAComment, "short");
+  EXPECT_FALSE(da.GetFieldFacts(&da.m_PPDAComment)->longText.has_value());
+  EXPECT_EQ(noted.size(), 2u);
+  // Without the handler the fetch fails again.
+  da.Close();
+  da.SetLongTextHandler(nullptr);
+  EXPECT_EQ(ErrorOf([&] { da.Open(); }).m_nRetCode, AFX_SQL_ERROR_DATA_TRUNCATED);
 }
 
 TEST(SourceRecordsets, MissingTableOrColumnCarriesTheDriversText) {
@@ -433,10 +466,11 @@ INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHStartDate, PPCHDiagDate, PPCHEndD
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFirstName)->replacedChars, 1);
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPILastName)->replacedChars, 1);
   EXPECT_EQ(pi.m_PPPIFemale, TRUE);
-  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFemale)->wholeValue, -1);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFemale)->yesNo, CRecordset::FieldFacts::YesNo::kPlain);
   EXPECT_EQ(pi.m_PPPIPregnant, TRUE);
-  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->wholeValue, 3);
-  EXPECT_FALSE(pi.GetFieldFacts(&pi.m_PPPIBreastFeeding)->hasWhole);  // NULL
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->yesNo, CRecordset::FieldFacts::YesNo::kOtherNumber);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->sourceText, "3");
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIBreastFeeding)->yesNo, CRecordset::FieldFacts::YesNo::kNone);  // NULL
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->date, Date::kUnreadable);
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->sourceText, "30.11.1952");
   ExpectDate(pi.m_PPPIDateOfBirth, 0, 0, 0);

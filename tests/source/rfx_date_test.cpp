@@ -28,6 +28,13 @@ TIMESTAMP_STRUCT Date(int year, int month, int day, int hour = 0, int minute = 0
   return d;
 }
 
+// A time of day alone: year, month and day 0.
+TIMESTAMP_STRUCT Time(int hour, int minute, int second, unsigned fraction) {
+  TIMESTAMP_STRUCT d = Date(0, 0, 0, hour, minute, second);
+  d.fraction = fraction;
+  return d;
+}
+
 bool Same(const TIMESTAMP_STRUCT& a, const TIMESTAMP_STRUCT& b) {
   return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
          a.minute == b.minute && a.second == b.second && a.fraction == b.fraction;
@@ -118,8 +125,9 @@ class CDateKindsSet : public CRecordset {
 // Converted to SQL_C_TIMESTAMP, the SQLite driver gives year, month and day 0
 // for "30.11.1952", "unknown", "" or 12345, keeps 2001-02-30, 2001-13-01 and
 // the hour 25 as they are, and puts today's date before a time alone; it
-// raises no error for any of them. Read from its text, each is either a day
-// of the calendar or a text that is no date.
+// raises no error for any of them. Read from its text, in a date, timestamp
+// or time column alike, each is a day of the calendar, a time of day alone,
+// or a text that is no date.
 TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
   using Fact = CRecordset::FieldFacts::Date;
   struct Case {
@@ -152,7 +160,13 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
       {"'unknown'", Fact::kUnreadable, none, "unknown"},
       {"''", Fact::kUnreadable, none, ""},
       {"12345", Fact::kUnreadable, none, "12345"},
-      {"'10:15:00'", Fact::kUnreadable, none, "10:15:00"},
+      // A time of day alone: no date, never the driver's current date.
+      {"'10:15:00'", Fact::kTimeOnly, Date(0, 0, 0, 10, 15), "10:15:00"},
+      {"'7:05'", Fact::kTimeOnly, Date(0, 0, 0, 7, 5), "7:05"},
+      {"'23:59:59.5'", Fact::kTimeOnly, Time(23, 59, 59, 500000000), "23:59:59.5"},
+      {"'24:00:00'", Fact::kUnreadable, none, "24:00:00"},
+      {"'10:5'", Fact::kUnreadable, none, "10:5"},
+      {"'10:15:00 pm'", Fact::kUnreadable, none, "10:15:00 pm"},
       {"'M\xC3\xA4rz 1952'", Fact::kUnreadable, none, "M\xE4rz 1952"},  // in Windows-1252
       {"'1952-11-30' || '" + x100 + "'", Fact::kUnreadable, none, "1952-11-30" + x100.substr(0, 54) + "..."},
   };
@@ -160,7 +174,7 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
   int k = 0;
   for (const Case& c : cases) {
     const std::string& v = c.stored;
-    sql += "INSERT INTO D VALUES (" + std::to_string(++k) + ", " + v + ", " + v + ", '10:15:00');";
+    sql += "INSERT INTO D VALUES (" + std::to_string(++k) + ", " + v + ", " + v + ", " + v + ");";
   }
   OdbcSource source(sql);
   CDateKindsSet rs;
@@ -168,7 +182,7 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
   for (const Case& c : cases) {
     ASSERT_FALSE(rs.IsEOF());
     SCOPED_TRACE(c.stored);
-    for (TIMESTAMP_STRUCT* member : {&rs.m_d, &rs.m_ts}) {
+    for (TIMESTAMP_STRUCT* member : {&rs.m_d, &rs.m_ts, &rs.m_t}) {
       const CRecordset::FieldFacts* facts = rs.GetFieldFacts(member);
       ASSERT_NE(facts, nullptr);
       EXPECT_EQ(facts->date, c.fact);
@@ -180,10 +194,6 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
       }
       EXPECT_EQ(rs.IsFieldNull(member), c.fact == Fact::kNull);
     }
-    // A time column keeps the driver's conversion: a time, on some date.
-    EXPECT_EQ(rs.GetFieldFacts(&rs.m_t)->date, Fact::kValid);
-    EXPECT_EQ(rs.m_t.hour, 10);
-    EXPECT_EQ(rs.m_t.minute, 15);
     rs.MoveNext();
   }
   EXPECT_TRUE(rs.IsEOF());

@@ -1,7 +1,7 @@
 // What a recordset tells of each bound field of the current row beyond the
 // member's value, through the real driver manager and SQLite ODBC driver:
 // characters of a text that Windows-1252 cannot hold, a NUL in a text, and
-// the whole number behind a yes/no.
+// how a yes/no value was read.
 #include "platform/db/recordset.h"
 
 #include <gtest/gtest.h>
@@ -98,22 +98,44 @@ TEST(FieldFacts, TheSqliteDriverEndsATextAtItsNul) {
   EXPECT_FALSE(FactsOf(rs, &rs.m_b).heldNul);
 }
 
-TEST(FieldFacts, YesNoIsReadAsTheWholeNumber) {
+// Every shape of yes/no value a source holds, read from the driver's text:
+// the number, the word of a text export, or anything else.
+TEST(FieldFacts, YesNoValuesOfEveryShapeAreReadWhole) {
+  using Read = CRecordset::FieldFacts::YesNo;
   struct Case {
-    const char* stored;
+    std::string stored;  // SQL expression
     BOOL member;
-    bool hasWhole;
-    long long whole;
+    Read read;
+    const char* text;    // the facts' text of a value that is not plain
   };
   const Case cases[] = {
-      {"-1", TRUE, true, -1},  // Access's yes; as SQL_C_BIT this driver gives 0
-      {"0", FALSE, true, 0},
-      {"1", TRUE, true, 1},
-      {"2", TRUE, true, 2},
-      {"256", TRUE, true, 256},
-      {"-32768", TRUE, true, -32768},
-      {"4294967296", TRUE, true, 4294967296LL},  // no 32-bit wrap to 0
-      {"NULL", AFX_RFX_BOOL_PSEUDO_NULL, false, 0},
+      {"-1", TRUE, Read::kPlain, ""},  // Access's yes; as SQL_C_BIT this driver gives 0
+      {"0", FALSE, Read::kPlain, ""},
+      {"1", TRUE, Read::kPlain, ""},
+      {"'-1'", TRUE, Read::kPlain, ""},  // a number-like text is stored as the number
+      {"CAST('1' AS TEXT)", TRUE, Read::kPlain, ""},
+      {"2", TRUE, Read::kOtherNumber, "2"},
+      {"-32768", TRUE, Read::kOtherNumber, "-32768"},
+      {"4294967296", TRUE, Read::kOtherNumber, "4294967296"},  // no 32-bit wrap to 0
+      {"0.5", TRUE, Read::kOtherNumber, "0.5"},
+      {"1.5", TRUE, Read::kOtherNumber, "1.5"},
+      {"-0.25", TRUE, Read::kOtherNumber, "-0.25"},
+      {"1e300", TRUE, Read::kOtherNumber, "1.0e+300"},  // as this driver writes it
+      {"'True'", TRUE, Read::kWord, "True"},
+      {"'FALSE'", FALSE, Read::kWord, "FALSE"},
+      {"'yes'", TRUE, Read::kWord, "yes"},
+      {"'No'", FALSE, Read::kWord, "No"},
+      {"'on'", TRUE, Read::kWord, "on"},
+      {"'Off '", FALSE, Read::kWord, "Off "},
+      {"'maybe'", FALSE, Read::kOtherText, "maybe"},
+      {"'Y'", FALSE, Read::kOtherText, "Y"},
+      {"''", FALSE, Read::kOtherText, ""},
+      {"'1 or 2'", FALSE, Read::kOtherText, "1 or 2"},
+      {"'0x1'", FALSE, Read::kOtherText, "0x1"},
+      {"'inf'", FALSE, Read::kOtherText, "inf"},
+      {"'Jos\xC3\xA9'", FALSE, Read::kOtherText, "Jos\xE9"},  // in Windows-1252
+      {"'" + std::string(100, 'y') + "'", FALSE, Read::kOtherText, ""},  // only its beginning
+      {"NULL", AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone, ""},
   };
   std::string rows = kTable;
   int k = 0;
@@ -126,10 +148,14 @@ TEST(FieldFacts, YesNoIsReadAsTheWholeNumber) {
     ASSERT_FALSE(rs.IsEOF());
     SCOPED_TRACE(c.stored);
     EXPECT_EQ(rs.m_yes, c.member);
-    EXPECT_EQ(rs.IsFieldNull(&rs.m_yes), !c.hasWhole);
+    EXPECT_EQ(rs.IsFieldNull(&rs.m_yes), c.read == Read::kNone);
     const CRecordset::FieldFacts& facts = FactsOf(rs, &rs.m_yes);
-    EXPECT_EQ(facts.hasWhole, c.hasWhole);
-    EXPECT_EQ(facts.wholeValue, c.whole);
+    EXPECT_EQ(facts.yesNo, c.read);
+    if (c.stored.size() > 100) {
+      EXPECT_EQ(facts.sourceText, std::string(64, 'y') + "...");
+    } else {
+      EXPECT_EQ(facts.sourceText, c.text);
+    }
     EXPECT_EQ(facts.date, CRecordset::FieldFacts::Date::kNone);
     rs.MoveNext();
   }
@@ -147,12 +173,12 @@ TEST(FieldFacts, BelongToTheBoundMembersAndTheRowLastFetched) {
   EXPECT_EQ(rs.GetFieldFacts(&rs.m_strSort), nullptr);
   EXPECT_EQ(rs.GetFieldFacts(nullptr), nullptr);
   EXPECT_EQ(FactsOf(rs, &rs.m_a).replacedChars, 1);
-  EXPECT_TRUE(FactsOf(rs, &rs.m_yes).hasWhole);
+  EXPECT_EQ(FactsOf(rs, &rs.m_yes).yesNo, CRecordset::FieldFacts::YesNo::kPlain);
   rs.MoveNext();
   ASSERT_TRUE(rs.IsEOF());
   EXPECT_EQ(rs.m_a, "?");  // the members stay as they were
   EXPECT_EQ(FactsOf(rs, &rs.m_a).replacedChars, 0);
-  EXPECT_FALSE(FactsOf(rs, &rs.m_yes).hasWhole);
+  EXPECT_EQ(FactsOf(rs, &rs.m_yes).yesNo, CRecordset::FieldFacts::YesNo::kNone);
 }
 
 // A yes/no parameter is still sent as a number of type bit: TRUE matches 1,
