@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,25 @@ std::string StoreFailureText(const QORProfile& profile, bool opening, const std:
   return text + "\n" + kStoreUnchanged;
 }
 
+// Whether a database error says that another program holds what was to be
+// read: a lock not granted within the driver's wait (the SQLite driver's
+// "database is locked", PostgreSQL's lock_not_available, MariaDB's lock wait
+// timeout) or a statement's timeout.
+bool HeldByAnotherProgram(const CDBException& e) {
+  const std::string state = e.m_strSQLState.str();
+  if (state == "HYT00" || state == "HYT01" || state == "55P03") return true;
+  std::string text = e.m_strError.str();
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* words : {"database is locked", "database table is locked", "lock wait timeout", "lock timeout"}) {
+    if (text.find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+constexpr const char kHeldAdvice[] =
+    "another program holds the data source \"MS Access 2.0 Databases\" (its database is locked). "
+    "Close that program, then start the conversion again.";
+
 // What stops the run at the first look at the store's place and the
 // report's, before the source is read; empty when nothing does. A symbolic
 // link to nothing would make the store wherever it points; a folder or
@@ -479,6 +499,11 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                                           ", which no person has: not converted");
     }
   } catch (const CDBException& e) {
+    if (HeldByAnotherProgram(e)) {
+      return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +
+                        "\" failed before any person was read: " + kHeldAdvice + " " + kStoreUnchanged,
+                    true);
+    }
     return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +
                       "\" failed before any person was read. Check that the data source is "
                       "defined and holds the six tables of the earlier edition with their "
@@ -576,6 +601,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     text += e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED
                 ? "\nShorten that text in the data source to at most 255 characters, then start the "
                   "conversion again."
+            : HeldByAnotherProgram(e) ? std::string("\n") + kHeldAdvice
                 : "\nCheck that the data source is defined and holds the six tables of the earlier "
                   "edition, then start the conversion again.";
     return Failed(text, true);

@@ -1263,6 +1263,50 @@ TEST(RunPlaces, AStoreBehindALinkIsConvertedAndCheckedThroughItAndItsSideFilesNa
   EXPECT_TRUE(ReadText((real / "profiles.qor").string()) == before);
 }
 
+// A source that another program holds locked beyond the driver's wait
+// (its Timeout, short here) is named as held by another program, and the
+// run changes nothing; once the lock is gone the run converts.
+TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsSaidToBeHeld) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  std::ofstream(run.dir().file("odbc.ini"), std::ios::app) << "Timeout=300\n";
+  // The other program: a process of its own (a lock of this process would
+  // go with the first file of the source it closes), holding the lock until
+  // its pipe is closed.
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(ready[0]);
+    close(release[1]);
+    sqlite3* db = nullptr;
+    const bool locked = sqlite3_open(run.dir().file("source.db").c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const char said = locked ? 'y' : 'n';
+    (void)!write(ready[1], &said, 1);
+    char none;
+    (void)!read(release[0], &none, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char said = 'n';
+  ASSERT_EQ(read(ready[0], &said, 1), 1);
+  ASSERT_EQ(said, 'y');
+  const Outcome o = run.Start();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("another program holds the data source \"MS Access 2.0 Databases\""), std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("Check that the data source is defined"), std::string::npos) << o.err;
+  EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), std::vector<std::string>{});
+  close(release[1]);
+  close(ready[0]);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(run.Start().status, 0);
+}
+
 // An empty file in the store's place (a placeholder made by hand, readable
 // by everybody) holds no data: the store made in it is private.
 TEST(RunPlaces, AnEmptyPlaceholderBecomesAPrivateStore) {
