@@ -3,17 +3,19 @@
 // the desktop is chosen (platform/desktop_module.h).
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/resources.h"
 #include "app/telvane_app.h"
 #include "platform/desktop_module.h"
 #include "platform/interrupt.h"
+#include "platform/private_file.h"
 #include "platform/standard_streams.h"
 
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: telvane [--dry-run] | --help | --version\n"
+    "Usage: telvane [--dry-run] [--connect \"<connection string>\" | --connect @FILE] | --help | --version\n"
     "Converts the personal profiles of the earlier edition's database, read over ODBC from the\n"
     "data source \"MS Access 2.0 Databases\", into profiles.qor in the folder that morlex.ini\n"
     "names (key user_dir in the section [Calvendra]), and writes the conversion report\n"
@@ -22,12 +24,49 @@ constexpr const char kUsage[] =
     "  -n, --dry-run  do everything a conversion does, checks and report included, and show\n"
     "                 the report, but store nothing and write no file; it ends with the\n"
     "                 status the conversion would end with\n"
+    "  --connect \"<connection string>\"\n"
+    "                 read the tables through this ODBC connection string instead of the data\n"
+    "                 source, for example\n"
+    "                   --connect \"Driver={Microsoft Access Driver (*.mdb)};DBQ=C:\\Old\\health.mdb\"\n"
+    "                   --connect \"Driver=SQLite3;Database=/home/me/copy.db\"\n"
+    "                 a password (PWD=) is never shown; other users can see a command line,\n"
+    "                 so keep a string with a password in a file:\n"
+    "  --connect @FILE  the connection string is the text of FILE, which only you may read\n"
     "  --help         show this text and end\n"
     "  --version      show the version and end\n"
     "\n"
     "Exit status: 0 everything was stored as it was read; 2 the conversion is stored, but the\n"
     "report lists what was stored differently or left out; 1 nothing was converted or changed\n"
     "(the message says why).\n";
+
+// The connection string an argument of --connect gives: the text itself, or
+// with a leading "@" the text of that file, which only its owner may read.
+// False with the reason on standard error.
+bool TakeConnectString(const char* argument, std::string& connect) {
+  if (argument[0] == '@') {
+    std::string why;
+    if (!telvane::platform::ReadPrivateFile(argument + 1, connect, why)) {
+      std::fprintf(stderr, "telvane: the connection string cannot be taken from %s\nNothing was converted.\n",
+                   why.c_str());
+      return false;
+    }
+    const std::size_t first = connect.find_first_not_of(" \t\r\n");
+    const std::size_t last = connect.find_last_not_of(" \t\r\n");
+    connect = first == std::string::npos ? std::string() : connect.substr(first, last - first + 1);
+    if (connect.find_first_of("\r\n") != std::string::npos) {
+      std::fprintf(stderr, "telvane: %s holds more than one line; write the connection string on one "
+                           "line.\nNothing was converted.\n", argument + 1);
+      return false;
+    }
+  } else {
+    connect = argument;
+  }
+  if (connect.find_first_not_of(" \t") == std::string::npos) {
+    std::fprintf(stderr, "telvane: --connect was given no connection string\n%s", kUsage);
+    return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -49,6 +88,20 @@ int main(int argc, char** argv) {
     }
     if (std::strcmp(argv[i], "--dry-run") == 0 || std::strcmp(argv[i], "-n") == 0) {
       theApp.m_runOptions.dryRun = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--connect") == 0 || std::strncmp(argv[i], "--connect=", 10) == 0) {
+      const char* value = argv[i][9] == '=' ? argv[i] + 10 : (i + 1 < argc ? argv[++i] : nullptr);
+      // A connection string never starts with "-": that is the next option.
+      if (value == nullptr || value[0] == '-') {
+        std::fprintf(stderr, "telvane: --connect was given no connection string\n%s", kUsage);
+        return 1;
+      }
+      if (!theApp.m_runOptions.connect.empty()) {
+        std::fprintf(stderr, "telvane: --connect was given more than once\n%s", kUsage);
+        return 1;
+      }
+      if (!TakeConnectString(value, theApp.m_runOptions.connect)) return 1;
       continue;
     }
     // A mistyped option must never start a conversion.

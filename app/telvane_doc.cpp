@@ -11,12 +11,12 @@ BEGIN_MESSAGE_MAP(CTelvaneDoc, CDocument)
 END_MESSAGE_MAP()
 
 CTelvaneDoc::CTelvaneDoc()
-    : m_accPISet(nullptr),
-      m_accPHSet(nullptr),
-      m_accCHSet(nullptr),
-      m_accDASet(nullptr),
-      m_accMHSet(nullptr),
-      m_accVHSet(nullptr) {}
+    : m_accPISet(&m_database),
+      m_accPHSet(&m_database),
+      m_accCHSet(&m_database),
+      m_accDASet(&m_database),
+      m_accMHSet(&m_database),
+      m_accVHSet(&m_database) {}
 
 CTelvaneDoc::~CTelvaneDoc() = default;
 
@@ -46,7 +46,7 @@ CTelvaneDoc* CTelvaneView::GetDocument() const {
 }
 
 telvane::convert::SourceSets CTelvaneDoc::GetSourceSets() {
-  return {&m_accPISet, &m_accPHSet, &m_accCHSet, &m_accDASet, &m_accMHSet, &m_accVHSet};
+  return {&m_database, &m_accPISet, &m_accPHSet, &m_accCHSet, &m_accDASet, &m_accMHSet, &m_accVHSet};
 }
 
 std::unique_ptr<ProgressWindow> CTelvaneDoc::ShowProgressWindow(CWnd* parent) {

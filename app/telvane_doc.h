@@ -26,7 +26,10 @@ class CTelvaneDoc : public CDocument, public ConversionHost {
   telvane::convert::SourceSets GetSourceSets() override;
   std::unique_ptr<ProgressWindow> ShowProgressWindow(CWnd* parent) override;
 
-  // In this order; each makes its own connection when opened.
+  // The one connection to the source, made by the run before its checks and
+  // given to the six recordsets; it goes after them.
+  CDatabase m_database;
+  // In this order.
   CAccPISet m_accPISet;
   CAccPHSet m_accPHSet;
   CAccCHSet m_accCHSet;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/ansi_text.h"
+#include "platform/db/connect_string.h"
 #include "platform/file_system.h"
 #include "platform/db/text_encoding.h"
 #include "platform/ini.h"
@@ -107,14 +108,37 @@ std::string ConvertedAlreadyText(const std::string& storePath, const ConversionR
   return text;
 }
 
+// How the messages and the report name the source, never with its password.
+std::string SourceName(const RunOptions& options) {
+  if (options.connect.empty()) return std::string("the data source \"") + kDataSource + "\"";
+  return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+}
+
+// The connection made of the source was not chosen (a completion dialog
+// cancelled).
+std::string NotOpenedText(const RunOptions& options) {
+  std::string text = SourceName(options) + " could not be opened.\n";
+  text[0] = 'T';
+  text += options.connect.empty()
+              ? "Define an ODBC data source of that name for the earlier edition's database (or name "
+                "the database with --connect \"<connection string>\"), then start the conversion "
+                "again. "
+              : "Check the connection string, then start the conversion again. ";
+  return text + kStoreUnchanged;
+}
+
 // The report file's whole text.
-std::string ReportFileText(const ConversionReport& report, const std::string& storePath) {
+std::string ReportFileText(const ConversionReport& report, const std::string& storePath,
+                           const RunOptions& options) {
   char when[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   if (telvane::platform::LocalTime(now, local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
-  std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: \"" + kDataSource +
-                     "\"\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
+  const std::string source =
+      options.connect.empty() ? std::string("\"") + kDataSource + "\""
+                              : "the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+  std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: " + source +
+                     "\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
   if (!report.ChangesData()) text += "Everything was stored as it was read.\n";
   text += report.ItemsText();
   return text;
@@ -232,14 +256,14 @@ class LongTexts {
 
   bool Empty() const { return lines_.empty(); }
 
-  // The message of a run that met such texts.
-  std::string Text() const {
+  // The message of a run that met such texts in the source (SourceName).
+  std::string Text(const std::string& source) const {
     std::string text = "Data truncated\n" +
                        (count_ == 1 ? std::string("1 text of the data source is")
                                     : std::to_string(count_) + " texts of the data source are") +
                        " longer than the " + std::to_string(limit_) + " characters the conversion reads:\n" +
-                       lines_ + "Such a text would lose its end, so nothing was stored; the data source \"" +
-                       kDataSource + "\" was read to its end to name every one. " + kStoreUnchanged +
+                       lines_ + "Such a text would lose its end, so nothing was stored; " + source +
+                       " was read to its end to name every one. " + kStoreUnchanged +
                        "\nShorten " + (count_ == 1 ? "that text" : "those texts") +
                        " in the data source to at most " + std::to_string(limit_) +
                        " characters, then start the conversion again.";
@@ -308,9 +332,11 @@ bool HeldByAnotherProgram(const CDBException& e) {
   return false;
 }
 
-constexpr const char kHeldAdvice[] =
-    "another program holds the data source \"MS Access 2.0 Databases\" (its database is locked). "
-    "Close that program, then start the conversion again.";
+// What to do about a data source another program holds; `first` starts a sentence.
+std::string HeldAdvice(const RunOptions& options, bool first) {
+  return std::string(first ? "Another" : "another") + " program holds " + SourceName(options) +
+         " (its database is locked). Close that program, then start the conversion again.";
+}
 
 // What stops the run at the first look at the store's place and the
 // report's, before the source is read; empty when nothing does. A symbolic
@@ -474,6 +500,15 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return Failed(std::move(problem), false);
   }
 
+  // However the run ends, the source is let go at its end (the recordsets
+  // are closed by then).
+  struct Disconnect {
+    CDatabase* database;
+    ~Disconnect() {
+      if (database != nullptr) database->Close();
+    }
+  } disconnect{sets_.database};
+
   ConversionReport report;
   steps_.SetReport(&report);
   struct Unset {
@@ -484,6 +519,13 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // Everything the conversion will read is checked before the store is
   // opened: a problem found then has changed nothing.
   try {
+    // The one connection of the six recordsets, made anew for every run.
+    if (sets_.database != nullptr) {
+      if (sets_.database->IsOpen()) sets_.database->Close();
+      if (!sets_.database->Open(nullptr, FALSE, FALSE,
+                                options_.connect.empty() ? kSourceConnect : options_.connect.c_str()))
+        return Failed(NotOpenedText(options_), false);
+    }
     CheckSourceTables({sets_.persons, sets_.contacts, sets_.conditions, sets_.allergies,
                        sets_.medications, sets_.vaccinations});
     const PersonKeys keys = ReadPersonKeys(*sets_.persons);
@@ -500,12 +542,12 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     }
   } catch (const CDBException& e) {
     if (HeldByAnotherProgram(e)) {
-      return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +
-                        "\" failed before any person was read: " + kHeldAdvice + " " + kStoreUnchanged,
+      return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
+                        " failed before any person was read: " + HeldAdvice(options_, false) + " " + kStoreUnchanged,
                     true);
     }
-    return Failed(std::string(e.what()) + "\nReading the data source \"" + kDataSource +
-                      "\" failed before any person was read. Check that the data source is "
+    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
+                      " failed before any person was read. Check that the data source is "
                       "defined and holds the six tables of the earlier edition with their "
                       "columns, then start the conversion again. " + kStoreUnchanged,
                   true);
@@ -539,13 +581,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     rows->m_strSort = "PPNum";
     rows->m_strFilter = "";
     telvane::db::CloseOnExit closePersons(rows);
-    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) {
-      return Failed(std::string("The data source \"") + kDataSource +
-                        "\" could not be opened.\nDefine an ODBC data source of that name for the "
-                        "earlier edition's database, then start the conversion again. " +
-                        kStoreUnchanged,
-                    false);
-    }
+    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return Failed(NotOpenedText(options_), false);
     Showing showing(presenter_);
     if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
     while (!rows->IsEOF()) {
@@ -591,7 +627,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   } catch (const RunStopped& stop) {
     return Failed(std::string(stop.what()) + " " + kStoreUnchanged, false);
   } catch (const CDBException& e) {
-    std::string text = std::string(e.what()) + "\nReading the data source \"" + kDataSource + "\" failed";
+    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
     if (atPerson) {
       text += " at person " + std::to_string(*atPerson) + " " + atName;
     } else if (lastPerson) {
@@ -601,13 +637,13 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     text += e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED
                 ? "\nShorten that text in the data source to at most 255 characters, then start the "
                   "conversion again."
-            : HeldByAnotherProgram(e) ? std::string("\n") + kHeldAdvice
+            : HeldByAnotherProgram(e) ? "\n" + HeldAdvice(options_, true)
                 : "\nCheck that the data source is defined and holds the six tables of the earlier "
                   "edition, then start the conversion again.";
     return Failed(text, true);
   }
 
-  if (!longTexts.Empty()) return Failed(longTexts.Text(), true);
+  if (!longTexts.Empty()) return Failed(longTexts.Text(SourceName(options_)), true);
   if (persons > 0 && listed == persons) {
     return Failed(ConvertedAlreadyText(shownPath, report), false);
   }
@@ -630,7 +666,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
-  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath)), why) || !reportFile.Commit(why)) {
+  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath, options_)), why) ||
+      !reportFile.Commit(why)) {
     return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
                       shownPath + ". " + kStoreUnchanged,
                   false);

@@ -16,8 +16,10 @@ class QORProfile;
 
 namespace telvane::convert {
 
-// The six source recordsets; not owned.
+// The six source recordsets, and the one connection they share (made by the
+// run before its checks; null: each recordset makes its own); not owned.
 struct SourceSets {
+  CDatabase* database = nullptr;
   CAccPISet* persons = nullptr;
   CAccPHSet* contacts = nullptr;
   CAccCHSet* conditions = nullptr;
@@ -70,6 +72,9 @@ struct RunOptions {
   // Everything a conversion does, checks and report included, but nothing
   // is stored: the store is only looked at, no file is written.
   bool dryRun = false;
+  // The ODBC connection string of the source; empty: the data source
+  // "MS Access 2.0 Databases". It may hold a password, which is never shown.
+  std::string connect;
 };
 
 // Raised by a per-table conversion to end the run with a message.

@@ -1,5 +1,6 @@
 #include "convert/telvane_view.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -36,12 +37,30 @@ struct DateTexts {
   char szYear[12];
 };
 
-bool MakeDateTexts(CRecordset* set, TIMESTAMP_STRUCT& value, DateTexts& texts) {
-  if (set->IsFieldNull(&value) || IsPseudoNullDate(value) || value.year == 0) return false;
-  std::snprintf(texts.szMonth, sizeof texts.szMonth, "%02d", static_cast<int>(value.month));
-  std::snprintf(texts.szDay, sizeof texts.szDay, "%02d", static_cast<int>(value.day));
+// The number as "%02d" writes it (at least two characters, a sign counted),
+// without a call of the formatting machinery for each of a row's dates.
+void TwoDigits(int number, char (&text)[12]) {
+  if (number >= 0 && number < 10) {
+    text[0] = '0';
+    text[1] = static_cast<char>('0' + number);
+    text[2] = '\0';
+    return;
+  }
+  const std::to_chars_result end = std::to_chars(text, text + sizeof text - 1, number);
+  *end.ptr = '\0';
+}
+
+// facts: the field's facts from its fetch, which tell a NULL column without
+// a pass over every field; null when the member is no bound field.
+bool MakeDateTexts(CRecordset* set, TIMESTAMP_STRUCT& value, const CRecordset::FieldFacts* facts,
+                   DateTexts& texts) {
+  const bool null = facts != nullptr ? facts->date == CRecordset::FieldFacts::Date::kNull
+                                     : set->IsFieldNull(&value) != FALSE;
+  if (null || IsPseudoNullDate(value) || value.year == 0) return false;
+  TwoDigits(static_cast<int>(value.month), texts.szMonth);
+  TwoDigits(static_cast<int>(value.day), texts.szDay);
   const auto year = static_cast<std::int16_t>(value.year - 1900);
-  std::snprintf(texts.szYear, sizeof texts.szYear, "%02d", static_cast<int>(year));
+  TwoDigits(static_cast<int>(year), texts.szYear);
   return true;
 }
 
@@ -218,7 +237,7 @@ class RowCheck {
               " (a time of day without a date); stored as no date");
       return false;
     }
-    if (!MakeDateTexts(set_, value, texts)) return false;
+    if (!MakeDateTexts(set_, value, facts, texts)) return false;
     if (!time.empty() && report_ != nullptr) {
       char day[16];
       std::snprintf(day, sizeof day, "%04d-%02u-%02u", static_cast<int>(value.year),

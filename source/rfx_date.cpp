@@ -106,6 +106,13 @@ bool ParseTimeText(std::string_view text, TIMESTAMP_STRUCT& out) {
   return true;
 }
 
+// The date kinds by their ODBC 2 codes, and by the ODBC 3 codes a driver may
+// report all the same.
+bool IsDateType(int type) {
+  return type == SQL_DATE || type == SQL_TIME || type == SQL_TIMESTAMP || type == SQL_TYPE_DATE ||
+         type == SQL_TYPE_TIME || type == SQL_TYPE_TIMESTAMP;
+}
+
 }  // namespace
 
 bool IsPseudoNullDate(const TIMESTAMP_STRUCT& value) {
@@ -155,8 +162,7 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
 
     case CFieldExchange::BindFieldToColumn: {
       int type = pFX->GetColumnType(static_cast<int>(nField));
-      if (type != SQL_DATE && type != SQL_TIME && type != SQL_TIMESTAMP)
-        prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
+      if (!IsDateType(type)) prs->ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
       assert(!prs->m_pDatabase || !prs->m_pDatabase->IsAsyncInProgress());
       // Dates come as the driver's text and are read here: converted to
       // SQL_C_TIMESTAMP, a driver may give zeros for a text it cannot read

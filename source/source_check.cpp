@@ -8,6 +8,7 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -156,29 +157,29 @@ PersonKeys ReadPersonKeys(CAccPISet& persons) {
 
 std::vector<OrphanRows> FindOrphanRows(CAccPISet& persons, const std::set<long long>& keys,
                                        std::initializer_list<CRecordset*> children) {
-  // One query for all tables: each child table's keys with their row counts,
-  // the table told by its place in the list.
-  std::vector<std::string> tables;
-  std::string sql;
-  for (CRecordset* child : children) {
-    if (!sql.empty()) sql += " UNION ALL ";
-    sql += "SELECT " + std::to_string(tables.size()) + ", PPNum, COUNT(*) FROM " +
-           child->GetDefaultSQL().str() + " GROUP BY PPNum";
-    tables.push_back(child->GetDefaultSQL().str());
-  }
+  // One plain grouped query per table, which every driver takes: each key
+  // of the table with its row count. The rows of no person are then put in
+  // one order whatever order the driver gives the groups in: those without
+  // a key first, then the keys by number, then keys that are no number.
   std::vector<OrphanRows> orphans;
-  if (tables.empty()) return orphans;
-  ForEachRow(persons, sql, 3, [&](const std::vector<std::optional<std::string>>& row) {
-    long long key = 0;
-    if (AsPersonKey(row[1], key) && keys.count(key) != 0) return;
-    const std::size_t table = row[0] ? std::strtoul(row[0]->c_str(), nullptr, 10) : tables.size();
-    if (table >= tables.size()) return;
-    orphans.push_back({tables[table], row[1].value_or(""), row[2] ? std::atol(row[2]->c_str()) : 0});
-  });
-  // In the tables' order, each table's keys as the query gave them.
-  std::stable_sort(orphans.begin(), orphans.end(), [&](const OrphanRows& a, const OrphanRows& b) {
-    auto place = [&](const std::string& t) { return std::find(tables.begin(), tables.end(), t) - tables.begin(); };
-    return place(a.table) < place(b.table);
-  });
+  for (CRecordset* child : children) {
+    const std::string table = child->GetDefaultSQL().str();
+    std::vector<OrphanRows> found;
+    ForEachRow(persons, "SELECT PPNum, COUNT(*) FROM " + table + " GROUP BY PPNum", 2,
+               [&](const std::vector<std::optional<std::string>>& row) {
+                 long long key = 0;
+                 if (AsPersonKey(row[0], key) && keys.count(key) != 0) return;
+                 found.push_back({table, row[0].value_or(""), row[1] ? std::atol(row[1]->c_str()) : 0});
+               });
+    auto rank = [](const OrphanRows& o) {
+      long long key = 0;
+      if (o.key.empty()) return std::make_tuple(0, 0LL, std::string());
+      if (o.key.size() < 63 && ParseKey(o.key.c_str(), key)) return std::make_tuple(1, key, std::string());
+      return std::make_tuple(2, 0LL, o.key);
+    };
+    std::stable_sort(found.begin(), found.end(),
+                     [&](const OrphanRows& a, const OrphanRows& b) { return rank(a) < rank(b); });
+    orphans.insert(orphans.end(), found.begin(), found.end());
+  }
   return orphans;
 }

@@ -66,12 +66,17 @@ BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
       quoteLength == 1) {
     m_chIDQuote = static_cast<char>(quote[0]);
   }
+  SQLUINTEGER getData = 0;
+  m_bGetBoundData = telvane::db::Succeeded(SQLGetInfo(m_hdbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData,
+                                                      nullptr)) &&
+                    (getData & SQL_GD_BOUND) != 0;
   return TRUE;
 }
 
 void CDatabase::Close() {
   if (m_bConnected) SQLDisconnect(conn_.Get());
   m_bConnected = FALSE;
+  m_bGetBoundData = FALSE;
   m_hdbc = SQL_NULL_HDBC;
   conn_.Reset();
   env_.Reset();

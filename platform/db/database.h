@@ -30,6 +30,9 @@ class CDatabase {
   // The identifier quoted with the data source's quote character (doubled
   // inside), or unchanged when the source has none.
   CString QuoteName(const char* lpszName) const;
+  // Whether the driver lets SQLGetData read a column bound with SQLBindCol
+  // again (SQL_GETDATA_EXTENSIONS has SQL_GD_BOUND), an optional feature.
+  BOOL CanGetBoundData() const { return m_bGetBoundData; }
   // Calls are synchronous here; kept for the checks of exchange functions.
   BOOL IsAsyncInProgress() const { return FALSE; }
 
@@ -41,4 +44,5 @@ class CDatabase {
   BOOL m_bConnected = FALSE;
   CString m_strConnect;
   char m_chIDQuote = ' ';
+  BOOL m_bGetBoundData = FALSE;
 };

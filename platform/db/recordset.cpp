@@ -54,8 +54,8 @@ const char* KindName(int dataType) {
     case AFX_RFX_BOOL: return "yes/no (BIT)";
     case AFX_RFX_INT: return "a 16-bit integer (SMALLINT)";
     case AFX_RFX_LONG: return "a 32-bit integer (INTEGER)";
-    case AFX_RFX_DATE: return "a date (DATE or TIMESTAMP)";
-    default: return "text (CHAR, VARCHAR, LONGVARCHAR, NUMERIC or DECIMAL)";
+    case AFX_RFX_DATE: return "a date (DATE, TIME or TIMESTAMP)";
+    default: return "text (CHAR, VARCHAR, LONGVARCHAR, WCHAR, WVARCHAR, WLONGVARCHAR, NUMERIC or DECIMAL)";
   }
 }
 
@@ -148,15 +148,8 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
     CheckStmt(rc);
     if (static_cast<UINT>(count) < m_nFields) ThrowDBException(AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH);
     columns_.assign(static_cast<std::size_t>(count), ColumnInfo{});
-    for (SQLSMALLINT i = 1; i <= count; ++i) {
-      ColumnInfo& info = columns_[static_cast<std::size_t>(i - 1)];
-      SQLCHAR name[256];
-      SQLSMALLINT nameLength = 0;
-      rc = SQLDescribeCol(m_hstmt, static_cast<SQLUSMALLINT>(i), name, sizeof name, &nameLength,
-                          &info.nSQLType, &info.nPrecision, &info.nScale, &info.nNullable);
-      CheckStmt(rc);
-      info.name = reinterpret_cast<const char*>(name);
-    }
+    for (SQLSMALLINT i = 1; i <= count; ++i)
+      DescribeColumn(static_cast<SQLUSMALLINT>(i), columns_[static_cast<std::size_t>(i - 1)]);
 
     CFieldExchange bind(CFieldExchange::BindFieldToColumn, this);
     try {
@@ -182,6 +175,14 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
     throw;
   }
   return TRUE;
+}
+
+void CRecordset::DescribeColumn(SQLUSMALLINT nColumn, ColumnInfo& info) {
+  SQLCHAR name[256];
+  SQLSMALLINT nameLength = 0;
+  CheckStmt(SQLDescribeCol(m_hstmt, nColumn, name, sizeof name, &nameLength, &info.nSQLType, &info.nPrecision,
+                           &info.nScale, &info.nNullable));
+  info.name = reinterpret_cast<const char*>(name);
 }
 
 std::string CRecordset::DescribeKindMismatch(UINT nField) {
@@ -317,15 +318,9 @@ void CRecordset::ThrowDBException(RETCODE nRetCode, HSTMT hstmt) {
 
 void CRecordset::NoteConnectionError(const CDBException& error) {
   if (!ownDatabase_) return;
-  // SQLSTATE class 08 is a connection exception; a driver may also know the
-  // connection is gone without saying so in the state.
-  SQLUINTEGER dead = SQL_CD_FALSE;
-  if (error.m_strSQLState.str().rfind("08", 0) == 0 ||
-      (telvane::db::Succeeded(
-           SQLGetConnectAttr(ownDatabase_->m_hdbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
-       dead == SQL_CD_TRUE)) {
-    connectionLost_ = true;
-  }
+  // SQLSTATE class 08 is a connection exception. (The connection attribute
+  // that tells a dead connection is no option an ODBC 2 driver knows.)
+  if (error.m_strSQLState.str().rfind("08", 0) == 0) connectionLost_ = true;
 }
 
 SQLLEN* CRecordset::GetFieldLength(CFieldExchange* pFX) {

@@ -158,6 +158,10 @@ class CRecordset {
     SQLSMALLINT nNullable = SQL_NULLABLE_UNKNOWN;
   };
   const ColumnInfo* GetColumnInfo(int nColumn) const;
+  // Asks the driver for the facts of result column nColumn of the query just
+  // run (SQLDescribeCol); the exchange functions judge the column's kind by
+  // them. Raises CDBException on failure.
+  virtual void DescribeColumn(SQLUSMALLINT nColumn, ColumnInfo& info);
 
   CString m_strFilter;
   CString m_strSort;

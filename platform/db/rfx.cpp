@@ -1,12 +1,10 @@
 // The standard exchange functions for text, short, long and yes/no columns.
 #include <algorithm>
 #include <cassert>
-#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
 #include "platform/db/field_exchange.h"
@@ -17,9 +15,12 @@ namespace {
 // Most bytes one character can take in the driver's encoding.
 constexpr UINT kMaxBytesPerChar = 4;
 
+// The wide-character types are what a Unicode driver may report for the
+// same text columns; the text still arrives as SQL_C_CHAR, in the driver's
+// encoding.
 bool IsTextType(int type) {
-  return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR || type == SQL_NUMERIC ||
-         type == SQL_DECIMAL;
+  return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR || type == SQL_WCHAR ||
+         type == SQL_WVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_NUMERIC || type == SQL_DECIMAL;
 }
 
 // Most bytes asked of the driver for a text too long for its field, only to
@@ -28,8 +29,10 @@ constexpr std::size_t kMaxWholeText = std::size_t{1} << 24;
 
 // The whole text of result column nField of the current row, when the bound
 // buffer could not hold it: asked of the driver again with SQLGetData. A
-// driver need not allow that for a bound column; then nothing.
+// driver need not allow that for a bound column, and one that does not say
+// so (SQL_GETDATA_EXTENSIONS) is not asked; then nothing.
 std::optional<std::string> WholeText(CRecordset* prs, UINT nField) {
+  if (prs->m_pDatabase == nullptr || !prs->m_pDatabase->CanGetBoundData()) return std::nullopt;
   std::string whole;
   char chunk[4096];
   while (whole.size() < kMaxWholeText) {
@@ -212,49 +215,33 @@ std::string_view Trimmed(std::string_view text) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// A decimal number as a text export or a driver writes one (a sign, digits
-// with a decimal point, an exponent): whether it is 0, and whether it is
-// 0, 1 or -1. No hexadecimal, no infinity, no NaN: those are no number.
-struct NumberText {
-  bool zero = false;
-  bool plain = false;  // 0, 1 or -1
-};
-std::optional<NumberText> ReadNumberText(std::string_view text) {
+// Whether text is a decimal number as a text export or a driver writes one
+// (a sign, digits with a decimal point, an exponent), and if so whether it
+// is 0: read from its digits, so that no rounding makes a fraction 0 or 1.
+// No hexadecimal, no infinity, no NaN: those are no number.
+std::optional<bool> IsZeroNumber(std::string_view text) {
   std::size_t pos = 0;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-  const std::size_t digitsFrom = pos;
   std::size_t digits = 0;
-  while (pos < text.size() && IsDigit(text[pos])) ++pos, ++digits;
+  bool zero = true;
+  auto readDigits = [&] {
+    for (; pos < text.size() && IsDigit(text[pos]); ++pos, ++digits) zero = zero && text[pos] == '0';
+  };
+  readDigits();
   if (pos < text.size() && text[pos] == '.') {
     ++pos;
-    while (pos < text.size() && IsDigit(text[pos])) ++pos, ++digits;
+    readDigits();
   }
   if (digits == 0) return std::nullopt;
-  const std::size_t mantissaEnd = pos;
   if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
     ++pos;
     if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
-    std::size_t exponentDigits = 0;
-    while (pos < text.size() && IsDigit(text[pos])) ++pos, ++exponentDigits;
-    if (exponentDigits == 0) return std::nullopt;
+    const std::size_t exponentFrom = pos;
+    while (pos < text.size() && IsDigit(text[pos])) ++pos;
+    if (pos == exponentFrom) return std::nullopt;
   }
   if (pos != text.size()) return std::nullopt;
-  // The size alone: -1 is yes as 1 is, and -0 is 0.
-  double value = 0;
-  const std::string number(text.substr(digitsFrom));
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  (void)end;
-  NumberText read;
-  if (ec == std::errc::result_out_of_range) {
-    // Too large or too small for a double: no 0, and no plain value either;
-    // zero only when every digit of the mantissa is 0.
-    read.zero = text.substr(digitsFrom, mantissaEnd - digitsFrom).find_first_of("123456789") == std::string::npos;
-    return read;
-  }
-  if (ec != std::errc()) return std::nullopt;
-  read.zero = value == 0;
-  read.plain = value == 0 || value == 1;
-  return read;
+  return zero;
 }
 
 bool SameWord(std::string_view text, std::string_view word) {
@@ -312,9 +299,9 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
           std::string text;
           prs->GetTextConverter().Convert(bytes.data(), size, text);
           const std::string_view word = Trimmed(text);
-          if (const std::optional<NumberText> number = ReadNumberText(word)) {
-            value = number->zero ? FALSE : TRUE;
-            facts.yesNo = number->plain && word == text ? YesNo::kPlain : YesNo::kOtherNumber;
+          if (const std::optional<bool> zero = IsZeroNumber(word)) {
+            value = *zero ? FALSE : TRUE;
+            facts.yesNo = text == "0" || text == "1" || text == "-1" ? YesNo::kPlain : YesNo::kOtherNumber;
           } else if (SameWord(word, "true") || SameWord(word, "yes") || SameWord(word, "on")) {
             value = TRUE;
             facts.yesNo = YesNo::kWord;

@@ -517,7 +517,7 @@ TEST(SourceRecordsets, ErrorsOfOpenAndMoveNameTheTable) {
        "Attempt to scroll past end or before beginning of data.", named},
       {"wrong kind", table(", PPDAComment integer", ", 5"), false, AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH,
        "Unexpected column data types were returned from query.\nThe column \"PPDAComment\" of \"PPCoreDATable\" is "
-       "of the SQL type INTEGER; it is read as text (CHAR, VARCHAR, LONGVARCHAR, NUMERIC or DECIMAL).",
+       "of the SQL type INTEGER; it is read as text (CHAR, VARCHAR, LONGVARCHAR, WCHAR, WVARCHAR, WLONGVARCHAR, NUMERIC or DECIMAL).",
        ""},
       {"too long", table(", PPDAComment text", ", '" + std::string(256, 'c') + "'"), false,
        AFX_SQL_ERROR_DATA_TRUNCATED, "Data truncated",

@@ -121,6 +121,8 @@ TEST(FieldFacts, YesNoValuesOfEveryShapeAreReadWhole) {
       {"1.5", TRUE, Read::kOtherNumber, "1.5"},
       {"-0.25", TRUE, Read::kOtherNumber, "-0.25"},
       {"1e300", TRUE, Read::kOtherNumber, "1.0e+300"},  // as this driver writes it
+      {"'1.0'", TRUE, Read::kPlain, ""},  // a column of numbers stores it as the number 1
+      {"CAST('1e' AS TEXT)", FALSE, Read::kOtherText, "1e"},
       {"'True'", TRUE, Read::kWord, "True"},
       {"'FALSE'", FALSE, Read::kWord, "FALSE"},
       {"'yes'", TRUE, Read::kWord, "yes"},

@@ -1,0 +1,102 @@
+// The Windows side of the private file: its owner and access list are read
+// first; every entry that grants reading must be the owner's, the local
+// system's or the administrators'. A file without an access list can be
+// read by everyone.
+#include <windows.h>
+
+#include <aclapi.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/private_file.h"
+#include "platform/windows/wide_text.h"
+
+namespace telvane::platform {
+namespace {
+
+constexpr DWORD kMostBytes = 64 * 1024;
+
+struct LocalMemory {
+  HLOCAL memory = nullptr;
+  ~LocalMemory() {
+    if (memory != nullptr) LocalFree(memory);
+  }
+};
+
+struct FileHandle {
+  HANDLE handle;
+  ~FileHandle() {
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+  }
+};
+
+bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
+  BYTE buffer[SECURITY_MAX_SID_SIZE];
+  DWORD size = sizeof buffer;
+  return CreateWellKnownSid(type, nullptr, buffer, &size) && EqualSid(sid, buffer);
+}
+
+// Whether anyone but the owner, the system and the administrators may read.
+bool OthersMayRead(PSID owner, PACL acl) {
+  if (acl == nullptr) return true;
+  constexpr DWORD kRead = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+  for (DWORD i = 0; i < acl->AceCount; ++i) {
+    void* entry = nullptr;
+    if (!GetAce(acl, i, &entry)) return true;
+    const auto* header = static_cast<const ACE_HEADER*>(entry);
+    if (header->AceType != ACCESS_ALLOWED_ACE_TYPE) continue;
+    auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
+    if ((allowed->Mask & kRead) == 0) continue;
+    PSID sid = &allowed->SidStart;
+    if (EqualSid(sid, owner) || IsWellKnown(sid, WinLocalSystemSid) || IsWellKnown(sid, WinBuiltinAdministratorsSid))
+      continue;
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ReadPrivateFile(const std::string& path, std::string& text, std::string& why) {
+  const std::wstring wide = Widen(path);
+  PSID owner = nullptr;
+  PACL acl = nullptr;
+  LocalMemory descriptor;
+  const DWORD error = GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT,
+                                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+                                            nullptr, &acl, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.memory));
+  if (error != ERROR_SUCCESS) {
+    why = path + ": " + SystemErrorText(error);
+    return false;
+  }
+  if (OthersMayRead(owner, acl)) {
+    why = path + ": other users than you can read it; in its Properties, Security, give read access to "
+                 "yourself alone (remove Users, Everyone and Authenticated Users)";
+    return false;
+  }
+  FileHandle file{CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr)};
+  if (file.handle == INVALID_HANDLE_VALUE) {
+    why = path + ": " + SystemErrorText(GetLastError());
+    return false;
+  }
+  text.clear();
+  char buffer[4096];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file.handle, buffer, sizeof buffer, &n, nullptr)) {
+      why = path + ": " + SystemErrorText(GetLastError());
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, n);
+    if (text.size() > kMostBytes) {
+      why = path + ": longer than 64 KiB, which no connection string is";
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace telvane::platform
