@@ -405,23 +405,23 @@ class PrivateCopy {
     const fs::path base = fs::temp_directory_path(ec);
     for (int attempt = 0; attempt < 100 && folder_.empty() && !ec; ++attempt) {
       const fs::path candidate = base / ("telvane-look-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
-      if (fs::create_directory(candidate, ec)) folder_ = candidate.string();
+      if (fs::create_directory(candidate, ec)) folder_ = Utf8(candidate);
       if (ec == std::errc::file_exists) ec.clear();
     }
     if (!folder_.empty()) {
-      fs::permissions(folder_, fs::perms::owner_all, ec);
+      fs::permissions(Native(folder_), fs::perms::owner_all, ec);
       const std::string name(telvane::platform::LastPathName(store));
-      path_ = (fs::path(folder_) / name).string();
+      path_ = Utf8(Native(folder_) / Native(name));
       for (const char* suffix : {"", "-journal", "-wal"}) {
-        if (ec || !fs::exists(store + suffix)) continue;
-        fs::copy_file(store + suffix, path_ + suffix, ec);
-        if (!ec) fs::permissions(path_ + suffix, fs::perms::owner_read | fs::perms::owner_write, ec);
+        if (ec || !fs::exists(Native(store + suffix))) continue;
+        fs::copy_file(Native(store + suffix), Native(path_ + suffix), ec);
+        if (!ec) fs::permissions(Native(path_ + suffix), fs::perms::owner_read | fs::perms::owner_write, ec);
       }
     }
     files.Close(held);
     if (folder_.empty() || ec) {
       failure = store + ": a dry run reads this store from a copy (reading it where it is would change "
-                "the files beside it), and the copy could not be made in " + base.string() + " (" +
+                "the files beside it), and the copy could not be made in " + Utf8(base) + " (" +
                 ec.message() + "); make room there, or convert without a dry run";
       return;
     }
@@ -429,7 +429,7 @@ class PrivateCopy {
   }
   ~PrivateCopy() {
     std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+    if (!folder_.empty()) std::filesystem::remove_all(Native(folder_), ec);
   }
   PrivateCopy(const PrivateCopy&) = delete;
   PrivateCopy& operator=(const PrivateCopy&) = delete;
@@ -446,13 +446,21 @@ class PrivateCopy {
   }
 
  private:
+  // The program's paths are UTF-8, whatever the system's own code page.
+  static std::filesystem::path Native(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  }
+  static std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  }
   static bool Needed(const std::string& store) {
     telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
     telvane::platform::PathFacts facts;
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
       if (!files.Examine(store + suffix, false, facts)) return true;
     }
-    std::ifstream in(store, std::ios::binary);
+    std::ifstream in(Native(store), std::ios::binary);
     char header[20] = {};
     return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
   }
