@@ -191,7 +191,8 @@ class ConverterRun {
   // store folder morlex.ini names plainly is kept there for the Windows
   // program to repeat (tests/windows/same_bytes.sh): the source database,
   // telvane.ini, the arguments, the store before and after, the status.
-  // Runs that start from side files beside the store are not kept.
+  // Runs that start from side files beside the store, or from a source
+  // another process holds, are not kept.
   std::optional<fs::path> RecordBefore(const std::vector<std::string>& args) const {
     const char* into = std::getenv("TELVANE_RECORD_RUNS");
     if (into == nullptr || *into == '\0') return std::nullopt;
@@ -205,6 +206,8 @@ class ConverterRun {
     if (!fs::is_regular_file(dir_.file("source.db"), ec)) return std::nullopt;
     if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") == std::string::npos)
       return std::nullopt;  // the data source names another database
+    if (ReadText(dir_.file("odbc.ini")).find("\nTimeout=") != std::string::npos)
+      return std::nullopt;  // a source another process holds locked meanwhile
     static int count = 0;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "run";
