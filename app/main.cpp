@@ -7,6 +7,7 @@
 
 #include "app/resources.h"
 #include "app/telvane_app.h"
+#include "platform/console_text.h"
 #include "platform/desktop_module.h"
 #include "platform/interrupt.h"
 #include "platform/private_file.h"
@@ -79,12 +80,12 @@ int main(int argc, char** argv) {
   telvane::platform::InstallInterruptHandlers();
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
-      std::fputs(kUsage, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return telvane::platform::PutText(stdout, kUsage) && std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("telvane %s\n", TELVANE_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return telvane::platform::PutText(stdout, "telvane " TELVANE_VERSION "\n") && std::fflush(stdout) == 0
+                 ? 0
+                 : 1;
     }
     if (std::strcmp(argv[i], "--dry-run") == 0 || std::strcmp(argv[i], "-n") == 0) {
       theApp.m_runOptions.dryRun = true;
@@ -106,7 +107,7 @@ int main(int argc, char** argv) {
     }
     // A mistyped option must never start a conversion.
     if (argv[i][0] == '-') {
-      std::fprintf(stderr, "telvane: unknown option \"%s\"\n%s", argv[i], kUsage);
+      telvane::platform::PutText(stderr, std::string("telvane: unknown option \"") + argv[i] + "\"\n" + kUsage);
       return 1;
     }
   }

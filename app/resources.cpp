@@ -94,14 +94,14 @@ constexpr DialogResource kDialogs[] = {
 };
 
 constexpr VersionStringEntry kVersionStrings[] = {
-    {"CompanyName", ""},
+    {"CompanyName", "Telvane"},
     {"FileDescription", "Personal Conversion"},
     {"FileVersion", "1.0.001"},
-    {"InternalName", ""},
+    {"InternalName", "telvane"},
     {"LegalCopyright", ""},
     {"LegalTrademarks", ""},
-    {"OriginalFilename", ""},
-    {"ProductName", ""},
+    {"OriginalFilename", "telvane.exe"},
+    {"ProductName", "Telvane"},
     {"ProductVersion", "1.0.001"},
 };
 
@@ -109,8 +109,8 @@ constexpr VersionResource kVersion = {
     VS_VERSION_INFO,
     {1, 0, 0, 1},
     {1, 0, 0, 1},
-    VS_FF_DEBUG | VS_FF_PRERELEASE | VS_FF_PRIVATEBUILD,
-    VOS__WINDOWS16,
+    0,  // a release: no debug, pre-release or private build
+    VOS_NT_WINDOWS32,
     VFT_APP,
     0x0409,
     1252,

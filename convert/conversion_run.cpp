@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <limits>
 #include <optional>
 #include <set>
 #include <utility>
@@ -23,6 +24,7 @@
 #include "platform/local_time.h"
 #include "platform/replacing_file.h"
 #include "platform/shown_text.h"
+#include "platform/text_file.h"
 #include "source/source_check.h"
 #include "store/blockfile.h"
 #include "store/ppstore.h"
@@ -87,11 +89,12 @@ std::string InterruptedText(int signal, const std::string& storePath) {
          " was left as it was. Start the conversion again to convert.";
 }
 
-// A person's name as the report shows it. Names are Windows-1252; the
-// report is UTF-8.
+// A person's name as the report and every message show it. Names are
+// Windows-1252; the report is UTF-8. What cannot be seen or could start a
+// line of its own is written out.
 std::string PersonName(const CString& first, const CString& last) {
   const Windows1252ToUtf8 toUtf8;
-  return toUtf8(first.str()) + " " + toUtf8(last.str());
+  return ShownText(toUtf8(first.str())) + " " + ShownText(toUtf8(last.str()));
 }
 
 std::string ConvertedAlreadyText(const std::string& storePath, const ConversionReport& report) {
@@ -144,13 +147,16 @@ std::string ReportFileText(const ConversionReport& report, const std::string& st
   return text;
 }
 
-// The closing summary of a completed run.
-std::string SummaryText(const ConversionReport& report, const std::string& reportPath) {
+// The closing summary of a completed run: the rows an item names up to
+// kRowsShown each, the report file names them all (`rowsShown`: how many
+// when there is no report file to name the rest).
+std::string SummaryText(const ConversionReport& report, const std::string& reportPath,
+                        std::size_t rowsShown = kRowsShown) {
   std::string text = report.ChangesData()
                          ? "The conversion is complete, but not everything was stored as it was read: "
                          : "The conversion is complete: ";
   text += report.CountsText() + "\n";
-  text += report.ItemsText();
+  text += report.ItemsText(false, rowsShown);
   bool makeRoom = false;
   for (const ReportItem& item : report.Items()) {
     makeRoom = makeRoom || item.kind == ReportItem::Kind::kNoRoom || item.kind == ReportItem::Kind::kListFull;
@@ -239,11 +245,11 @@ class LongTexts {
       // A person row: its own key and names (as far as they were read).
       Note(persons->m_PPNum, PersonName(persons->m_PPPIFirstName, persons->m_PPPILastName), *persons, text);
     });
-    Watch(sets.contacts, currentName);
-    Watch(sets.conditions, currentName);
-    Watch(sets.allergies, currentName);
-    Watch(sets.medications, currentName);
-    Watch(sets.vaccinations, currentName);
+    Watch(sets.contacts, &CAccPHSet::m_PPPHNum, &CAccPHSet::m_PPPHName, currentName);
+    Watch(sets.conditions, &CAccCHSet::m_PPCHNum, &CAccCHSet::m_PPCHCondition, currentName);
+    Watch(sets.allergies, &CAccDASet::m_PPDANum, &CAccDASet::m_PPDADrugName, currentName);
+    Watch(sets.medications, &CAccMHSet::m_PPMHNum, &CAccMHSet::m_PPMHDrugName, currentName);
+    Watch(sets.vaccinations, &CAccVHSet::m_PPVHNum, &CAccVHSet::m_PPVHType, currentName);
   }
   ~LongTexts() {
     for (CRecordset* set : std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
@@ -271,18 +277,25 @@ class LongTexts {
   }
 
  private:
-  // A child row's person is the one being converted, whose rows are read.
+  // A child row's person is the one being converted, whose rows are read;
+  // the row itself is named by its row number and name text, as the report
+  // names rows.
   template <class Set>
-  void Watch(Set* set, const std::string& currentName) {
-    set->SetLongTextHandler([this, set, &currentName](const CRecordset::LongText& text) {
-      Note(set->m_PPNum, currentName, *set, text);
+  void Watch(Set* set, std::int32_t Set::*number, CString Set::*name, const std::string& currentName) {
+    set->SetLongTextHandler([this, set, number, name, &currentName](const CRecordset::LongText& text) {
+      std::optional<long long> shown;
+      if (!set->IsFieldNull(&(set->*number))) shown = set->*number;
+      const Windows1252ToUtf8 toUtf8;
+      Note(set->m_PPNum, currentName, *set, text,
+           SourceRowName(set->GetFieldName(&(set->*number)), shown, toUtf8((set->*name).str())));
     });
   }
-  void Note(std::int16_t key, const std::string& name, CRecordset& set, const CRecordset::LongText& text) {
+  void Note(std::int16_t key, const std::string& name, CRecordset& set, const CRecordset::LongText& text,
+            const std::string& row = "") {
     ++count_;
     limit_ = text.limit;
     lines_ += "  person " + std::to_string(key) + " " + name + ", " + set.GetDefaultSQL().str() + "." +
-              text.column + ": the text has " +
+              text.column + (row.empty() ? "" : " in " + row) + ": the text has " +
               (text.chars ? std::to_string(*text.chars) : "more than " + std::to_string(text.limit)) +
               " characters; at most " + std::to_string(text.limit) + " fit\n";
   }
@@ -545,7 +558,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
       const std::string rows = orphan.rows == 1 ? "1 row" : std::to_string(orphan.rows) + " rows";
       report.Add(ReportItem::Kind::kOrphanRows, orphan.table, "PPNum",
                  orphan.key.empty() ? rows + " without a key, so of no person: not converted"
-                                    : rows + " with the key " + orphan.key +
+                                    : rows + " with the key " + ShownText(orphan.key) +
                                           ", which no person has: not converted");
     }
   } catch (const CDBException& e) {
@@ -674,7 +687,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
-  if (!reportFile.Write(EscapeControls(ReportFileText(report, shownPath, options_)), why) ||
+  if (!reportFile.Write(
+          telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath, options_))), why) ||
       !reportFile.Commit(why)) {
     return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
                       shownPath + ". " + kStoreUnchanged,

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/shown_text.h"
+
 namespace telvane::convert {
 namespace {
 
@@ -11,7 +13,15 @@ std::string Count(long n, const char* one, const char* many) {
 
 }  // namespace
 
-std::string ReportItem::Line() const {
+std::string QuotedSourceText(std::string_view utf8) { return "\"" + ShownText(utf8) + "\""; }
+
+std::string SourceRowName(const std::string& numberColumn, std::optional<long long> number,
+                          std::string_view nameUtf8) {
+  return "row " + numberColumn + " " + (number ? std::to_string(*number) : std::string("(empty)")) + " " +
+         QuotedSourceText(nameUtf8);
+}
+
+std::string ReportItem::Line(std::size_t rowsShown) const {
   std::string line;
   if (key) {
     line = "person " + std::to_string(*key);
@@ -22,8 +32,16 @@ std::string ReportItem::Line() const {
     line += table;
     if (!column.empty()) line += "." + column;
   }
+  if (!row.empty()) line += (line.empty() ? "" : " in ") + row;
   if (!line.empty()) line += ": ";
-  return line + what;
+  line += what;
+  if (rows.empty()) return line;
+  line += ":";
+  for (std::size_t i = 0; i < rows.size() && i < rowsShown; ++i) line += "\n    " + rows[i];
+  if (rows.size() > rowsShown) {
+    line += "\n    and " + std::to_string(rows.size() - rowsShown) + " more, all named in the report";
+  }
+  return line;
 }
 
 void ConversionReport::BeginPerson(int key, std::string name) {
@@ -67,11 +85,19 @@ void ConversionReport::Add(ReportItem::Kind kind, std::string table, std::string
   }
   ReportItem item;
   item.kind = kind;
-  item.key = key_;
-  item.name = name_;
   item.table = std::move(table);
   item.column = std::move(column);
   item.what = std::move(what);
+  Add(std::move(item));
+}
+
+void ConversionReport::Add(ReportItem item) {
+  if (item.kind == ReportItem::Kind::kLongComment) {
+    Add(item.kind, std::move(item.table), std::move(item.column), std::move(item.what));
+    return;
+  }
+  item.key = key_;
+  item.name = name_;
   items_.push_back(std::move(item));
 }
 
@@ -91,12 +117,12 @@ std::string ConversionReport::CountsText(bool dryRun) const {
          Count(c.vaccinations, "vaccination", "vaccinations") + ".";
 }
 
-std::string ConversionReport::ItemsText(bool dryRun) const {
+std::string ConversionReport::ItemsText(bool dryRun, std::size_t rowsShown) const {
   std::string changes;
   std::string information;
   std::size_t changed = 0;
   for (const ReportItem& item : items_) {
-    (item.ChangesData() ? changes : information) += "  " + item.Line() + "\n";
+    (item.ChangesData() ? changes : information) += "  " + item.Line(rowsShown) + "\n";
     changed += item.ChangesData() ? 1 : 0;
   }
   std::string text;

@@ -6,14 +6,30 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace telvane::convert {
 
 // The longest comment the new edition shows whole.
 inline constexpr int kLongCommentChars = 127;
+// The rows of one item (a full list's rows left out, say) the closing
+// summary names; the report file names them all.
+inline constexpr std::size_t kRowsShown = 10;
+
+// A text read from the source as every item shows it: in double quotes,
+// with line breaks, tabs, the other control characters and what cannot be
+// seen written out (ShownText). `utf8` is the text in UTF-8.
+std::string QuotedSourceText(std::string_view utf8);
+
+// A row of a child table as the user finds it in the source: by the
+// table's own row number and its name text, as `row PPCHNum 7 "Gout"`;
+// `row PPCHNum (empty) "Gout"` for a row without a number.
+std::string SourceRowName(const std::string& numberColumn, std::optional<long long> number,
+                          std::string_view nameUtf8);
 
 struct ReportItem {
   enum class Kind {
@@ -37,13 +53,18 @@ struct ReportItem {
   std::string name;        // the person's name (UTF-8), when known
   std::string table;
   std::string column;      // empty when the item concerns no one column
+  std::string row;         // the row of a child table it concerns (SourceRowName); empty for none
   std::string what;        // what happened, in words
+  std::vector<std::string> rows;  // the rows it names, one line each: a full list's rows left out
+                                  // (SourceRowName), a column's rows with a time of day
 
   // Whether this item means that something was stored differently or left
   // out (every kind but the long comment, which is stored whole).
   bool ChangesData() const { return kind != Kind::kLongComment; }
-  // One line: "person 3 Ann Lee, PPCorePHTable.PPPHName: ...".
-  std::string Line() const;
+  // The item: "person 3 Ann Lee, PPCorePHTable.PPPHName in row PPPHNum 4
+  // "Dr Lee": ...", then the rows it names, one line each, at most
+  // `rowsShown` of them and a line that counts the others.
+  std::string Line(std::size_t rowsShown = std::numeric_limits<std::size_t>::max()) const;
 };
 
 // What a run stored, by kind.
@@ -66,6 +87,8 @@ class ConversionReport {
   // long comment is counted instead: the person gets one item for all of
   // them when EndPerson is called.
   void Add(ReportItem::Kind kind, std::string table, std::string column, std::string what);
+  // The same for an item made whole but for the person, which it is given.
+  void Add(ReportItem item);
 
   StoredCounts& Counts() { return counts_; }
   const StoredCounts& Counts() const { return counts_; }
@@ -76,9 +99,11 @@ class ConversionReport {
   // "6 persons converted, with 18 contacts, 48 conditions, ..."; for a dry
   // run "6 persons would be converted, ...".
   std::string CountsText(bool dryRun = false) const;
-  // The items, one line each: those that change data under a heading that
-  // counts them, then those for information under theirs; "" when none.
-  std::string ItemsText(bool dryRun = false) const;
+  // The items, one line each (and the rows they name, at most `rowsShown`
+  // of each item's): those that change data under a heading that counts
+  // them, then those for information under theirs; "" when none.
+  std::string ItemsText(bool dryRun = false,
+                        std::size_t rowsShown = std::numeric_limits<std::size_t>::max()) const;
 
  private:
   std::optional<int> key_;

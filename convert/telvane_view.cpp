@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,10 +23,12 @@ namespace {
 
 constexpr int kLongComment = telvane::convert::kLongCommentChars;
 
-// Counts a comment too long for the new edition to show. The counter stops at
-// its largest value: wrapping to a negative count would withhold the notice.
-void CountLongComment(const CString& comment, std::int16_t* nStrCount) {
-  if (comment.GetLength() > kLongComment && *nStrCount < INT16_MAX) ++*nStrCount;
+// Counts a comment too long for the new edition to show, once the store has
+// taken its row: a comment of a row left out is not in the store. The
+// counter stops at its largest value: wrapping to a negative count would
+// withhold the notice.
+void CountLongComment(bool stored, const CString& comment, std::int16_t* nStrCount) {
+  if (stored && comment.GetLength() > kLongComment && *nStrCount < INT16_MAX) ++*nStrCount;
 }
 
 // The texts of a source date as the conversion makes them: month and day
@@ -97,45 +100,59 @@ std::string ColumnOf(CRecordset* set, const void* pv) {
 
 std::string Quoted(const CString& text) {
   const Windows1252ToUtf8 toUtf8;
-  return "\"" + toUtf8(text.str()) + "\"";
+  return telvane::convert::QuotedSourceText(toUtf8(text.str()));
 }
 
 // The times of day that the dates of a person's rows of one table held
 // besides the day, which the store does not keep: gathered per column while
-// the rows are converted, one item per column when they are done.
+// the rows are converted, one item per column when they are done, which
+// names each row of a child table with its date and time.
 class TimesOnDates {
  public:
   TimesOnDates(ConversionReport* report, CRecordset* set) : report_(report), set_(set) {}
   ~TimesOnDates() {
     if (report_ == nullptr) return;
-    for (const auto& [column, dates] : columns_) {
-      std::string list;
-      for (const std::string& date : dates) list += (list.empty() ? "" : ", ") + date;
+    for (auto& [column, dates] : columns_) {
       const bool one = dates.size() == 1;
-      report_->Add(ReportItem::Kind::kTimeOnDate, set_->GetDefaultSQL().str(), column,
-                   std::to_string(dates.size()) + (one ? " row holds" : " rows hold") +
-                       " a time of day beside the date, which the store does not keep (" + list +
-                       "); stored as the " + (one ? "date" : "dates") + " alone");
+      ReportItem item;
+      item.kind = ReportItem::Kind::kTimeOnDate;
+      item.table = set_->GetDefaultSQL().str();
+      item.column = column;
+      item.what = std::to_string(dates.size()) + (one ? " row holds" : " rows hold") +
+                  " a time of day beside the date, which the store does not keep";
+      std::string list;
+      for (auto& [row, date] : dates) {
+        if (row.empty()) {
+          list += (list.empty() ? "" : ", ") + date;
+        } else {
+          item.rows.push_back(row + ": " + date);
+        }
+      }
+      if (!list.empty()) item.what += " (" + list + ")";
+      item.what += std::string("; stored as the ") + (one ? "date" : "dates") + " alone";
+      report_->Add(std::move(item));
     }
   }
   TimesOnDates(const TimesOnDates&) = delete;
   TimesOnDates& operator=(const TimesOnDates&) = delete;
 
-  // A date of a stored row, as "1995-10-20 14:35:00".
-  void Add(const std::string& column, std::string date) {
+  // A date of a stored row (SourceRowName; empty for the person's own row),
+  // as "1995-10-20 14:35:00".
+  void Add(const std::string& column, const std::string& row, std::string date) {
     for (auto& [known, dates] : columns_) {
       if (known == column) {
-        dates.push_back(std::move(date));
+        dates.emplace_back(row, std::move(date));
         return;
       }
     }
-    columns_.push_back({column, {std::move(date)}});
+    columns_.push_back({column, {{row, std::move(date)}}});
   }
 
  private:
   ConversionReport* report_;
   CRecordset* set_;
-  std::vector<std::pair<std::string, std::vector<std::string>>> columns_;
+  // column -> the rows and their dates and times
+  std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> columns_;
 };
 
 // What the store does not keep of one source row, collected while the row is
@@ -144,13 +161,28 @@ class TimesOnDates {
 // the table's TimesOnDates.
 class RowCheck {
  public:
+  // A row of the person table, which its person names.
   RowCheck(ConversionReport* report, CRecordset* set, TimesOnDates* times = nullptr)
       : report_(report), set_(set), times_(times) {}
+  // A row of a child table, named by its row number and its name text.
+  RowCheck(ConversionReport* report, CRecordset* set, std::int32_t& number, const CString& name,
+           TimesOnDates* times = nullptr)
+      : report_(report), set_(set), times_(times) {
+    if (report_ == nullptr) return;
+    std::optional<long long> shown;
+    if (!set_->IsFieldNull(&number)) shown = number;
+    const Windows1252ToUtf8 toUtf8;
+    row_ = telvane::convert::SourceRowName(ColumnOf(set_, &number), shown, toUtf8(name.str()));
+  }
   ~RowCheck() {
     if (report_ == nullptr) return;
-    for (ReportItem& item : items_) report_->Add(item.kind, set_->GetDefaultSQL().str(), item.column, item.what);
+    for (ReportItem& item : items_) {
+      item.table = set_->GetDefaultSQL().str();
+      item.row = row_;
+      report_->Add(std::move(item));
+    }
     if (times_ != nullptr) {
-      for (auto& [column, date] : timesOnDates_) times_->Add(column, std::move(date));
+      for (auto& [column, date] : timesOnDates_) times_->Add(column, row_, std::move(date));
     }
   }
   RowCheck(const RowCheck&) = delete;
@@ -160,6 +192,8 @@ class RowCheck {
     items_.clear();
     timesOnDates_.clear();
   }
+  // The row as the report names it; empty for a row of the person table.
+  const std::string& Name() const { return row_; }
 
   // The store's field `stored` after its setter took `value`.
   void Text(const CString& value, const char* stored) {
@@ -276,33 +310,43 @@ class RowCheck {
   ConversionReport* report_;
   CRecordset* set_;
   TimesOnDates* times_;
+  std::string row_;
   std::vector<ReportItem> items_;
   std::vector<std::pair<std::string, std::string>> timesOnDates_;  // column, date and time
 };
 
 // The rows of one list of a person: how many the store took, added to the
-// run's counts; a list that could not take them all is reported.
+// run's counts; a list that could not take them all is reported with the
+// rows it left out.
 class ListCount {
  public:
   ListCount(ConversionReport* report, CRecordset* set, const char* noun, long StoredCounts::*count)
       : report_(report), set_(set), noun_(noun), count_(count) {}
   ~ListCount() {
-    if (report_ == nullptr || stored_ == rows_) return;
-    report_->Add(ReportItem::Kind::kListFull, set_->GetDefaultSQL().str(), "",
-                 "the list is full: " + std::to_string(stored_) + " of " + std::to_string(rows_) + " " +
-                     noun_ + " stored, " + std::to_string(rows_ - stored_) + " left out");
+    if (report_ == nullptr || leftOut_.empty()) return;
+    ReportItem item;
+    item.kind = ReportItem::Kind::kListFull;
+    item.table = set_->GetDefaultSQL().str();
+    item.what = "the list is full: " + std::to_string(stored_) + " of " + std::to_string(rows_) + " " + noun_ +
+                " stored, " + std::to_string(leftOut_.size()) + " left out";
+    item.rows = std::move(leftOut_);
+    report_->Add(std::move(item));
   }
   ListCount(const ListCount&) = delete;
   ListCount& operator=(const ListCount&) = delete;
 
-  void Stored(bool taken, RowCheck& row) {
+  // Whether the store took the row; what the row check noted of a row left
+  // out is dropped, the row itself named among those left out.
+  bool Stored(bool taken, RowCheck& row) {
     ++rows_;
     if (!taken) {
+      leftOut_.push_back(row.Name());
       row.Discard();
-      return;
+      return false;
     }
     ++stored_;
     if (report_ != nullptr) ++(report_->Counts().*count_);
+    return true;
   }
 
  private:
@@ -312,6 +356,7 @@ class ListCount {
   long StoredCounts::*count_;
   long rows_ = 0;
   long stored_ = 0;
+  std::vector<std::string> leftOut_;
 };
 
 // The run's presentation through the framework: the document's progress
@@ -461,7 +506,7 @@ void CTelvaneView::UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::u
   ListCount list(m_pReport, s, "contacts", &StoredCounts::contacts);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
-    RowCheck row(m_pReport, s);
+    RowCheck row(m_pReport, s, s->m_PPPHNum, s->m_PPPHName);
     // Every row starts from a fresh entry, so nothing of one contact reaches
     // the next.
     QORProfPhoneNumbers PhoneNumber;
@@ -538,13 +583,12 @@ void CTelvaneView::UpdateCondition(QORProfile* Profile, std::int16_t nPerson, st
   TimesOnDates times(m_pReport, s);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
-    RowCheck row(m_pReport, s, &times);
+    RowCheck row(m_pReport, s, s->m_PPCHNum, s->m_PPCHCondition, &times);
     Condition.SetCondition(s->m_PPCHCondition);
     row.Text(s->m_PPCHCondition, Condition.m_Condition);
     Condition.SetStartDate(row.Date(s->m_PPCHStartDate));
     Condition.SetDiagnosedDate(row.Date(s->m_PPCHDiagDate));
     Condition.SetEndDate(row.Date(s->m_PPCHEndDate));
-    CountLongComment(s->m_PPCHComment, nStrCount);
     Condition.SetComment(s->m_PPCHComment);
     row.Text(s->m_PPCHComment, Condition.m_Comment);
     row.Comment(s->m_PPCHComment);
@@ -552,7 +596,8 @@ void CTelvaneView::UpdateCondition(QORProfile* Profile, std::int16_t nPerson, st
     // it took the record is read from the count.
     const std::int16_t before = Profile->GetNumConditions(id);
     Condition.Store(id, Profile);
-    list.Stored(Profile->GetNumConditions(id) > before, row);
+    const bool stored = list.Stored(Profile->GetNumConditions(id) > before, row);
+    CountLongComment(stored, s->m_PPCHComment, nStrCount);
     s->MoveNext();
   }
   s->Close();
@@ -567,14 +612,14 @@ void CTelvaneView::UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson,
   ListCount list(m_pReport, s, "drug allergies", &StoredCounts::allergies);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
-    RowCheck row(m_pReport, s);
+    RowCheck row(m_pReport, s, s->m_PPDANum, s->m_PPDADrugName);
     DrugAllergy.SetDrugName(s->m_PPDADrugName);
     row.Text(s->m_PPDADrugName, DrugAllergy.m_DrugName);
-    CountLongComment(s->m_PPDAComment, nStrCount);
     DrugAllergy.SetComment(s->m_PPDAComment);
     row.Text(s->m_PPDAComment, DrugAllergy.m_Comment);
     row.Comment(s->m_PPDAComment);
-    list.Stored(DrugAllergy.Store(id, Profile) != 0, row);
+    const bool stored = list.Stored(DrugAllergy.Store(id, Profile) != 0, row);
+    CountLongComment(stored, s->m_PPDAComment, nStrCount);
     s->MoveNext();
   }
   s->Close();
@@ -590,16 +635,16 @@ void CTelvaneView::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson,
   TimesOnDates times(m_pReport, s);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
-    RowCheck row(m_pReport, s, &times);
+    RowCheck row(m_pReport, s, s->m_PPMHNum, s->m_PPMHDrugName, &times);
     Medication.SetDrugName(s->m_PPMHDrugName);
     row.Text(s->m_PPMHDrugName, Medication.m_DrugName);
     Medication.SetStartDate(row.Date(s->m_PPMHStartedTaking));
     Medication.SetEndDate(row.Date(s->m_PPMHStoppedTaking));
-    CountLongComment(s->m_PPMHComment, nStrCount);
     Medication.SetComment(s->m_PPMHComment);
     row.Text(s->m_PPMHComment, Medication.m_Comment);
     row.Comment(s->m_PPMHComment);
-    list.Stored(Medication.Store(id, Profile) != 0, row);
+    const bool stored = list.Stored(Medication.Store(id, Profile) != 0, row);
+    CountLongComment(stored, s->m_PPMHComment, nStrCount);
     s->MoveNext();
   }
   s->Close();
@@ -615,7 +660,7 @@ void CTelvaneView::UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson,
   TimesOnDates times(m_pReport, s);
   if (s->IsBOF() && s->IsEOF()) return;
   while (!s->IsEOF()) {
-    RowCheck row(m_pReport, s, &times);
+    RowCheck row(m_pReport, s, s->m_PPVHNum, s->m_PPVHType, &times);
     Vaccination.SetVaccination(s->m_PPVHType);
     row.Text(s->m_PPVHType, Vaccination.m_Vaccination);
     Vaccination.SetDate(row.Date(s->m_PPVHDateReceived));

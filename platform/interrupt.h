@@ -30,7 +30,12 @@ void FixOutcome(const std::string& words, int status);
 // then forgotten: the caller acts upon it.
 int TakeInterrupt();
 
-// "SIGINT", "SIGTERM", "SIGHUP", or "signal N".
+// "SIGINT", "SIGTERM", "SIGHUP" (on Windows also "log-off or shut-down"),
+// or "a signal".
 const char* InterruptName(int signal);
+
+// The class of the Windows build's hidden window that takes the session's
+// end (WM_QUERYENDSESSION, WM_ENDSESSION) as an interrupt request.
+inline constexpr wchar_t kSessionWindowClass[] = L"TelvaneSessionEnd";
 
 }  // namespace telvane::platform

@@ -49,7 +49,7 @@ inline constexpr WORD VK_F6 = 0x75;
 inline constexpr DWORD VS_FF_DEBUG = 0x01;
 inline constexpr DWORD VS_FF_PRERELEASE = 0x02;
 inline constexpr DWORD VS_FF_PRIVATEBUILD = 0x08;
-inline constexpr DWORD VOS__WINDOWS16 = 0x00000001;
+inline constexpr DWORD VOS_NT_WINDOWS32 = 0x00040004;
 inline constexpr DWORD VFT_APP = 0x00000001;
 
 // The control identifier of controls nobody addresses.

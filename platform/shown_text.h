@@ -15,3 +15,12 @@
 // the text out. Backslashes are not doubled, so paths read as they are; the
 // result is for reading, not for turning back into the text.
 std::string EscapeControls(std::string_view utf8);
+
+// A text from outside the program (a name or a value read from the source)
+// as it stands inside a line the program writes: escaped as EscapeControls
+// escapes, and line feed and tab too (\x0A, \x09), so that the text cannot
+// start a line of its own or move the rest of one; and every character a
+// reader cannot see or cannot tell from a plain space (no-break and other
+// spaces, zero-width characters, the marks of writing direction, the soft
+// hyphen) by its code, as <U+00A0>.
+std::string ShownText(std::string_view utf8);

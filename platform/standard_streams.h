@@ -10,4 +10,10 @@ namespace telvane::platform {
 // when one stays closed (nothing can then be written safely).
 bool EnsureStandardStreams();
 
+// Set by the Windows build's console launcher (telvane.com) for the program
+// it starts: the program then attaches to the launcher's console and opens
+// there each standard stream it was given none for. (The program removes it
+// from its own environment, so that nothing it starts inherits it.)
+inline constexpr char kConsoleLauncherVariable[] = "TELVANE_CONSOLE_LAUNCHER";
+
 }  // namespace telvane::platform

@@ -1,11 +1,10 @@
 // Plain-text drawing of windows and boxes.
 #include "platform/terminal_presentation.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
 
+#include "platform/console_text.h"
 #include "platform/shown_text.h"
 
 namespace {
@@ -36,8 +35,7 @@ bool IsErrorIcon(UINT style) {
 // texts may come from the source database or a driver, and a terminal would
 // obey the controls in them.
 void PutLine(std::FILE* to, std::string_view text) {
-  std::fputs(EscapeControls(text).c_str(), to);
-  std::fputc('\n', to);
+  telvane::platform::PutText(to, EscapeControls(text) + "\n");
 }
 
 std::string_view OrEmpty(const char* text) { return text != nullptr ? text : ""; }
@@ -55,8 +53,8 @@ std::string WithoutMnemonic(std::string_view text) {
 }  // namespace
 
 TerminalPresentation::TerminalPresentation()
-    : TerminalPresentation(stdout, stderr, stdin, isatty(STDOUT_FILENO) == 1,
-                           isatty(STDIN_FILENO) == 1) {}
+    : TerminalPresentation(stdout, stderr, stdin, telvane::platform::IsTerminal(stdout),
+                           telvane::platform::IsTerminal(stdin)) {}
 
 TerminalPresentation::TerminalPresentation(std::FILE* out, std::FILE* err,
                                            std::FILE* in, bool out_is_terminal,
@@ -66,7 +64,7 @@ TerminalPresentation::TerminalPresentation(std::FILE* out, std::FILE* err,
 
 void TerminalPresentation::EndProgressLine() {
   if (!progress_line_) return;
-  std::fputc('\n', out_);
+  telvane::platform::PutText(out_, "\n");
   std::fflush(out_);
   progress_line_ = false;
 }
@@ -75,9 +73,7 @@ void TerminalPresentation::WaitForEnter() {
   std::fflush(out_);
   std::fflush(err_);
   if (!in_is_terminal_ || in_ == nullptr) return;
-  int c;
-  while ((c = std::fgetc(in_)) != EOF && c != '\n') {
-  }
+  telvane::platform::SkipLine(in_);
 }
 
 void TerminalPresentation::ShowModeless(HWND hwnd, const DialogResource& dialog) {
@@ -104,8 +100,8 @@ void TerminalPresentation::DestroyModeless(HWND hwnd) {
 
 void TerminalPresentation::ProgressStep(long converted) {
   if (!out_is_terminal_ || shown_.empty()) return;
-  std::fprintf(out_, "\r%ld %s converted so far", converted,
-               converted == 1 ? "person" : "persons");
+  telvane::platform::PutText(out_, "\r" + std::to_string(converted) +
+                                       (converted == 1 ? " person" : " persons") + " converted so far");
   std::fflush(out_);
   progress_line_ = true;
 }

@@ -11,13 +11,13 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/shown_text.h"
+
 namespace {
 
 // The lowest and highest key the person key (a 16-bit number) can hold.
 constexpr long long kLowestKey = -32768;
 constexpr long long kHighestKey = 32767;
-// Keys named in a message at most; the rest are counted.
-constexpr int kKeysNamed = 20;
 
 // Opens the recordset with a filter that matches nothing, then closes it.
 void OpenEmpty(CRecordset& set) {
@@ -123,27 +123,19 @@ PersonKeys ReadPersonKeys(CAccPISet& persons) {
   PersonKeys result;
   for (const auto& entry : given) result.keys.insert(entry.first);
 
+  // Every key is named, however many: the message is all there is of a
+  // refused run, and the user needs each to mend the source.
   std::string& problems = result.problems;
-  int named = 0;
-  int unnamed = 0;
-  auto name = [&](const std::string& line) {
-    if (named < kKeysNamed) {
-      problems += "\n  " + line;
-      ++named;
-    } else {
-      ++unnamed;
-    }
-  };
+  auto name = [&](const std::string& line) { problems += "\n  " + line; };
   auto persons_ = [](int n) { return n == 1 ? std::string("1 person") : std::to_string(n) + " persons"; };
   for (const auto& [key, count] : unusable) {
-    name("PPNum " + key + ": outside -32768 to 32767 or not a whole number (" + persons_(count) + ")");
+    name("PPNum " + ShownText(key) + ": outside -32768 to 32767 or not a whole number (" + persons_(count) + ")");
   }
   for (const auto& [key, count] : given) {
     if (count > 1) name("PPNum " + std::to_string(key) + ": given to " + persons_(count));
   }
   if (withoutKey > 0) name("no PPNum: " + persons_(withoutKey));
   if (problems.empty()) return result;
-  if (unnamed > 0) problems += "\n  and " + std::to_string(unnamed) + " more";
   problems = "The person table \"" + persons.GetDefaultSQL().str() +
          "\" has keys that cannot tell its persons apart, so their rows in the other tables could "
          "reach the wrong person:" +

@@ -192,7 +192,11 @@ std::string CRecordset::DescribeKindMismatch(UINT nField) {
   fx.m_pfi = &info;
   Exchange(fx);
   const ColumnInfo* column = GetColumnInfo(static_cast<int>(nField));
-  const std::string name = column != nullptr && !column->name.empty() ? column->name : info.strName.str();
+  // The column as the program asks for it: a driver may report it otherwise
+  // (PostgreSQL folds unquoted names to lower case).
+  const std::string name = !info.strName.str().empty() ? info.strName.str()
+                           : column != nullptr         ? column->name
+                                                       : std::string();
   std::string text = "The column \"" + name + "\" of \"" + GetDefaultSQL().str() + "\" is of the SQL type " +
                      (column != nullptr ? SqlTypeName(column->nSQLType) : std::string("unknown")) +
                      "; it is read as " + KindName(info.nDataType) + ".";
@@ -264,6 +268,15 @@ void CRecordset::Exchange(CFieldExchange& fx) {
   DoFieldExchange(&fx);
   assert(fx.m_nFields == m_nFields && "m_nFields must count the exchange calls for result columns");
   assert(fx.m_nParams == m_nParams && "m_nParams must count the exchange calls for parameters");
+}
+
+std::string CRecordset::GetFieldName(const void* pv) {
+  CFieldInfo info;
+  info.pv = const_cast<void*>(pv);
+  CFieldExchange fx(CFieldExchange::GetFieldInfoValue, this);
+  fx.m_pfi = &info;
+  Exchange(fx);
+  return info.pv == pv && fx.m_bFieldFound ? info.strName.str() : std::string();
 }
 
 BOOL CRecordset::IsFieldNull(void* pv) {

@@ -95,6 +95,10 @@ class CRecordset {
   // field's exchange function fills them in as it fixes the member up.
   const FieldFacts* GetFieldFacts(const void* pv) const;
 
+  // The column name of the field whose member is at pv, as the exchange
+  // binds it; empty for no such field.
+  std::string GetFieldName(const void* pv);
+
   // Status of the field whose member is at pv (nullptr: any result column).
   BOOL IsFieldNull(void* pv);
   BOOL IsFieldDirty(void* pv);

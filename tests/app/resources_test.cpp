@@ -122,8 +122,9 @@ TEST(Resources, Version) {
   EXPECT_EQ((std::array{v->product_version[0], v->product_version[1], v->product_version[2],
                         v->product_version[3]}),
             (std::array<WORD, 4>{1, 0, 0, 1}));
-  EXPECT_EQ(v->file_flags, VS_FF_DEBUG | VS_FF_PRERELEASE | VS_FF_PRIVATEBUILD);
-  EXPECT_EQ(v->file_os, VOS__WINDOWS16);
+  // A release for 32- and 64-bit Windows.
+  EXPECT_EQ(v->file_flags & (VS_FF_DEBUG | VS_FF_PRERELEASE | VS_FF_PRIVATEBUILD), 0u);
+  EXPECT_EQ(v->file_os, VOS_NT_WINDOWS32);
   EXPECT_EQ(v->file_type, VFT_APP);
   EXPECT_EQ(v->language, 0x0409);
   EXPECT_EQ(v->code_page, 1252);
@@ -134,6 +135,12 @@ TEST(Resources, Version) {
       EXPECT_EQ(value, "1.0.001");
     } else if (key == "FileDescription") {
       EXPECT_EQ(value, "Personal Conversion");
+    } else if (key == "CompanyName" || key == "ProductName") {
+      EXPECT_EQ(value, "Telvane") << key;
+    } else if (key == "InternalName") {
+      EXPECT_EQ(value, "telvane");
+    } else if (key == "OriginalFilename") {
+      EXPECT_EQ(value, "telvane.exe");
     } else {
       EXPECT_EQ(value, "") << key;
     }

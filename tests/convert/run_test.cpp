@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -208,11 +209,13 @@ class ConverterRun {
       return std::nullopt;  // the data source names another database
     if (ReadText(dir_.file("odbc.ini")).find("\nTimeout=") != std::string::npos)
       return std::nullopt;  // a source another process holds locked meanwhile
-    static int count = 0;
+    // Named by the test and the run's number within it, which stay the
+    // same when other tests come and go (tests/drivers lists runs by name).
+    static std::map<std::string, int> counts;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
     std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "run";
     std::replace(name.begin(), name.end(), '/', '_');
-    const fs::path record = fs::path(into) / (name + "." + std::to_string(++count));
+    const fs::path record = fs::path(into) / (name + "." + std::to_string(++counts[name]));
     fs::create_directories(record);
     fs::copy_file(dir_.file("source.db"), record / "source.db");
     if (fs::exists(dir_.file("config/telvane.ini"), ec)) fs::copy_file(dir_.file("config/telvane.ini"), record / "telvane.ini");
@@ -424,7 +427,8 @@ TEST(RunContacts, EachKindPlacesItsColumnsAndEveryRowStartsAfresh) {
   const Outcome o = Convert(s);
   // The type in small letters is none the run knows: stored as a practitioner, and reported.
   ASSERT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHType: the contact type \"emergency contact\" is "
+  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHType in row PPPHNum (empty) \"Odd\": the contact "
+                       "type \"emergency contact\" is "
                        "none of \"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; "
                        "stored as a medical practitioner\n"),
             std::string::npos) << o.err;
@@ -495,7 +499,9 @@ TEST(RunHistory, DatesNamesAndCommentsReachEachList) {
            "INSERT INTO PPCoreVHTable VALUES (1, 1, 'Influenza', '1995-10-20', '2005-10-20');\n";
   const Outcome o = Convert(s);
   ASSERT_EQ(o.status, 2) << o.err;  // the date of year 0 is reported
-  EXPECT_NE(o.err.find("PPCoreCHTable.PPCHDiagDate: the date \"0000-01-01\" cannot be read"), std::string::npos)
+  EXPECT_NE(o.err.find("PPCoreCHTable.PPCHDiagDate in row PPCHNum (empty) \"Gout\": the date \"0000-01-01\" "
+                       "cannot be read"),
+            std::string::npos)
       << o.err;
   EXPECT_EQ(o.out.find(kNotice), std::string::npos);
   Store st(o.store);
@@ -584,6 +590,37 @@ TEST(RunNotice, LongCommentsOfThreeTablesShowTheNoticeOnce) {
                              "(\"Print\" in the Personal Profile section shows them)\n"),
                 std::string::npos) << summary;
     }
+  }
+}
+
+TEST(RunNotice, ALongCommentOfARowAFullListLeftOutIsNotCounted) {
+  // Each list one row longer than it holds; only the row left out has a
+  // long comment: the store holds none, so neither notice nor item.
+  struct Case {
+    const char* table;
+    const char* columns;  // key, row number, name, comment
+    int holds;
+  } const cases[] = {
+      {"PPCoreCHTable", "PPNum, PPCHNum, PPCHCondition, PPCHComment", 198},
+      {"PPCoreDATable", "PPNum, PPDANum, PPDADrugName, PPDAComment", 128},
+      {"PPCoreMHTable", "PPNum, PPMHNum, PPMHDrugName, PPMHComment", 127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.table);
+    const std::string last = std::to_string(c.holds + 1);
+    RunSetup s;
+    s.rows = Person(1, "Ann", "Lee") + "INSERT INTO " + c.table + " (" + c.columns +
+             ") WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < " + last +
+             ") SELECT 1, k, 'N' || k, CASE WHEN k = " + last + " THEN '" + std::string(128, 'x') +
+             "' END FROM n;";
+    const Outcome o = Convert(s);
+    ASSERT_EQ(o.status, 2) << o.err;
+    EXPECT_EQ(o.out, kProgress) << o.out;
+    EXPECT_EQ(o.err.find("longer than the 127 characters"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("1 left out:\n    row " + std::string(c.columns).substr(7, 7) + " " + last + " \"N" + last +
+                         "\"\n"),
+              std::string::npos)
+        << o.err;
   }
 }
 
@@ -681,15 +718,16 @@ TEST(RunLeftOut, PersonsBeyondTheDirectoryAreLeftOutAndListed) {
 TEST(RunLeftOut, AFullListIsReportedAndTheRunGoesOn) {
   RunSetup s;
   s.rows = Person(1, "Ann", "Lee") + Person(2, "Bob", "Lee") +
-           "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) "
+           "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) "
            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 47) "
-           "SELECT 1, 'Insurance Info', 'Co' || k FROM n;"
+           "SELECT 1, k, 'Insurance Info', 'Co' || k FROM n;"
            "INSERT INTO PPCoreVHTable (PPNum, PPVHType) VALUES (1, 'after'), (2, 'next person');";
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 2);
   EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n"
                        "  person 1 Ann Lee, PPCorePHTable: the list is full: 46 of 47 contacts stored, "
-                       "1 left out\n"),
+                       "1 left out:\n"
+                       "    row PPPHNum 47 \"Co47\"\n"),
             std::string::npos)
       << o.err;
   EXPECT_EQ(o.err.find("person 2 "), std::string::npos) << o.err;
@@ -698,6 +736,47 @@ TEST(RunLeftOut, AFullListIsReportedAndTheRunGoesOn) {
   EXPECT_EQ(st.profile().GetNumPhoneNumbers(ann), 46);
   EXPECT_EQ(st.profile().GetNumVaccinations(ann), 1);
   EXPECT_EQ(st.profile().GetNumVaccinations(st.Id("Bob", "Lee")), 1);
+}
+
+TEST(RunLeftOut, TheScreenNamesTenRowsLeftOutAndTheReportAll) {
+  // 60 contacts, 46 stored: rows 47 to 60 are left out, one of them with a
+  // text the store would have cut (not said: nothing of that row is stored).
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") +
+           "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) "
+           "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 60) "
+           "SELECT 1, 100 + k, 'Emergency Contact', 'Ruth ' || k FROM n;"
+           "UPDATE PPCorePHTable SET PPPHName = 'Ruth' || char(10) || '  person 9' || '" + std::string(40, 'x') +
+           "' WHERE PPPHNum = 150;";
+  std::string named;     // every row left out, as the report names them
+  std::string firstTen;  // those the screen names
+  for (int k = 47; k <= 60; ++k) {
+    const std::string line =
+        k == 50 ? "    row PPPHNum 150 \"Ruth\\x0A  person 9" + std::string(40, 'x') + "\"\n"
+                : "    row PPPHNum " + std::to_string(100 + k) + " \"Ruth " + std::to_string(k) + "\"\n";
+    named += line;
+    if (k < 57) firstTen += line;
+  }
+  const std::string item =
+      "  person 1 Ann Lee, PPCorePHTable: the list is full: 46 of 60 contacts stored, 14 left out:\n";
+
+  ConverterRun run(s);
+  const Outcome dry = run.Start({"--dry-run"});
+  const Outcome o = run.Start();
+  ASSERT_EQ(o.status, 2) << o.err;
+  EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n" + item + firstTen +
+                       "    and 4 more, all named in the report\n"),
+            std::string::npos)
+      << o.err;
+  const std::string report = ReadText(fs::path(o.store).parent_path() / "telvane-report.txt");
+  EXPECT_NE(report.find("1 thing was stored differently from the source or left out:\n" + item + named),
+            std::string::npos)
+      << report;
+  // A dry run writes no report: it names them all.
+  EXPECT_EQ(dry.status, 2) << dry.err;
+  EXPECT_NE(dry.out.find("1 thing would be stored differently from the source or left out:\n" + item + named),
+            std::string::npos)
+      << dry.out;
 }
 
 // ---------------------------------------------------------------------------
@@ -792,10 +871,11 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
 TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
   RunSetup s;
   s.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee") + Person(3, "Cy", "Lee") +
-           "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, 'fine'), (1, '" + std::string(300, 'c') +
-           "'), (3, '" + std::string(5000, 'd') + "');"
+           "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES (1, 1, 'Flu', 'fine'), "
+           "(1, 2, 'Gout', '" + std::string(300, 'c') + "'), (3, NULL, 'Asthma', '" + std::string(5000, 'd') + "');"
            // Not carried over, yet read: named too.
-           "INSERT INTO PPCoreDATable (PPNum, PPDADrugCode) VALUES (3, '" + std::string(256, 'e') + "');";
+           "INSERT INTO PPCoreDATable (PPNum, PPDANum, PPDADrugName, PPDADrugCode) VALUES (3, 7, 'Aspirin', '" +
+           std::string(256, 'e') + "');";
   ConverterRun run(s);
   for (const std::vector<std::string>& args : {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(args.empty() ? "conversion" : "dry run");
@@ -804,14 +884,14 @@ TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
     EXPECT_EQ(o.err.rfind(std::string(kInternalError) +
                               "Data truncated\n4 texts of the data source are longer than the 255 characters "
                               "the conversion reads:\n"
-                              "  person 1 Ann Lee, PPCoreCHTable.PPCHComment: the text has 300 characters; at "
-                              "most 255 fit\n"
+                              "  person 1 Ann Lee, PPCoreCHTable.PPCHComment in row PPCHNum 2 \"Gout\": the text "
+                              "has 300 characters; at most 255 fit\n"
                               "  person 2 " + std::string(255, 'b') + " Lee, PPCorePITable.PPPIFirstName: the text "
                               "has 256 characters; at most 255 fit\n"
-                              "  person 3 Cy Lee, PPCoreCHTable.PPCHComment: the text has 5000 characters; at most "
-                              "255 fit\n"
-                              "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode: the text has 256 characters; at "
-                              "most 255 fit\n",
+                              "  person 3 Cy Lee, PPCoreCHTable.PPCHComment in row PPCHNum (empty) \"Asthma\": the "
+                              "text has 5000 characters; at most 255 fit\n"
+                              "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode in row PPDANum 7 \"Aspirin\": the text "
+                              "has 256 characters; at most 255 fit\n",
                           0),
               0u) << o.err;
     EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was.\nShorten those texts in "
@@ -832,8 +912,8 @@ TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
                   std::string(32, 'n') + "');";
   const Outcome o = Convert(declared);
   EXPECT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHName: cut from 32 to 25 characters, all the "
-                       "store's field holds\n"),
+  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHName in row PPPHNum (empty) \"" + std::string(32, 'n') +
+                       "\": cut from 32 to 25 characters, all the store's field holds\n"),
             std::string::npos) << o.err;
   Store st(o.store);
   EXPECT_EQ(std::string(st.List<QORProfPhoneNumbers>(st.Id("Ann", "Lee")).at(0).m_FirstName), std::string(25, 'n'));
@@ -943,6 +1023,26 @@ TEST(RunKeys, KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade) {
   EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{});
 }
 
+TEST(RunKeys, ARefusalNamesEveryKeyItRefuses) {
+  // 301 keys beyond the range and 3 given twice: every one is named.
+  RunSetup s;
+  s.rows = "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) "
+           "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 301) "
+           "SELECT 40000 + k, 'P' || k FROM n;" +
+           Person(1, "Ann", "Lee") + Person(1, "Ann", "Twin") + Person(2, "Bo", "Lee") + Person(2, "Bo", "Twin") +
+           Person(3, "Cy", "Lee") + Person(3, "Cy", "Twin");
+  const Outcome o = Convert(s);
+  EXPECT_EQ(o.status, 1);
+  for (int k = 1; k <= 301; ++k) {
+    EXPECT_NE(o.err.find("\n  PPNum " + std::to_string(40000 + k) + ": outside -32768 to 32767"), std::string::npos)
+        << k;
+  }
+  for (const char* key : {"1", "2", "3"})
+    EXPECT_NE(o.err.find(std::string("\n  PPNum ") + key + ": given to 2 persons\n"), std::string::npos) << o.err;
+  EXPECT_EQ(Occurrences(o.err, "\n  PPNum "), 304) << o.err;
+  EXPECT_EQ(o.err.find("more"), std::string::npos) << o.err;
+}
+
 TEST(RunKeys, EveryKeyOfTheWholeRangeGetsItsOwnRows) {
   RunSetup s;
   s.rows = Person(-32768, "Low", "End") + Person(32767, "High", "End") + Person(-1, "Minus", "One") +
@@ -965,57 +1065,86 @@ TEST(RunKeys, EveryKeyOfTheWholeRangeGetsItsOwnRows) {
 // ---------------------------------------------------------------------------
 // The report: every kind of item, the report file.
 
-TEST(RunReport, EachChangeIsReportedWithPersonTableAndColumn) {
+TEST(RunReport, EachChangeIsReportedWithPersonTableColumnAndRow) {
+  // An item about a row of a child table names the row by the table's own
+  // row number and its name text.
   struct Case {
     const char* name;
     std::string rows;  // after Ann (key 1)
     std::string line;  // the item's line in the summary and the report file
   } const cases[] = {
       {"a text cut to its field",
-       "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Medical Practitioner', '" +
+       "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) VALUES (1, 3, 'Medical Practitioner', '" +
            std::string(40, 'n') + "');",
-       "person 1 Ann Lee, PPCorePHTable.PPPHName: cut from 40 to 25 characters, all the store's field holds"},
+       "person 1 Ann Lee, PPCorePHTable.PPPHName in row PPPHNum 3 \"" + std::string(40, 'n') +
+           "\": cut from 40 to 25 characters, all the store's field holds"},
       {"characters Windows-1252 cannot hold",
-       "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (1, 'Nguy\xE1\xBB\x85n \xC5\x81');",
-       "person 1 Ann Lee, PPCoreCHTable.PPCHCondition: 2 characters that Windows-1252 cannot hold, "
-       "stored as \"?\""},
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition) VALUES (1, 7, 'Nguy\xE1\xBB\x85n \xC5\x81');",
+       "person 1 Ann Lee, PPCoreCHTable.PPCHCondition in row PPCHNum 7 \"Nguy?n ?\": 2 characters that "
+       "Windows-1252 cannot hold, stored as \"?\""},
       {"a date that cannot be read",
-       "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHStartDate) VALUES (1, 'Gout', '30.11.1952');",
-       "person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: the date \"30.11.1952\" cannot be read; stored as no "
-       "date"},
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHStartDate) VALUES (1, 8, 'Gout', "
+       "'30.11.1952');",
+       "person 1 Ann Lee, PPCoreCHTable.PPCHStartDate in row PPCHNum 8 \"Gout\": the date \"30.11.1952\" cannot be "
+       "read; stored as no date"},
       {"the zero date",
-       "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHStartedTaking) VALUES (1, 'Zinc', "
+       "INSERT INTO PPCoreMHTable (PPNum, PPMHNum, PPMHDrugName, PPMHStartedTaking) VALUES (1, 2, 'Zinc', "
        "'1899-12-30');",
-       "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking: the zero date 1899-12-30 (a time of day "
-       "without a date); stored as no date"},
+       "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking in row PPMHNum 2 \"Zinc\": the zero date 1899-12-30 (a "
+       "time of day without a date); stored as no date"},
       {"the zero date with a time",
        "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHStartedTaking) VALUES (1, 'Zinc', "
        "'1899-12-30 14:35:00');",
-       "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking: the zero date 1899-12-30 with the time of day "
-       "14:35:00 (a time of day without a date); stored as no date"},
+       "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking in row PPMHNum (empty) \"Zinc\": the zero date 1899-12-30 "
+       "with the time of day 14:35:00 (a time of day without a date); stored as no date"},
       {"a time of day in a date column",
-       "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHEndDate) VALUES (1, 'Gout', '14:35');",
-       "person 1 Ann Lee, PPCoreCHTable.PPCHEndDate: the time of day \"14:35\" without a date; stored as no "
-       "date"},
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHEndDate) VALUES (1, 5, 'Gout', '14:35');",
+       "person 1 Ann Lee, PPCoreCHTable.PPCHEndDate in row PPCHNum 5 \"Gout\": the time of day \"14:35\" without a "
+       "date; stored as no date"},
       {"a time of day in a time column",
        "DROP TABLE PPCoreVHTable; CREATE TABLE PPCoreVHTable (PPNum smallint, PPVHNum integer, "
        "PPVHType varchar(255), PPVHDateReceived time, PPVHRenewalDate date);"
-       "INSERT INTO PPCoreVHTable (PPNum, PPVHType, PPVHDateReceived) VALUES (1, 'Tetanus', '14:35:00');",
-       "person 1 Ann Lee, PPCoreVHTable.PPVHDateReceived: the time of day \"14:35:00\" without a date; stored "
-       "as no date"},
+       "INSERT INTO PPCoreVHTable (PPNum, PPVHNum, PPVHType, PPVHDateReceived) VALUES (1, 6, 'Tetanus', "
+       "'14:35:00');",
+       "person 1 Ann Lee, PPCoreVHTable.PPVHDateReceived in row PPVHNum 6 \"Tetanus\": the time of day "
+       "\"14:35:00\" without a date; stored as no date"},
       {"a time of day on the birth date",
        "UPDATE PPCorePITable SET PPPIDateOfBirth = '1948-03-07 06:30:00', PPLastAccessTime = '14:35:00';",
        "person 1 Ann Lee, PPCorePITable.PPPIDateOfBirth: 1 row holds a time of day beside the date, which the "
        "store does not keep (1948-03-07 06:30:00); stored as the date alone"},
-      {"a yes/no value other than 0, 1 and -1",
+      {"times of day on the dates of two rows",
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHStartDate) VALUES "
+       "(1, 3, 'Gout', '1995-10-20 14:35:00'), (1, 4, 'Asthma', '1996-01-02');"
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHStartDate) VALUES "
+       "(1, 9, 'Gout' || char(10) || 'x', '1997-05-06 08:00:00');",
+       "person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: 2 rows hold a time of day beside the date, which the "
+       "store does not keep; stored as the dates alone:\n"
+       "    row PPCHNum 3 \"Gout\": 1995-10-20 14:35:00\n"
+       "    row PPCHNum 9 \"Gout\\x0Ax\": 1997-05-06 08:00:00"},
+      {"a yes/no value other than 0, 1 and -1, in the person's own row",
        "UPDATE PPCorePITable SET PPPIPregnant = 5 WHERE PPNum = 1;",
        "person 1 Ann Lee, PPCorePITable.PPPIPregnant: the yes/no value 5 is none of 0 (no), 1 and -1 "
        "(yes); stored as yes"},
-      {"a contact type with a trailing blank",
+      {"a contact type with a trailing blank, in a row without a number",
        "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Emergency Contact ', 'Ruth');",
-       "person 1 Ann Lee, PPCorePHTable.PPPHType: the contact type \"Emergency Contact \" is none of "
-       "\"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; stored as a medical "
-       "practitioner"},
+       "person 1 Ann Lee, PPCorePHTable.PPPHType in row PPPHNum (empty) \"Ruth\": the contact type \"Emergency "
+       "Contact \" is none of \"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; stored as a "
+       "medical practitioner"},
+      {"a drug allergy",
+       "INSERT INTO PPCoreDATable (PPNum, PPDANum, PPDADrugName) VALUES (1, 41, '\xCE\xA9-mycin');",
+       "person 1 Ann Lee, PPCoreDATable.PPDADrugName in row PPDANum 41 \"?-mycin\": 1 character that Windows-1252 "
+       "cannot hold, stored as \"?\""},
+      {"a vaccination whose name holds a line break and a tab",
+       "INSERT INTO PPCoreVHTable (PPNum, PPVHNum, PPVHType, PPVHDateReceived) VALUES (1, -5, "
+       "'Influenza' || char(10) || '  person 9 X' || char(9) || 'B', '20.10.1995');",
+       "person 1 Ann Lee, PPCoreVHTable.PPVHDateReceived in row PPVHNum -5 \"Influenza\\x0A  person 9 X\\x09"
+       "B\": the date \"20.10.1995\" cannot be read; stored as no date"},
+      {"a name that cannot be seen",
+       "INSERT INTO PPCoreMHTable (PPNum, PPMHNum, PPMHDrugName, PPMHStartedTaking) VALUES (1, 0, "
+       "'Zinc\xC2\xA0\xC2\xAD', '1899-12-30');",
+       "person 1 Ann Lee, PPCoreMHTable.PPMHStartedTaking in row PPMHNum 0 \"Zinc<U+00A0><U+00AD>\": the zero date "
+       "1899-12-30 "
+       "(a time of day without a date); stored as no date"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1030,16 +1159,57 @@ TEST(RunReport, EachChangeIsReportedWithPersonTableAndColumn) {
   }
 }
 
-TEST(RunReport, ControlCharactersOfTheSourceAreShownEscaped) {
-  RunSetup s;
-  s.rows = Person(1, "Ann", "Lee") + "UPDATE PPCorePITable SET PPPILastName = 'Lee' || char(27) || '[2J';"
-           "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');";
-  const Outcome o = Convert(s);
-  EXPECT_EQ(o.status, 2) << o.err;
-  const std::string report = ReadText(fs::path(o.store).parent_path() / "telvane-report.txt");
-  for (const std::string& text : {o.err, report}) {
-    EXPECT_NE(text.find("person 1 Ann Lee\\x1B[2J, PPCorePHTable.PPPHType"), std::string::npos) << text;
-    EXPECT_EQ(text.find('\x1B'), std::string::npos);
+TEST(RunReport, TextsOfTheSourceCanNeitherMakeALineNorHideACharacter) {
+  // Wherever a text of the source is shown (the summary, the report file,
+  // a refusal), its control characters, line breaks and tabs included, are
+  // written out, and so are the characters a reader cannot see: no line
+  // starting "  FORGED" can appear.
+  const std::string forged = "char(10) || '  FORGED' || char(9) || 'item'";
+  struct Case {
+    const char* name;
+    std::string rows;  // after Ann (key 1)
+    int status;
+    std::string shown;
+  } const cases[] = {
+      {"an escape sequence in a last name",
+       "UPDATE PPCorePITable SET PPPILastName = 'Lee' || char(27) || '[2J';"
+       "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');",
+       2, "\n  person 1 Ann Lee\\x1B[2J, PPCorePHTable.PPPHType in row"},
+      {"a line break and a tab in a first name",
+       "UPDATE PPCorePITable SET PPPIFirstName = 'Ann' || " + forged + ";"
+       "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');",
+       2, "\n  person 1 Ann\\x0A  FORGED\\x09item Lee, PPCorePHTable.PPPHType in row"},
+      {"a line break in a contact type",
+       "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType) VALUES (1, 4, 'Nurse' || " + forged + ");",
+       2, "in row PPPHNum 4 \"\": the contact type \"Nurse\\x0A  FORGED\\x09item\" is none of"},
+      {"a no-break space in a contact type",
+       "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) VALUES (1, 4, 'Insurance\xC2\xA0Info', "
+       "'Acme');",
+       2, "in row PPPHNum 4 \"Acme\": the contact type \"Insurance<U+00A0>Info\" is none of"},
+      {"a line break in a date",
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHEndDate) VALUES (1, 2, 'Gout', "
+       "'2001' || " + forged + ");",
+       2, "in row PPCHNum 2 \"Gout\": the date \"2001\\x0A  FORGED\\x09item\" cannot be read"},
+      {"a line break in a key no person has",
+       "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES ('9' || " + forged + ", 'Penicillin');",
+       2, "\n  PPCoreDATable.PPNum: 1 row with the key 9\\x0A  FORGED\\x09item, which no person has"},
+      {"a line break in a key that cannot be a person's",
+       "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES ('7' || " + forged + ", 'Bob');",
+       1, "\n  PPNum 7\\x0A  FORGED\\x09item: outside -32768 to 32767 or not a whole number (1 person)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.rows = Person(1, "Ann", "Lee") + c.rows;
+    const Outcome o = Convert(s);
+    EXPECT_EQ(o.status, c.status) << o.err;
+    std::vector<std::string> texts{o.err};
+    if (c.status == 2) texts.push_back(ReadText(fs::path(o.store).parent_path() / "telvane-report.txt"));
+    for (const std::string& text : texts) {
+      EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+      EXPECT_EQ(text.find("\n  FORGED"), std::string::npos) << text;
+      EXPECT_EQ(text.find_first_of("\t\x1B"), std::string::npos) << text;
+    }
   }
 }
 
@@ -1063,16 +1233,20 @@ TEST(RunReport, TimesOfDayAreNamedAndNoDateIsMadeUp) {
   EXPECT_EQ(o.status, 2) << o.err;
   EXPECT_NE(o.err.find("5 things were stored differently from the source or left out:\n"
                        "  person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: 2 rows hold a time of day beside the "
-                       "date, which the store does not keep (1995-10-20 14:35:00, 1996-01-02 09:15:30.25); "
-                       "stored as the dates alone\n"
+                       "date, which the store does not keep; stored as the dates alone:\n"
+                       "    row PPCHNum (empty) \"Asthma\": 1995-10-20 14:35:00\n"
+                       "    row PPCHNum (empty) \"Gout\": 1996-01-02 09:15:30.25\n"
                        "  person 1 Ann Lee, PPCoreCHTable.PPCHDiagDate: 1 row holds a time of day beside the date, "
-                       "which the store does not keep (1997-03-05 23:59:59); stored as the date alone\n"
+                       "which the store does not keep; stored as the date alone:\n"
+                       "    row PPCHNum (empty) \"Flu\": 1997-03-05 23:59:59\n"
                        "  person 2 Bob Lee, PPCoreCHTable.PPCHStartDate: 1 row holds a time of day beside the "
-                       "date, which the store does not keep (2001-05-06 07:00:00); stored as the date alone\n"
-                       "  person 2 Bob Lee, PPCoreMHTable.PPMHStartedTaking: the time of day \"08:00:00\" without "
-                       "a date; stored as no date\n"
+                       "date, which the store does not keep; stored as the date alone:\n"
+                       "    row PPCHNum (empty) \"Asthma\": 2001-05-06 07:00:00\n"
+                       "  person 2 Bob Lee, PPCoreMHTable.PPMHStartedTaking in row PPMHNum (empty) \"Zinc\": the time "
+                       "of day \"08:00:00\" without a date; stored as no date\n"
                        "  person 2 Bob Lee, PPCoreMHTable.PPMHStoppedTaking: 1 row holds a time of day beside the "
-                       "date, which the store does not keep (2002-02-02 08:00:00); stored as the date alone\n"),
+                       "date, which the store does not keep; stored as the date alone:\n"
+                       "    row PPMHNum (empty) \"Zinc\": 2002-02-02 08:00:00\n"),
             std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("PPLastAccessTime"), std::string::npos) << o.err;
   Store st(o.store);

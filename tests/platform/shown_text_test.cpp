@@ -1,4 +1,5 @@
-// Control characters and bytes that are no UTF-8, written out visibly.
+// Control characters, bytes that are no UTF-8 and characters that cannot be
+// seen, written out visibly.
 #include "platform/shown_text.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +55,40 @@ TEST(EscapeControls, Table) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(EscapeControls(c.in), c.shown) << "input: " << EscapeControls(c.in);
+  }
+}
+
+// A text of the source inside a line: nothing in it can start a line, and
+// what cannot be seen is named by its code.
+TEST(ShownText, Table) {
+  const struct {
+    std::string_view in;
+    std::string_view shown;
+  } cases[] = {
+      {"Margaret Holloway", "Margaret Holloway"},
+      {"K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80", "K\xC3\xB6ln \xE2\x82\xAC \xF0\x9F\x98\x80"},
+      // Line breaks and tabs, as every other control character.
+      {"Ann\n  person 9 X Holloway", "Ann\\x0A  person 9 X Holloway"},
+      {"a\tb\r\n", "a\\x09b\\x0D\\x0A"},
+      {"\x1B[2J\xC2\x9B", "\\x1B[2J\\u009B"},
+      {"K\xF6ln", "K\\xF6ln"},
+      // Spaces other than the plain one.
+      {"Insurance\xC2\xA0Info", "Insurance<U+00A0>Info"},
+      {"\xE2\x80\x83\xE2\x80\xAF\xE3\x80\x80", "<U+2003><U+202F><U+3000>"},
+      // Zero-width characters, marks of direction, separators, soft hyphen.
+      {"Lee\xE2\x80\x8B", "Lee<U+200B>"},
+      {"\xEF\xBB\xBF" "Ann", "<U+FEFF>Ann"},
+      {"\xE2\x80\xAE" "eeL", "<U+202E>eeL"},
+      {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "a<U+2028>b<U+2029>"},
+      {"co\xC2\xADop", "co<U+00AD>op"},
+      {"\xF3\xA0\x80\x81", "<U+E0001>"},
+      // Characters next to them stay.
+      {"\xC2\xA1\xE2\x80\x90\xE2\x80\xB0", "\xC2\xA1\xE2\x80\x90\xE2\x80\xB0"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ShownText(c.in), c.shown) << "input: " << ShownText(c.in);
+    // Shown again, a shown text stays as it is.
+    EXPECT_EQ(EscapeControls(ShownText(c.in)), ShownText(c.in));
   }
 }
 
