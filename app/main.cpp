@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/resources.h"
 #include "app/telvane_app.h"
+#include "platform/arguments.h"
 #include "platform/console_text.h"
 #include "platform/desktop_module.h"
 #include "platform/interrupt.h"
@@ -30,9 +32,11 @@ constexpr const char kUsage[] =
     "                 source, for example\n"
     "                   --connect \"Driver={Microsoft Access Driver (*.mdb)};DBQ=C:\\Old\\health.mdb\"\n"
     "                   --connect \"Driver=SQLite3;Database=/home/me/copy.db\"\n"
-    "                 a password (PWD=) is never shown; other users can see a command line,\n"
-    "                 so keep a string with a password in a file:\n"
-    "  --connect @FILE  the connection string is the text of FILE, which only you may read\n"
+    "                 (a password, PWD=, is never shown)\n"
+    "  --connect @FILE\n"
+    "                 the connection string is the one line of FILE, which no one but you\n"
+    "                 may read or change; other users can see a command line, so keep a\n"
+    "                 string with a password in such a file\n"
     "  --help         show this text and end\n"
     "  --version      show the version and end\n"
     "\n"
@@ -49,6 +53,14 @@ bool TakeConnectString(const char* argument, std::string& connect) {
     if (!telvane::platform::ReadPrivateFile(argument + 1, connect, why)) {
       std::fprintf(stderr, "telvane: the connection string cannot be taken from %s\nNothing was converted.\n",
                    why.c_str());
+      return false;
+    }
+    // As a Windows editor may save it: led by a UTF-8 byte-order mark, which
+    // is no part of the string; UTF-16 is no text the driver manager takes.
+    if (connect.rfind("\xEF\xBB\xBF", 0) == 0) connect.erase(0, 3);
+    if (connect.rfind("\xFF\xFE", 0) == 0 || connect.rfind("\xFE\xFF", 0) == 0) {
+      std::fprintf(stderr, "telvane: %s is saved as UTF-16; save it as UTF-8 or ANSI text.\nNothing was "
+                           "converted.\n", argument + 1);
       return false;
     }
     const std::size_t first = connect.find_first_not_of(" \t\r\n");
@@ -78,21 +90,27 @@ int main(int argc, char** argv) {
   // From the start: an interrupt request is then noted, and acted upon where
   // the conversion can stop without harm, instead of ending the process.
   telvane::platform::InstallInterruptHandlers();
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--help") == 0) {
+  // In UTF-8 on every system (on Windows from the UTF-16 command line).
+  const std::vector<std::string> args = telvane::platform::ProgramArguments(argc, argv);
+  std::vector<char*> argp;
+  for (const std::string& arg : args) argp.push_back(const_cast<char*>(arg.c_str()));
+  argp.push_back(nullptr);
+  for (std::size_t i = 1; i < args.size(); ++i) {
+    const char* arg = argp[i];
+    if (std::strcmp(arg, "--help") == 0) {
       return telvane::platform::PutText(stdout, kUsage) && std::fflush(stdout) == 0 ? 0 : 1;
     }
-    if (std::strcmp(argv[i], "--version") == 0) {
+    if (std::strcmp(arg, "--version") == 0) {
       return telvane::platform::PutText(stdout, "telvane " TELVANE_VERSION "\n") && std::fflush(stdout) == 0
                  ? 0
                  : 1;
     }
-    if (std::strcmp(argv[i], "--dry-run") == 0 || std::strcmp(argv[i], "-n") == 0) {
+    if (std::strcmp(arg, "--dry-run") == 0 || std::strcmp(arg, "-n") == 0) {
       theApp.m_runOptions.dryRun = true;
       continue;
     }
-    if (std::strcmp(argv[i], "--connect") == 0 || std::strncmp(argv[i], "--connect=", 10) == 0) {
-      const char* value = argv[i][9] == '=' ? argv[i] + 10 : (i + 1 < argc ? argv[++i] : nullptr);
+    if (std::strcmp(arg, "--connect") == 0 || std::strncmp(arg, "--connect=", 10) == 0) {
+      const char* value = arg[9] == '=' ? arg + 10 : (i + 1 < args.size() ? argp[++i] : nullptr);
       // A connection string never starts with "-": that is the next option.
       if (value == nullptr || value[0] == '-') {
         std::fprintf(stderr, "telvane: --connect was given no connection string\n%s", kUsage);
@@ -106,13 +124,13 @@ int main(int argc, char** argv) {
       continue;
     }
     // A mistyped option must never start a conversion.
-    if (argv[i][0] == '-') {
-      telvane::platform::PutText(stderr, std::string("telvane: unknown option \"") + argv[i] + "\"\n" + kUsage);
+    if (arg[0] == '-') {
+      telvane::platform::PutText(stderr, std::string("telvane: unknown option \"") + arg + "\"\n" + kUsage);
       return 1;
     }
   }
   // A presentation linked into the program (the Windows build's windows)
   // registered itself before main(); elsewhere the desktop is the module.
   if (!DesktopPresentationRegistered()) RegisterDesktopPresentation(&LoadDesktopModule);
-  return AfxWinMain(argc, argv, &TelvaneResources());
+  return AfxWinMain(static_cast<int>(args.size()), argp.data(), &TelvaneResources());
 }

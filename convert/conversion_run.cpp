@@ -1,8 +1,5 @@
 #include "convert/conversion_run.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <ctime>
 #include <filesystem>
@@ -10,6 +7,7 @@
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -18,6 +16,7 @@
 #include "platform/db/connect_string.h"
 #include "platform/file_system.h"
 #include "platform/db/text_encoding.h"
+#include "platform/file_system.h"
 #include "platform/ini.h"
 #include "platform/folder_separators.h"
 #include "platform/interrupt.h"
@@ -52,6 +51,14 @@ constexpr const char kStoreUnchanged[] = "Nothing was converted: the profile sto
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
+// Whether anything is at the path (a link followed), asked of the file
+// system the store uses, which on every system takes the path as the
+// program holds it (UTF-8).
+bool Exists(const std::string& path) {
+  telvane::platform::PathFacts facts;
+  return !telvane::platform::DefaultFileSystem().Examine(path, true, facts);
+}
+
 RunOutcome Failed(std::string message, bool internalError) {
   RunOutcome outcome;
   outcome.kind = RunOutcome::Kind::kFailed;
@@ -62,7 +69,7 @@ RunOutcome Failed(std::string message, bool internalError) {
 
 std::string UserDirMissingText() {
   const std::string file = IniFilePath(kUserIni);
-  if (access(file.c_str(), F_OK) != 0) {
+  if (!Exists(file)) {
     return std::string("The folder of your Calvendra data is not known: the file ") + file +
            " does not exist; it names the folder with the key \"" + kUserKey +
            "\" in the section \"" + kUserSection + "\".\nMake that file with the line [" +
@@ -115,6 +122,17 @@ std::string ConvertedAlreadyText(const std::string& storePath, const ConversionR
 std::string SourceName(const RunOptions& options) {
   if (options.connect.empty()) return std::string("the data source \"") + kDataSource + "\"";
   return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+}
+
+// What to check when the source cannot be read.
+std::string CheckSourceText(const RunOptions& options) {
+  if (!options.connect.empty()) {
+    return "Check that the connection string names the ODBC driver and the database that holds the six "
+           "tables of the earlier edition with their columns, then start the conversion again.";
+  }
+  return std::string("Check that the data source is defined and holds the six tables of the earlier edition "
+                     "with their columns (or name the database with --connect \"<connection string>\", "
+                     "without a data source), then start the conversion again.");
 }
 
 // The connection made of the source was not chosen (a completion dialog
@@ -417,7 +435,7 @@ class PrivateCopy {
     std::error_code ec;
     const fs::path base = fs::temp_directory_path(ec);
     for (int attempt = 0; attempt < 100 && folder_.empty() && !ec; ++attempt) {
-      const fs::path candidate = base / ("telvane-look-" + std::to_string(getpid()) + "-" + std::to_string(attempt));
+      const fs::path candidate = base / ("telvane-look-" + std::to_string(std::random_device{}()));
       if (fs::create_directory(candidate, ec)) folder_ = Utf8(candidate);
       if (ec == std::errc::file_exists) ec.clear();
     }
@@ -568,9 +586,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                     true);
     }
     return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
-                      " failed before any person was read. Check that the data source is "
-                      "defined and holds the six tables of the earlier edition with their "
-                      "columns, then start the conversion again. " + kStoreUnchanged,
+                      " failed before any person was read. " + CheckSourceText(options_) + " " +
+                      kStoreUnchanged,
                   true);
   }
 
@@ -578,8 +595,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // leaves the file as it was (or makes none).
   // A dry run only looks at an existing store (and makes no new one: a held
   // store creates its file only when committed).
-  struct stat existing {};
-  const bool lookOnly = options_.dryRun && stat(shownPath.c_str(), &existing) == 0;
+  const bool lookOnly = options_.dryRun && Exists(shownPath);
   // A dry run reads a store that reading would change from a private copy.
   std::string copyFailure;
   PrivateCopy copy(lookOnly ? shownPath : std::string(), copyFailure);
@@ -659,8 +675,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                 ? "\nShorten that text in the data source to at most 255 characters, then start the "
                   "conversion again."
             : HeldByAnotherProgram(e) ? "\n" + HeldAdvice(options_, true)
-                : "\nCheck that the data source is defined and holds the six tables of the earlier "
-                  "edition, then start the conversion again.";
+                : "\n" + CheckSourceText(options_);
     return Failed(text, true);
   }
 

@@ -15,6 +15,7 @@
 #include "platform/folder_separators.h"
 #include "platform/ini.h"
 #include "platform/presentation.h"
+#include "platform/stdio_file.h"
 
 namespace {
 
@@ -419,7 +420,7 @@ BOOL CDocument::OnNewDocument() {
 }
 
 BOOL CDocument::OnOpenDocument(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = telvane::platform::OpenStdioFile(path, "rb");
   if (file == nullptr) {
     AfxMessageBox((std::string("Cannot open the file ") + path + ".").c_str(),
                   MB_OK | MB_ICONEXCLAMATION);
@@ -435,7 +436,7 @@ BOOL CDocument::OnOpenDocument(const char* path) {
 }
 
 BOOL CDocument::OnSaveDocument(const char* path) {
-  std::FILE* file = std::fopen(path, "wb");
+  std::FILE* file = telvane::platform::OpenStdioFile(path, "wb");
   if (file == nullptr) {
     AfxMessageBox((std::string("Cannot write the file ") + path + ".").c_str(),
                   MB_OK | MB_ICONEXCLAMATION);

@@ -4,12 +4,15 @@
 
 #include "platform/ini_lookup.h"
 
+#include "platform/ansi_text.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -66,6 +69,49 @@ std::optional<std::string> FindProfileString(std::istream& in, const char* secti
     return std::string(value);
   }
   return {};
+}
+
+IniText DecodeIniFile(std::string bytes) {
+  IniText result;
+  if (std::string_view(bytes).starts_with(kUtf8ByteOrderMark)) {
+    result.text = bytes.substr(kUtf8ByteOrderMark.size());
+    result.marked = true;
+    return result;
+  }
+  const bool little = bytes.size() >= 2 && bytes[0] == '\xFF' && bytes[1] == '\xFE';
+  const bool big = bytes.size() >= 2 && bytes[0] == '\xFE' && bytes[1] == '\xFF';
+  if (!little && !big) {
+    result.text = std::move(bytes);
+    return result;
+  }
+  result.marked = true;
+  const auto unit = [&](std::size_t at) -> char32_t {
+    const auto a = static_cast<unsigned char>(bytes[at]);
+    const auto b = static_cast<unsigned char>(bytes[at + 1]);
+    return little ? char32_t(a | b << 8) : char32_t(a << 8 | b);
+  };
+  // A last odd byte is no character; an unpaired surrogate is U+FFFD.
+  for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+    char32_t c = unit(at);
+    if (c >= 0xD800 && c <= 0xDBFF && at + 3 < bytes.size()) {
+      const char32_t low = unit(at + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      }
+    }
+    if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+    AppendUtf8(c, result.text);
+  }
+  return result;
+}
+
+std::optional<std::string> FindProfileStringIn(std::string bytes, const char* section, const char* key,
+                                               bool* marked) {
+  IniText decoded = DecodeIniFile(std::move(bytes));
+  if (marked != nullptr) *marked = decoded.marked;
+  std::istringstream in(std::move(decoded.text));
+  return FindProfileString(in, section, key);
 }
 
 }  // namespace telvane::platform

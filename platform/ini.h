@@ -5,8 +5,10 @@
 // Sections and keys are matched without regard to case; blanks around names
 // and values are dropped, and one pair of matching quotes around a value is
 // removed. Lines starting with ';' are comments. Where a section or key occurs
-// twice, the first one counts. A UTF-8 byte-order mark at the start of the
-// file is ignored.
+// twice, the first one counts. A file that starts with a UTF-8 byte-order
+// mark is read as UTF-8, one with a UTF-16 mark as UTF-16; values come back
+// in UTF-8 (a file without a mark: its bytes; on Windows those that are no
+// UTF-8 read in the ANSI code page).
 #pragma once
 
 #include <string>

@@ -2,7 +2,7 @@
 // password): only when no user but its owner can read it. On POSIX the file
 // must be a regular file of the user's, with no permission for its group or
 // others; on Windows every entry of its access list that grants reading must
-// be its owner's, the system's or the administrators'.
+// be its owner's, the user's, the system's or the administrators'.
 #pragma once
 
 #include <string>

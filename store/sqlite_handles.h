@@ -37,6 +37,10 @@ inline int OpenConnection(const char* path, SqliteConnection& connection, int fl
   sqlite3* db = nullptr;
   const int rc = sqlite3_open_v2(path, &db, flags, vfs);
   connection.reset(db);
+  // What a store frees (a record removed or moved, a page no longer used)
+  // is overwritten with zeros, on every system whatever its SQLite's default:
+  // old copies of health data are never left in a file's free space.
+  if (rc == SQLITE_OK) sqlite3_exec(db, "PRAGMA secure_delete = ON", nullptr, nullptr, nullptr);
   return rc;
 }
 

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/folder_separators.h"
@@ -166,7 +167,14 @@ LoadResult CheckHeader(const std::string& path, std::string& why, bool& logMode)
   auto* file = reinterpret_cast<sqlite3_file*>(memory.get());
   std::memset(memory.get(), 0, static_cast<std::size_t>(vfs->szOsFile));
   int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_MAIN_DB;
-  if (vfs->xOpen(vfs, path.c_str(), file, flags, &flags) != SQLITE_OK) {
+  // The name as SQLite gives it to its layer: the full path (which the
+  // Windows layer gives in the form for long paths), ending in two NULs.
+  std::vector<char> name(static_cast<std::size_t>(vfs->mxPathname) + 2, '\0');
+  if (vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, name.data()) != SQLITE_OK) {
+    std::fill(name.begin(), name.end(), '\0');
+    std::copy_n(path.begin(), std::min(path.size(), name.size() - 2), name.begin());
+  }
+  if (vfs->xOpen(vfs, name.data(), file, flags, &flags) != SQLITE_OK) {
     if (file->pMethods != nullptr) file->pMethods->xClose(file);
     why = path + ": cannot be read: " + std::strerror(errno ? errno : EIO);
     return LoadResult::kUnreadable;
@@ -202,7 +210,11 @@ LoadResult CheckHeader(const std::string& path, std::string& why, bool& logMode)
 // Windows "file:///C:/folder/name", each folder separator written as "/").
 std::string Uri(const std::string& path, bool immutable) {
   std::error_code ec;
-  std::string absolute = std::filesystem::absolute(path, ec).string();
+  // The path in UTF-8 both ways (a narrow path is the ANSI code page's on Windows).
+  const std::u8string full = std::filesystem::absolute(
+      std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size())), ec)
+      .u8string();
+  std::string absolute(reinterpret_cast<const char*>(full.data()), full.size());
   if (ec) {
     absolute = path;
   } else if (!absolute.empty() && absolute.front() != '/') {

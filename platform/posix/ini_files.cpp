@@ -1,8 +1,11 @@
 // The POSIX side of INI files: they are kept in $XDG_CONFIG_HOME (or
-// ~/.config), and read by the program's own reader of the format.
+// ~/.config), and read by the program's own reader of the format; the values
+// of a file without a byte-order mark are its bytes, as the paths of this
+// system are.
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 
 #include "platform/ini.h"
 #include "platform/ini_lookup.h"
@@ -26,7 +29,9 @@ std::optional<std::string> LookupProfileString(const char* section, const char* 
                                                const char* file_name) {
   std::ifstream in(IniFilePath(file_name), std::ios::binary);
   if (!in) return {};
-  return FindProfileString(in, section, key);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return FindProfileStringIn(std::move(bytes).str(), section, key);
 }
 
 }  // namespace telvane::platform

@@ -19,12 +19,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/long_box.h"
+
 namespace {
 
-// The field is as wide as the text's widest line, but no narrower than this
-// many average characters and no wider than that many, where lines wrap.
-constexpr int kFieldMinChars = 40;
-constexpr int kFieldMaxChars = 100;
+using telvane::platform::kFieldMaxChars;
+using telvane::platform::kFieldMinChars;
 // Height to lay a text out in when its height is measured.
 constexpr int kUnbounded = 1 << 24;
 // Lines that wrap go on this many average characters in, so that a list's
@@ -91,12 +91,11 @@ MessageBoxWindow::MessageBoxWindow(Icon icon, const QString& caption, const QStr
 
 bool MessageBoxWindow::IsLong(const QString& text, const QFont& font, const QRect& available) {
   const QFontMetrics fm(font);
-  // A box's label grows to about this width before its lines wrap.
-  const int wrap = std::max(1, std::min(available.width() / 2, 500));
+  const int wrap = telvane::platform::BoxWrapWidth(available.width());
   const QRect r =
       fm.boundingRect(QRect(0, 0, wrap, kUnbounded), Qt::TextWordWrap | Qt::TextExpandTabs, text);
-  return r.height() > kLabelLines * fm.lineSpacing() || r.height() > available.height() / 2 ||
-         r.width() > available.width() * 3 / 4;
+  return telvane::platform::IsLongBoxText(r.width(), r.height(), fm.lineSpacing(), available.width(),
+                                          available.height());
 }
 
 QRect MessageBoxWindow::AvailableArea() const {
@@ -122,9 +121,8 @@ bool MessageBoxWindow::PlaceTextArea() {
 
 void MessageBoxWindow::FitToScreen() {
   const QRect available = AvailableArea();
-  // The whole box within three quarters of the area, which leaves room for
-  // the frame the window manager adds.
-  const QSize limit(available.width() * 3 / 4, available.height() * 3 / 4);
+  const QSize limit(telvane::platform::BoxLimit(available.width()),
+                    telvane::platform::BoxLimit(available.height()));
   const QFontMetrics fm(area_->font());
   const int chars = std::max(1, fm.averageCharWidth());
   const int margin = static_cast<int>(std::ceil(area_->document()->documentMargin()));

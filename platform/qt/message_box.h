@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QSize>
 
+#include "platform/long_box.h"
+
 class QTextEdit;
 class QRect;
 
@@ -20,7 +22,7 @@ class MessageBoxWindow : public QMessageBox {
   // available area is `available`: more than kLabelLines lines as the label
   // wraps them, taller than half that area, or wider than three quarters of it.
   static bool IsLong(const QString& text, const QFont& font, const QRect& available);
-  static constexpr int kLabelLines = 20;
+  static constexpr int kLabelLines = telvane::platform::kBoxLabelLines;
 
   // The field that shows a long text; null while the label shows the text.
   QTextEdit* TextArea() const { return area_; }

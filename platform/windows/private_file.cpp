@@ -1,6 +1,6 @@
 // The Windows side of the private file: its owner and access list are read
-// first; every entry that grants reading must be the owner's, the local
-// system's or the administrators'. A file without an access list can be
+// first; every entry that grants reading must be the owner's, the user's,
+// the local system's or the administrators'. A file without an access list can be
 // read by everyone.
 #include <windows.h>
 
@@ -37,10 +37,25 @@ bool IsWellKnown(PSID sid, WELL_KNOWN_SID_TYPE type) {
   return CreateWellKnownSid(type, nullptr, buffer, &size) && EqualSid(sid, buffer);
 }
 
-// Whether anyone but the owner, the system and the administrators may read.
+// The user the program runs as (null when it cannot be told), in buffer.
+PSID CurrentUser(std::vector<BYTE>& buffer) {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return nullptr;
+  DWORD size = 0;
+  GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+  buffer.assign(size, 0);
+  const bool ok = size != 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+  CloseHandle(token);
+  return ok ? reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid : nullptr;
+}
+
+// Whether anyone but the owner, the user, the system and the administrators
+// may read. (An administrator's files may be owned by the administrators.)
 bool OthersMayRead(PSID owner, PACL acl) {
   if (acl == nullptr) return true;
   constexpr DWORD kRead = FILE_READ_DATA | GENERIC_READ | GENERIC_ALL;
+  std::vector<BYTE> userBuffer;
+  const PSID user = CurrentUser(userBuffer);
   for (DWORD i = 0; i < acl->AceCount; ++i) {
     void* entry = nullptr;
     if (!GetAce(acl, i, &entry)) return true;
@@ -49,7 +64,8 @@ bool OthersMayRead(PSID owner, PACL acl) {
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
     if ((allowed->Mask & kRead) == 0) continue;
     PSID sid = &allowed->SidStart;
-    if (EqualSid(sid, owner) || IsWellKnown(sid, WinLocalSystemSid) || IsWellKnown(sid, WinBuiltinAdministratorsSid))
+    if (EqualSid(sid, owner) || (user != nullptr && EqualSid(sid, user)) || IsWellKnown(sid, WinLocalSystemSid) ||
+        IsWellKnown(sid, WinBuiltinAdministratorsSid))
       continue;
     return true;
   }
@@ -59,7 +75,7 @@ bool OthersMayRead(PSID owner, PACL acl) {
 }  // namespace
 
 bool ReadPrivateFile(const std::string& path, std::string& text, std::string& why) {
-  const std::wstring wide = Widen(path);
+  const std::wstring wide = WidePath(path);
   PSID owner = nullptr;
   PACL acl = nullptr;
   LocalMemory descriptor;

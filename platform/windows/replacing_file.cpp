@@ -38,7 +38,7 @@ constexpr int kHeldTries = 20;
 constexpr DWORD kHeldWaitMs = 100;
 
 bool Move(const std::string& from, const std::string& to, DWORD flags) {
-  return MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
+  return MoveFileExW(WidePath(from).c_str(), WidePath(to).c_str(), flags | MOVEFILE_WRITE_THROUGH) != 0;
 }
 
 // "<folder>\telvane-report-<n>.txt" for "<folder>\telvane-report.txt".
@@ -59,18 +59,18 @@ ReplacingFile::~ReplacingFile() {
     std::string why;
     PutBack(why);
   }
-  if (!temporary_.empty()) DeleteFileW(Widen(temporary_).c_str());
+  if (!temporary_.empty()) DeleteFileW(WidePath(temporary_).c_str());
 }
 
 bool ReplacingFile::Write(std::string_view content, std::string& why) {
-  if (!temporary_.empty()) DeleteFileW(Widen(temporary_).c_str());
+  if (!temporary_.empty()) DeleteFileW(WidePath(temporary_).c_str());
   temporary_.clear();
   fd_ = -1;
   HANDLE file = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && file == INVALID_HANDLE_VALUE; ++attempt) {
     const std::string name =
         path_ + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt);
-    file = CreateFileW(Widen(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+    file = CreateFileW(WidePath(name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
       temporary_ = name;
@@ -115,7 +115,7 @@ bool ReplacingFile::Commit(std::string& why) {
     return false;
   }
   placed_ = path_;
-  const DWORD attributes = GetFileAttributesW(Widen(path_).c_str());
+  const DWORD attributes = GetFileAttributesW(WidePath(path_).c_str());
   bool aside = attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) != 0;
   if (attributes != INVALID_FILE_ATTRIBUTES && !aside) {
     // The earlier file moves aside under a second name until Keep or PutBack.
@@ -180,7 +180,7 @@ bool ReplacingFile::PutBack(std::string& why) {
   committed_ = false;
   bool ok = true;
   if (placed_ != path_) {
-    DeleteFileW(Widen(placed_).c_str());
+    DeleteFileW(WidePath(placed_).c_str());
   } else if (!earlier_.empty()) {
     ok = Move(earlier_, path_, MOVEFILE_REPLACE_EXISTING);
     if (!ok) {
@@ -188,7 +188,7 @@ bool ReplacingFile::PutBack(std::string& why) {
             "); it is kept as " + earlier_ + ": rename it to " + path_;
     }
   } else {
-    DeleteFileW(Widen(path_).c_str());
+    DeleteFileW(WidePath(path_).c_str());
   }
   earlier_.clear();
   placed_ = path_;
@@ -198,7 +198,7 @@ bool ReplacingFile::PutBack(std::string& why) {
 bool ReplacingFile::Keep(std::string& why) {
   if (!committed_) return true;
   committed_ = false;
-  const bool ok = earlier_.empty() || DeleteFileW(Widen(earlier_).c_str()) != 0;
+  const bool ok = earlier_.empty() || DeleteFileW(WidePath(earlier_).c_str()) != 0;
   if (!ok) {
     why = "the earlier " + path_ + " is still there as " + earlier_ + " (" + SystemErrorText(GetLastError()) +
           "): remove it";

@@ -35,6 +35,34 @@ inline std::string Narrow(std::wstring_view wide, UINT code_page = CP_UTF8) {
   return text;
 }
 
+// A path for the system's wide file calls: the UTF-8 path as UTF-16, and,
+// when it is as long as the system's old limit or longer (MAX_PATH, less
+// the room a folder's file names need), made a full path in the "\\?\"
+// form, which the calls take up to 32767 characters long without the
+// manifest's long-path awareness or the system setting that enables it. The
+// form is the calls' alone: messages show the path as the user gave it.
+inline std::wstring WidePath(std::string_view path) {
+  std::wstring wide = Widen(path);
+  constexpr std::size_t kShortLimit = MAX_PATH - 12;
+  if (wide.size() < kShortLimit || wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) {
+    return wide;
+  }
+  // A relative path, "." and "..", and "/" are resolved by the system only
+  // outside the "\\?\" form: the full path first.
+  DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (n == 0) return wide;
+  std::wstring full(n, L'\0');
+  n = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+  if (n == 0 || n >= full.size()) return wide;
+  full.resize(n);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share\...
+  return L"\\\\?\\" + full;
+}
+
+// The same path in UTF-8, for a library that makes the wide calls itself
+// (SQLite).
+inline std::string LongPathForm(std::string_view path) { return Narrow(WidePath(path)); }
+
 // The system's text for an error code (GetLastError()), in UTF-8, without
 // the line break the system puts at its end.
 inline std::string SystemErrorText(DWORD error) {

@@ -7,7 +7,10 @@
 // rights its folder hands on (the user's folder: the user's alone).
 #include <windows.h>
 
+#include <sqlite3.h>
+
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 #include <map>
 #include <mutex>
@@ -15,6 +18,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/windows/folder_lock_name.h"
 #include "platform/windows/wide_text.h"
 
 namespace telvane::platform {
@@ -93,19 +97,44 @@ FileError FactsOf(HANDLE file, PathFacts& facts) {
   return {};
 }
 
+// SQLite's file layer for paths of any length: the system's layer for long
+// paths ("win32-longpath", which takes full paths of up to 32767
+// characters), whose full path of a long name is given in the "\\?\" form
+// (LongPathForm). SQLite names the journal, the log and its index after the
+// full path, so each of its calls on a store's files gets that form.
+sqlite3_vfs* LongPathVfs() {
+  static sqlite3_vfs* const made = [] () -> sqlite3_vfs* {
+    static sqlite3_vfs* beneath = sqlite3_vfs_find("win32-longpath");
+    if (beneath == nullptr) return nullptr;
+    static sqlite3_vfs vfs = *beneath;
+    vfs.zName = "telvane-win32-long-paths";
+    vfs.pNext = nullptr;
+    vfs.xFullPathname = [](sqlite3_vfs*, const char* name, int size, char* out) {
+      const int rc = beneath->xFullPathname(beneath, name, size, out);
+      if (rc != SQLITE_OK && rc != SQLITE_OK_SYMLINK) return rc;
+      const std::string full = LongPathForm(out);
+      if (full.size() + 1 > static_cast<std::size_t>(size)) return SQLITE_CANTOPEN_FULLPATH;
+      std::memcpy(out, full.c_str(), full.size() + 1);
+      return rc;
+    };
+    return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? &vfs : nullptr;
+  }();
+  return made;
+}
+
 class WindowsFileSystem : public FileSystem {
  public:
   FileError Open(const std::string& path, OpenMode mode, FileHandle& file) override {
     const DWORD access = mode == OpenMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
     const DWORD disposition = mode == OpenMode::kCreateNew ? CREATE_NEW : OPEN_EXISTING;
-    const HANDLE h = CreateFileW(Widen(path).c_str(), access, kShareAll, nullptr, disposition,
+    const HANDLE h = CreateFileW(WidePath(path).c_str(), access, kShareAll, nullptr, disposition,
                                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     file = h == INVALID_HANDLE_VALUE ? kNoFile : Ours(h);
     return h == INVALID_HANDLE_VALUE ? LastError() : FileError{};
   }
 
   FileError OpenFolder(const std::string& path, FileHandle& folder) override {
-    const HANDLE h = CreateFileW(Widen(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
+    const HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     folder = h == INVALID_HANDLE_VALUE ? kNoFile : Ours(h);
     if (h == INVALID_HANDLE_VALUE) return LastError();
@@ -177,8 +206,8 @@ class WindowsFileSystem : public FileSystem {
   // A file: an exclusive lock on one byte far beyond its end (LockFileEx),
   // which every other handle, here or in another program, is refused. A
   // folder, which takes no such lock: a mutex named after the folder's
-  // identity, held by this handle alone. Both end with the handle or the
-  // program.
+  // volume and index (FolderLockName), held by this handle alone. Both end
+  // with the handle or the program.
   FileError Lock(FileHandle fileOrFolder) override {
     PathFacts facts;
     if (const FileError error = Facts(fileOrFolder, facts)) return error;
@@ -192,8 +221,9 @@ class WindowsFileSystem : public FileSystem {
       fileLocks_.insert(fileOrFolder);
       return {};
     }
-    const std::wstring name = L"Local\\telvane-folder-" + std::to_wstring(facts.identity.device) + L"-" +
-                              std::to_wstring(facts.identity.file);
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(Native(fileOrFolder), &info)) return LastError();
+    const std::wstring name = FolderLockName(info.dwVolumeSerialNumber, facts.identity.file);
     std::lock_guard guard(mutex_);
     for (const auto& [handle, held] : folderLocks_) {
       if (held.name == name) return Win32Error(ERROR_LOCK_VIOLATION);
@@ -226,7 +256,7 @@ class WindowsFileSystem : public FileSystem {
 
   FileError Examine(const std::string& path, bool followLink, PathFacts& facts) override {
     facts = {};
-    const std::wstring wide = Widen(path);
+    const std::wstring wide = WidePath(path);
     if (!followLink) {
       // A symbolic link or junction (a reparse point) is told by its
       // attributes, which are the link's own.
@@ -262,7 +292,7 @@ class WindowsFileSystem : public FileSystem {
     const std::string dir = FolderPath(folder);
     for (int n = 0; n < 100; ++n) {
       temporaryName = name + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
-      const HANDLE h = CreateFileW(Widen(InFolder(dir, temporaryName)).c_str(), GENERIC_READ | GENERIC_WRITE,
+      const HANDLE h = CreateFileW(WidePath(InFolder(dir, temporaryName)).c_str(), GENERIC_READ | GENERIC_WRITE,
                                    kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
         file = Ours(h);
@@ -283,7 +313,7 @@ class WindowsFileSystem : public FileSystem {
     temporaryKept = !temporaryName.empty();
     if (temporaryName.empty()) return Win32Error(ERROR_NOT_SUPPORTED);
     const std::string dir = FolderPath(folder);
-    if (!MoveFileExW(Widen(InFolder(dir, temporaryName)).c_str(), Widen(InFolder(dir, name)).c_str(),
+    if (!MoveFileExW(WidePath(InFolder(dir, temporaryName)).c_str(), WidePath(InFolder(dir, name)).c_str(),
                      MOVEFILE_WRITE_THROUGH)) {
       return LastError();
     }
@@ -292,15 +322,20 @@ class WindowsFileSystem : public FileSystem {
   }
 
   FileError RemoveIn(FileHandle folder, const std::string& name) override {
-    return DeleteFileW(Widen(InFolder(FolderPath(folder), name)).c_str()) ? FileError{} : LastError();
+    return DeleteFileW(WidePath(InFolder(FolderPath(folder), name)).c_str()) ? FileError{} : LastError();
   }
 
   FileError FreeSpace(const std::string& folder, std::uint64_t& bytes) override {
     bytes = 0;
     ULARGE_INTEGER available{};
-    if (!GetDiskFreeSpaceExW(Widen(folder).c_str(), &available, nullptr, nullptr)) return LastError();
+    if (!GetDiskFreeSpaceExW(WidePath(folder).c_str(), &available, nullptr, nullptr)) return LastError();
     bytes = available.QuadPart;
     return {};
+  }
+
+  const char* DatabaseVfs() const override {
+    const sqlite3_vfs* vfs = LongPathVfs();
+    return vfs != nullptr ? vfs->zName : nullptr;
   }
 
   // Windows sets a process no limit on the size of the files it writes.

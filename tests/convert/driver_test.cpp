@@ -308,6 +308,8 @@ TEST(ConnectionString, ReadsTheSourceWithoutADataSourceAndGivesTheSameStore) {
   const Outcome missing = bare.Run({});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Data source name not found"), std::string::npos) << missing.err;
+  EXPECT_NE(missing.err.find("or name the database with --connect \"<connection string>\""), std::string::npos)
+      << missing.err;
   EXPECT_FALSE(fs::exists(bare.Store()));
 
   const std::string connect = "Driver=SQLite3;Database=" + bare.Database() + ";UID=me;PWD={se;cr}}et}";
@@ -340,6 +342,7 @@ TEST(ConnectionString, AFailedConnectionNamesTheStringWithoutItsPassword) {
                        bare.dir().file("nowhere.db") + ";NoCreat=1;Pwd=***\" failed before any person was read"),
             std::string::npos)
       << o.err;
+  EXPECT_NE(o.err.find("Check that the connection string names the ODBC driver and the database"), std::string::npos);
   EXPECT_EQ(o.err.find("x;y"), std::string::npos);
   EXPECT_FALSE(fs::exists(bare.Store()));
   EXPECT_FALSE(fs::exists(bare.Report()));
@@ -365,6 +368,22 @@ TEST(ConnectionString, AFileIsTakenOnlyWhenItsOwnerAloneCanReadIt) {
       EXPECT_NE(o.err.find(file + ": other users than you can read or change it"), std::string::npos) << o.err;
       EXPECT_EQ(o.out, "");
     }
+  }
+  // As a Windows editor saves it: a UTF-8 byte-order mark is no part of the
+  // string; UTF-16 and more than one line are refused.
+  struct Text {
+    std::string text;
+    int status;
+    const char* says;
+  };
+  ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+  for (const Text& t : {Text{"\xEF\xBB\xBF" "Driver=SQLite3;Database=" + bare.Database() + "\n", 0, ""},
+                        Text{std::string("\xFF\xFE" "D\0r\0", 6), 1, "is saved as UTF-16"},
+                        Text{"Driver=SQLite3;\nDatabase=" + bare.Database(), 1, "holds more than one line"}}) {
+    WriteText(file, t.text);
+    const Outcome o = bare.Run({"-n", "--connect", "@" + file});
+    EXPECT_EQ(o.status, t.status) << o.out << o.err;
+    EXPECT_NE(o.err.find(t.says), std::string::npos) << o.err;
   }
   fs::create_symlink(file, bare.dir().file("link.connect"));
   const Outcome link = bare.Run({"-n", "--connect", "@" + bare.dir().file("link.connect")});

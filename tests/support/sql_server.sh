@@ -4,14 +4,15 @@
 #
 #   sql_server.sh postgresql|mariadb
 #
-# Makes a folder of its own (under $TMPDIR, default /tmp), sets up a new
-# server in it and starts it listening only on a socket in that folder (no
-# TCP). When the server takes connections it prints "ready FOLDER" on
-# standard output. When standard input ends (the test closed it, or the test
-# process ended in any way, a kill included) it stops the server and removes
-# the folder. Run as root, the server runs as the system's own user of that
-# server (postgres for PostgreSQL, which refuses root; root for MariaDB).
-# On failure it shows the server's log on standard error and ends with 1.
+# Makes a folder of its own (under $TMPDIR; /tmp when that is unset or
+# long), sets up a new server in it and starts it listening only on a socket
+# in that folder (no TCP). When the server takes connections it prints
+# "ready FOLDER" on standard output. When standard input ends (the test
+# closed it, or the test process ended in any way, a kill included) it stops
+# the server and removes the folder. Run as root, the server runs as the
+# system's own user of that server (postgres for PostgreSQL, which refuses
+# root; root for MariaDB). On failure it shows the server's log on standard
+# error and ends with 1.
 set -u
 kind=${1:-}
 case "$kind" in
@@ -19,7 +20,10 @@ case "$kind" in
   *) echo "usage: sql_server.sh postgresql|mariadb" >&2; exit 2 ;;
 esac
 
-dir=$(mktemp -d "${TMPDIR:-/tmp}/telvane-$kind.XXXXXX") || exit 1
+# A socket's path has room for about 100 bytes: a long TMPDIR gives way to /tmp.
+base=${TMPDIR:-/tmp}
+[ ${#base} -le 60 ] || base=/tmp
+dir=$(mktemp -d "$base/telvane-$kind.XXXXXX") || exit 1
 pid=
 stop() {
   if [ -n "$pid" ]; then

@@ -33,7 +33,7 @@ if [ -d /usr/share/wine/fonts ]; then
   cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 fi
 sh "$here/run_windows_test.sh" "$WINEPREFIX" wine explorer /desktop=telvane,1024x768 "$program"
-for picture in windows_progress windows_about windows_notice; do
+for picture in windows_progress windows_about windows_notice windows_long_summary; do
   [ -s "$picture.bmp" ] || { echo "the screenshot program wrote no $picture.bmp" >&2; exit 1; }
   convert "$picture.bmp" "$out/$picture.png"
   echo "$out/$picture.png"

@@ -336,6 +336,112 @@ TEST_F(Win32WindowsTest, MessageBoxesShowTheirTextIconAndModality) {
   RemoveProgressWindow();
 }
 
+// A closing summary of 80 items is taller than the screen (1024x768 here):
+// it is shown in a field that scrolls, inside a box that stays within the
+// work area with its caption and buttons on it, and the box answers as the
+// system's box does (Enter, Escape).
+TEST_F(Win32WindowsTest, ABoxTooLongForTheScreenScrollsItsTextWithItsButtonsOnScreen) {
+  std::string text = "The conversion is complete, but not everything was stored as it was read: "
+                     "24 persons converted.\n80 things were stored differently from the source or left out:\n";
+  for (int i = 1; i <= 80; ++i) {
+    text += "  person " + std::to_string(i) + " Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez, PPCorePHTable.PPPHName: cut from 40 "
+            "to 25 characters, all the store's field holds\n";
+  }
+  text += "The report is in C:\\CALVDATA\\telvane-report.txt.";
+  std::wstring shown;
+  for (const char c : text) {
+    if (c == '\n') shown += L"\r";
+    if (static_cast<unsigned char>(c) < 0x80) shown += static_cast<wchar_t>(c);
+  }
+  struct Case {
+    const char* what;
+    unsigned style;
+    WPARAM answer;       // the command the user gives
+    int result;          // what the box returns
+    std::vector<int> buttons;
+    int default_button;
+    bool icon;
+  } cases[] = {
+      {"the summary, ended with Enter", MB_OK | MB_ICONEXCLAMATION, IDOK, IDOK, {IDOK}, IDOK, true},
+      {"the summary, ended with Escape", MB_OK, IDCANCEL, IDOK, {IDOK}, IDOK, false},
+      {"a question, its second button the default", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, IDCANCEL,
+       IDCANCEL, {IDYES, IDNO, IDCANCEL}, IDNO, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RECT box{}, area{}, field_place{};
+    std::wstring caption, field_text;
+    std::vector<RECT> buttons;
+    std::vector<int> ids;
+    LONG field_style = 0;
+    int lines = 0, first_line = -1, visible_lines = 0, default_id = 0;
+    bool icon = false;
+    int result = -2;
+    {
+      WhenInitialised look([&](HWND window) {
+        caption = TextOf(window);
+        GetWindowRect(window, &box);
+        SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+        default_id = LOWORD(SendMessageW(window, DM_GETDEFID, 0, 0));
+        for (HWND child : ChildrenOf(window)) {
+          if (ClassOf(child) == L"Edit") {
+            field_text = TextOf(child);
+            field_style = GetWindowLongW(child, GWL_STYLE);
+            GetWindowRect(child, &field_place);
+            lines = static_cast<int>(SendMessageW(child, EM_GETLINECOUNT, 0, 0));
+            first_line = static_cast<int>(SendMessageW(child, EM_GETFIRSTVISIBLELINE, 0, 0));
+            RECT inside{};
+            SendMessageW(child, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&inside));
+            HDC dc = GetDC(child);
+            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+            TEXTMETRICW tm{};
+            GetTextMetricsW(dc, &tm);
+            SelectObject(dc, old);
+            ReleaseDC(child, dc);
+            visible_lines = (inside.bottom - inside.top) / std::max<LONG>(1, tm.tmHeight);
+          } else if (ClassOf(child) == L"Button") {
+            RECT r;
+            GetWindowRect(child, &r);
+            buttons.push_back(r);
+            ids.push_back(GetDlgCtrlID(child));
+          }
+        }
+        icon = ShowsAnIcon(window);
+        PostMessageW(window, WM_COMMAND, c.answer, 0);
+      });
+      result = ShowBox(text, c.style);
+    }
+    EXPECT_EQ(result, c.result);
+    EXPECT_EQ(caption, L"Personal Profile Conversion");
+    // The whole text, selectable, read-only, wrapped, scrolled from its top.
+    EXPECT_EQ(field_text.substr(0, 60), shown.substr(0, 60));
+    const int wide_length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    EXPECT_EQ(field_text.size(), static_cast<std::size_t>(wide_length) + 82);  // a CR before each line feed
+    EXPECT_TRUE(field_style & ES_READONLY);
+    EXPECT_TRUE(field_style & ES_MULTILINE);
+    EXPECT_TRUE(field_style & WS_VSCROLL);
+    EXPECT_FALSE(field_style & WS_HSCROLL);
+    EXPECT_GT(lines, visible_lines) << "the field does not scroll";
+    EXPECT_GE(visible_lines, 3);
+    EXPECT_EQ(first_line, 0);
+    // Box, field and buttons on the screen's work area.
+    EXPECT_GE(box.left, area.left);
+    EXPECT_GE(box.top, area.top);
+    EXPECT_LE(box.right, area.right);
+    EXPECT_LE(box.bottom, area.bottom);
+    EXPECT_LE(field_place.bottom, box.bottom);
+    EXPECT_EQ(ids, c.buttons);
+    EXPECT_EQ(default_id, c.default_button);
+    for (const RECT& b : buttons) {
+      EXPECT_GE(b.top, field_place.bottom) << "a button is not below the text";
+      EXPECT_LE(b.bottom, box.bottom);
+      EXPECT_LE(b.right, box.right);
+      EXPECT_GE(b.left, box.left);
+    }
+    EXPECT_EQ(icon, c.icon);
+  }
+}
+
 TEST_F(Win32WindowsTest, TheMainWindowCarriesMenuAcceleratorsAndIconOfResource2) {
   HWND frame = static_cast<HWND>(ShowMainWindow());
   ASSERT_NE(frame, nullptr);

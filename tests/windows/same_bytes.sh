@@ -4,8 +4,10 @@
 # through TELVANE_RECORD_RUNS) and the demo source is repeated with the
 # Windows telvane.exe under Wine, from the same source database, settings,
 # arguments and store. The two must end with the same status, and leave the
-# same store: block for block (name, identifier, bytes), byte for byte where
-# the Linux run left the store as it was, none where Linux left none; and
+# same store: block for block (name, identifier, bytes) and byte for byte
+# but for the header's fields of SQLite's version (both free the space of
+# what they remove in zeros), byte for byte where the Linux run left the
+# store as it was, none where Linux left none; and
 # qordump.exe must find the Windows store sound where qordump finds the
 # Linux one sound.
 #
@@ -46,6 +48,21 @@ cp "$demo/data/profiles.qor" "$demo/after.qor"
 
 # The blocks of a store, one line each: name, identifier, bytes in hex.
 blocks() { sqlite3 -readonly "$1" "SELECT name, id, hex(data) FROM block ORDER BY name, id"; }
+
+# Where two store files differ, beyond the two fields of the header in which
+# each SQLite writes its own version (bytes 92 to 99: the change count at
+# which the version was written, and the version number): the first few
+# places, as "page P byte B" (the page size from the header), or their sizes.
+file_differences() {
+  size1=$(wc -c <"$1") size2=$(wc -c <"$2")
+  if [ "$size1" != "$size2" ]; then
+    echo "$size1 and $size2 bytes"
+    return
+  fi
+  page=$(od -An -tu1 -j16 -N2 "$1" | awk '{ p = $1 * 256 + $2; print p == 1 ? 65536 : p }')
+  cmp -l "$1" "$2" | awk -v page="$page" '$1 < 93 || $1 > 100 {
+    o = $1 - 1; printf "page %d byte %d; ", int(o / page) + 1, o % page; if (++n == 5) exit }'
+}
 
 # The build's Wine prefix was made when the build was configured
 # (cmake/windows.cmake), and scripts/test keeps one Wine server running for
@@ -93,6 +110,8 @@ for record in "$work"/records/*; do
       if ! cmp -s "$run/$name.linux.blocks" "$run/$name.windows.blocks"; then
         fault "$name" "the blocks differ (< Linux, > Windows): $(diff "$run/$name.linux.blocks" "$run/$name.windows.blocks" | head -3)"
       fi
+      differences=$(file_differences "$record/after.qor" "$store")
+      [ -z "$differences" ] || fault "$name" "the files differ beyond SQLite's version: $differences"
       if "$linux/qordump" --check "$record/after.qor" >/dev/null 2>&1; then
         "$wine_run" "$windows/qordump.exe" --check "$(printf 'Z:%s' "$store" | tr / '\\')" >"$run/check" 2>&1 ||
           fault "$name" "qordump.exe --check: $(cat "$run/check")"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/windows/folder_lock_name.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -105,6 +106,30 @@ TEST_F(WindowsFileSystemTest, TheLockOfAFileOrFolderKeepsEveryOtherHandleOut) {
     EXPECT_FALSE(fs_.Lock(second));
     fs_.Close(second);
   }
+}
+
+// Folders on two volumes may have the same index (D:\data and E:\data):
+// their locks are told apart by the volumes' serial numbers, and a folder's
+// lock is one name whoever asks.
+TEST(FolderLockNameTest, TheVolumeSerialTellsFoldersOfOneIndexApart) {
+  using telvane::platform::FolderLockName;
+  EXPECT_NE(FolderLockName(0x1234ABCD, 5), FolderLockName(0x1234ABCE, 5));
+  EXPECT_NE(FolderLockName(0xFFFFFFFF, 5), FolderLockName(0, 5));
+  EXPECT_NE(FolderLockName(12, 34), FolderLockName(1, 234));  // the parts kept apart
+  EXPECT_EQ(FolderLockName(0x1234ABCD, 5), FolderLockName(0x1234ABCD, 5));
+  // Names of the session's namespace, without a further backslash, which
+  // would make the system look for a namespace of that name.
+  const std::wstring name = FolderLockName(0xFFFFFFFF, 0xFFFFFFFFFFFFFFFF);
+  EXPECT_EQ(name.rfind(L"Local\\", 0), 0u);
+  EXPECT_EQ(name.find(L'\\', 6), std::wstring::npos);
+  // Two such mutexes are two: each held at once.
+  const HANDLE a = CreateMutexW(nullptr, TRUE, FolderLockName(1, 5).c_str());
+  const HANDLE b = CreateMutexW(nullptr, TRUE, FolderLockName(2, 5).c_str());
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(b, nullptr);
+  EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+  CloseHandle(a);
+  CloseHandle(b);
 }
 
 TEST_F(WindowsFileSystemTest, ANewFileIsNamedButNeverOverAnother) {
