@@ -322,9 +322,8 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
     return header;
   }
 
-  // With nothing beside it, the file is all there is: read as immutable,
-  // SQLite takes no lock and looks for no side file. Beside a log or a
-  // journal it reads through them, read-only, the log index too.
+  // Beside a log or a journal it reads through them, read-only, the log
+  // index too.
   const bool log = Exists(Log(target));
   // A journal that is empty or whose header is cleared (a writer ended after
   // its change was complete, before removing it) holds nothing to undo, as
