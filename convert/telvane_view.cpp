@@ -165,15 +165,11 @@ class RowCheck {
   RowCheck(ConversionReport* report, CRecordset* set, TimesOnDates* times = nullptr)
       : report_(report), set_(set), times_(times) {}
   // A row of a child table, named by its row number and its name text.
+  // The name is made when something of the row is noted (while the row is
+  // current), not for every row read.
   RowCheck(ConversionReport* report, CRecordset* set, std::int32_t& number, const CString& name,
            TimesOnDates* times = nullptr)
-      : report_(report), set_(set), times_(times) {
-    if (report_ == nullptr) return;
-    std::optional<long long> shown;
-    if (!set_->IsFieldNull(&number)) shown = number;
-    const Windows1252ToUtf8 toUtf8;
-    row_ = telvane::convert::SourceRowName(ColumnOf(set_, &number), shown, toUtf8(name.str()));
-  }
+      : report_(report), set_(set), times_(times), number_(&number), name_(&name) {}
   ~RowCheck() {
     if (report_ == nullptr) return;
     for (ReportItem& item : items_) {
@@ -193,7 +189,16 @@ class RowCheck {
     timesOnDates_.clear();
   }
   // The row as the report names it; empty for a row of the person table.
-  const std::string& Name() const { return row_; }
+  const std::string& Name() {
+    if (number_ != nullptr && report_ != nullptr) {
+      std::optional<long long> shown;
+      if (!set_->IsFieldNull(number_)) shown = *number_;
+      const Windows1252ToUtf8 toUtf8;
+      row_ = telvane::convert::SourceRowName(ColumnOf(set_, number_), shown, toUtf8(name_->str()));
+      number_ = nullptr;
+    }
+    return row_;
+  }
 
   // The store's field `stored` after its setter took `value`.
   void Text(const CString& value, const char* stored) {
@@ -273,9 +278,10 @@ class RowCheck {
     }
     if (!MakeDateTexts(set_, value, facts, texts)) return false;
     if (!time.empty() && report_ != nullptr) {
-      char day[16];
+      char day[32];  // room for any 16-bit year, month and day
       std::snprintf(day, sizeof day, "%04d-%02u-%02u", static_cast<int>(value.year),
                     static_cast<unsigned>(value.month), static_cast<unsigned>(value.day));
+      Name();
       timesOnDates_.emplace_back(ColumnOf(set_, &value), std::string(day) + " " + time);
     }
     return true;
@@ -300,6 +306,7 @@ class RowCheck {
 
   void Add(ReportItem::Kind kind, const void* member, std::string what) {
     if (report_ == nullptr) return;
+    Name();
     ReportItem item;
     item.kind = kind;
     item.column = ColumnOf(set_, member);
@@ -310,6 +317,9 @@ class RowCheck {
   ConversionReport* report_;
   CRecordset* set_;
   TimesOnDates* times_;
+  // The child row's number and name text until it is named in row_.
+  std::int32_t* number_ = nullptr;
+  const CString* name_ = nullptr;
   std::string row_;
   std::vector<ReportItem> items_;
   std::vector<std::pair<std::string, std::string>> timesOnDates_;  // column, date and time

@@ -177,7 +177,9 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
 
     case CFieldExchange::Fixup: {
       CRecordset::FieldFacts& facts = prs->GetCurrentFieldFacts(pFX);
-      if (*plLength == SQL_NULL_DATA) {
+      // An empty text is no date, as NULL is: a table imported from a text
+      // export holds its empty date fields so.
+      if (*plLength == SQL_NULL_DATA || *plLength == 0) {
         prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, pFX->m_nFieldType);
         SetPseudoNullDate(value);
         facts.date = CRecordset::FieldFacts::Date::kNull;

@@ -28,6 +28,22 @@ std::string_view KeyAt(const std::uint8_t* record, std::int32_t available, KeyFi
   return {text, strnlen(text, std::min(key.width, have - key.offset))};
 }
 
+// Whether the key of the record at `record` (of which `available` bytes are
+// in the block) sorts before `key`: KeyAt(record, available, field) < key,
+// in one pass that stops at the first byte that differs, as each record of
+// a list is compared on the walk to a new record's place.
+bool KeyBefore(const std::uint8_t* record, std::int32_t available, KeyField field, std::string_view key) {
+  const auto have = static_cast<std::size_t>(available);  // never negative
+  const std::size_t limit = have <= field.offset ? 0 : std::min(field.width, have - field.offset);
+  const std::uint8_t* text = record + field.offset;
+  for (std::size_t i = 0;; ++i) {
+    if (i == limit || text[i] == 0) return i < key.size();  // a prefix sorts first
+    if (i == key.size()) return false;
+    const auto given = static_cast<std::uint8_t>(key[i]);
+    if (text[i] != given) return text[i] < given;
+  }
+}
+
 }  // namespace
 
 TResourceFile* ListRules::OpenFile(QORProfile* profile) {
@@ -61,7 +77,7 @@ int ListRules::Store(const ListKind& kind, std::uint32_t id, QORProfile* profile
     // key equal to the new one stops the walk, so the new record goes first.
     const std::string_view newKey = KeyAt(image, kind.recordSize, key);
     const std::int32_t length = block.GETMEMLENGTH();
-    while (offset < length && KeyAt(block.GetData() + offset, length - offset, key) < newKey) {
+    while (offset < length && KeyBefore(block.GetData() + offset, length - offset, key, newKey)) {
       offset += kind.recordSize;
     }
     offset = std::min(offset, length);

@@ -1256,7 +1256,9 @@ TEST(RunReport, TimesOfDayAreNamedAndNoDateIsMadeUp) {
     SCOPED_TRACE(c.m_Condition);
     EXPECT_NE(c.m_StartDate, 0u);
     // The day alone: the day before 1995-10-21, which has no time.
-    if (std::string(c.m_Condition) == "Asthma") EXPECT_EQ(c.m_StartDate + 1, c.m_DiagnosedDate);
+    if (std::string(c.m_Condition) == "Asthma") {
+      EXPECT_EQ(c.m_StartDate + 1, c.m_DiagnosedDate);
+    }
   }
   const auto medications = st.List<QORProfMedication>(st.Id("Bob", "Lee"));
   ASSERT_EQ(medications.size(), 1u);

@@ -147,6 +147,7 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
       {"'2001-2-3T4:05'", Fact::kValid, Date(2001, 2, 3, 4, 5), ""},
       {"'9999-12-31 23:59:59'", Fact::kValid, Date(9999, 12, 31, 23, 59, 59), ""},
       {"NULL", Fact::kNull, {}, ""},
+      {"''", Fact::kNull, {}, ""},  // an empty field of a text export
       {"'30.11.1952'", Fact::kUnreadable, none, "30.11.1952"},
       {"'2001-02-30'", Fact::kUnreadable, none, "2001-02-30"},
       {"'1900-02-29'", Fact::kUnreadable, none, "1900-02-29"},  // 1900 is no leap year
@@ -158,7 +159,6 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
       {"'1952-11-30 '", Fact::kUnreadable, none, "1952-11-30 "},
       {"'2001-02-03 04:05:06.1234567891'", Fact::kUnreadable, none, "2001-02-03 04:05:06.1234567891"},
       {"'unknown'", Fact::kUnreadable, none, "unknown"},
-      {"''", Fact::kUnreadable, none, ""},
       {"12345", Fact::kUnreadable, none, "12345"},
       // A time of day alone: no date, never the driver's current date.
       {"'10:15:00'", Fact::kTimeOnly, Date(0, 0, 0, 10, 15), "10:15:00"},
