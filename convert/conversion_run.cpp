@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "convert/data_source_advice.h"
 #include "platform/ansi_text.h"
 #include "platform/db/connect_string.h"
 #include "platform/file_system.h"
@@ -87,7 +88,7 @@ std::string UnknownEncodingText(const std::string& encoding) {
          "\" of " + IniFilePath(kOwnIni) + " names \"" + encoding +
          "\", an encoding this system does not know.\nName the encoding in which the ODBC "
          "driver delivers text (for instance UTF-8 or WINDOWS-1252), or remove the setting to "
-         "use UTF-8. Nothing was converted.";
+         "read it in " + telvane::db::DefaultSourceTextEncodingDescription() + ". Nothing was converted.";
 }
 
 std::string InterruptedText(int signal, const std::string& storePath) {
@@ -585,8 +586,13 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                         " failed before any person was read: " + HeldAdvice(options_, false) + " " + kStoreUnchanged,
                     true);
     }
-    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
-                      " failed before any person was read. " + CheckSourceText(options_) + " " +
+    // A data source the driver manager does not know, or one of the other
+    // width: what to do about it in particular.
+    const std::string advice =
+        options_.connect.empty() ? DataSourceAdvice(e.m_strSQLState.str(), kDataSource) : std::string();
+    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) + " failed before any person was read. " +
+                      (advice.empty() ? CheckSourceText(options_) : advice + " Then start the conversion again.") +
+                      " " +
                       kStoreUnchanged,
                   true);
   }

@@ -72,7 +72,9 @@ void TerminalPresentation::EndProgressLine() {
 void TerminalPresentation::WaitForEnter() {
   std::fflush(out_);
   std::fflush(err_);
-  if (!in_is_terminal_ || in_ == nullptr) return;
+  // Only where someone sees the box and can answer it: with the output in a
+  // file nobody reads the prompt.
+  if (!in_is_terminal_ || !out_is_terminal_ || in_ == nullptr) return;
   telvane::platform::SkipLine(in_);
 }
 

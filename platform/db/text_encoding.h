@@ -27,6 +27,9 @@ inline constexpr const char kDefaultSourceTextEncoding[] = "UTF-8";
 // UTF-8 on Linux; on Windows the system's ANSI code page, in which the
 // drivers' ANSI calls deliver text.
 std::string DefaultSourceTextEncoding();
+// The same as a message names it: "UTF-8", or on Windows "the system's ANSI
+// code page (CP1252)".
+std::string DefaultSourceTextEncodingDescription();
 
 // True when name (such as "UTF-8", "WINDOWS-1252", "ISO-8859-15") is an
 // encoding a Windows1252Converter can be made from on this system.

@@ -55,6 +55,7 @@ struct RunSetup {
   std::string morlex = "[Calvendra]\nuser_dir={data}\n";
   std::string telvaneIni;      // empty: no telvane.ini
   bool missingDatabase = false;  // the DSN names a database file that is not there
+  bool otherDataSource = false;  // the DSN file defines a data source of another name only
   std::string dataFolder = "data";  // inside the case's folder; made unless empty
 };
 
@@ -90,7 +91,7 @@ class ConverterRun {
   explicit ConverterRun(const RunSetup& setup) {
     const std::string db = dir_.file("source.db");
     BuildSqliteDatabase(db, std::string(kSourceSchemaSql) + setup.rows);
-    WriteDsnFile(dir_.file("odbc.ini"), kSourceDsn,
+    WriteDsnFile(dir_.file("odbc.ini"), setup.otherDataSource ? "MS Access 97 Databases" : kSourceDsn,
                  setup.missingDatabase ? dir_.file("missing.db") : db);
     fs::create_directories(dir_.path() / "config");
     data_ = dir_.file(setup.dataFolder);
@@ -113,11 +114,12 @@ class ConverterRun {
   }
 
   // closedStreams: the converter starts with standard output and error closed.
-  // input: where standard input comes from (/dev/null unless named);
+  // terminal: a terminal for standard input and output (standard input
+  // /dev/null and output a file unless named; standard error stays a file);
   // watch: called with the child and its standard error as it grows, until
   // it returns true.
   Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}, bool closedStreams = false,
-                const char* input = nullptr,
+                const char* terminal = nullptr,
                 const std::function<bool(pid_t, const std::string&)>& watch = nullptr) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -147,12 +149,16 @@ class ConverterRun {
     const std::string err = dir_.file("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input != nullptr ? input : "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal != nullptr ? terminal : "/dev/null", O_RDONLY, 0);
     if (closedStreams) {
       posix_spawn_file_actions_addclose(&actions, 1);
       posix_spawn_file_actions_addclose(&actions, 2);
     } else {
-      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (terminal != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, terminal, O_WRONLY | O_NOCTTY, 0);
+      } else {
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      }
       posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     std::string exe = TELVANE_EXE;
@@ -207,6 +213,8 @@ class ConverterRun {
     if (!fs::is_regular_file(dir_.file("source.db"), ec)) return std::nullopt;
     if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") == std::string::npos)
       return std::nullopt;  // the data source names another database
+    if (ReadText(dir_.file("odbc.ini")).find(std::string("[") + kSourceDsn + "]") == std::string::npos)
+      return std::nullopt;  // no data source of the program's name
     if (ReadText(dir_.file("odbc.ini")).find("\nTimeout=") != std::string::npos)
       return std::nullopt;  // a source another process holds locked meanwhile
     // Named by the test and the run's number within it, which stay the
@@ -820,6 +828,9 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
   RunSetup missingDatabase;
   missingDatabase.rows = two;
   missingDatabase.missingDatabase = true;
+  RunSetup undefined;
+  undefined.rows = two;
+  undefined.otherDataSource = true;
   RunSetup missingTable;
   missingTable.rows = two + "DROP TABLE PPCoreVHTable;";
   RunSetup missingColumn;
@@ -835,6 +846,12 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
     bool progress;
   } const cases[] = {
       {"missing database", missingDatabase, {"Check that the data source is defined"},
+       "failed before any person was read.", false},
+      // The driver manager's text, then what to do: where to define it.
+      {"data source not defined", undefined,
+       {"Data source name not found", "(SQLSTATE IM002)\n",
+        "Define a data source named \"MS Access 2.0 Databases\"", "~/.odbc.ini, /etc/odbc.ini or the file "
+        "that ODBCINI names", "Then start the conversion again."},
        "failed before any person was read.", false},
       {"missing child table", missingTable, {"no such table: PPCoreVHTable"},
        "failed before any person was read.", false},
@@ -1503,8 +1520,8 @@ TEST(RunPlaces, AnEmptyPlaceholderBecomesAPrivateStore) {
   EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
 }
 
-// An interrupt while the closing summary waits for Enter (standard input a
-// terminal) ends the program with the run's status and the summary on
+// An interrupt while the closing summary waits for Enter (standard input
+// and output a terminal) ends the program with the run's status and the summary on
 // standard error: the outcome stands once the store is written.
 TEST(RunEnd, AnInterruptWhileTheSummaryIsShownKeepsItAndTheStatus) {
   RunSetup s;

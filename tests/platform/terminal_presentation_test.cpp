@@ -110,11 +110,16 @@ TEST(TerminalPresentation, BoxWaitsForEnterOnlyOnATerminal) {
   pipe.p.MessageBox("C", "T", MB_OK);
   EXPECT_EQ(std::ftell(pipe.in), 0);
 
-  Terminal tty(false, true, "typed\nmore");
+  // Typed at a terminal, but the output goes to a file: nobody sees the box.
+  Terminal intoFile(false, true, "\nmore");
+  intoFile.p.MessageBox("C", "T", MB_OK);
+  EXPECT_EQ(std::ftell(intoFile.in), 0);
+
+  Terminal tty(true, true, "typed\nmore");
   tty.p.MessageBox("C", "T", MB_OK);
   EXPECT_EQ(std::ftell(tty.in), 6);  // the line up to and with its Enter
 
-  Terminal closed(false, true, "");
+  Terminal closed(true, true, "");
   EXPECT_EQ(closed.p.MessageBox("C", "T", MB_OK), IDOK);  // end of input ends it too
 }
 

@@ -43,6 +43,8 @@ const char kSystemDecoderName[] = "iconv";
 // Drivers are taken to deliver UTF-8 unless the settings say otherwise.
 std::string DefaultSourceTextEncoding() { return kDefaultSourceTextEncoding; }
 
+std::string DefaultSourceTextEncodingDescription() { return DefaultSourceTextEncoding(); }
+
 std::unique_ptr<SourceDecoder> MakeSystemDecoder(const std::string& name) {
   IconvText toUnicode("UTF-32LE", name.c_str());
   if (!toUnicode.IsOpen()) return nullptr;

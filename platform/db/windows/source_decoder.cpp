@@ -237,4 +237,8 @@ std::string DefaultSourceTextEncoding() {
   return page == CP_UTF8 ? "UTF-8" : "CP" + std::to_string(page);
 }
 
+std::string DefaultSourceTextEncodingDescription() {
+  return "the system's ANSI code page (" + DefaultSourceTextEncoding() + ")";
+}
+
 }  // namespace telvane::db
