@@ -17,6 +17,10 @@ failures=0
 fail() { echo "FAILED: $1"; failures=$((failures + 1)); }
 command -v sqlite3 >/dev/null || { echo "sqlite3 is missing: apt-get install sqlite3" >&2; exit 1; }
 command -v script >/dev/null || { echo "script is missing (Debian package bsdutils)" >&2; exit 1; }
+# The console cases need a pseudo-terminal; a machine without one skips them
+# (and says so).
+console=1
+script -qec true /dev/null </dev/null >/dev/null 2>&1 || { console=0; echo "no pseudo-terminal: the console cases are skipped"; }
 
 # The PE subsystem of a program: 2 windows, 3 console.
 subsystem() {
@@ -58,14 +62,16 @@ status=$?
 grep -q 'unknown option "--no-such-option"' "$work/err" || fail "no usage for an unknown option: $(cat "$work/err")"
 [ ! -e "$work/data/profiles.qor" ] || fail "a dry run or a refused option made a store"
 
-# On a console: the launcher's console is the program's, every character
-# shown as itself (the console's code page does not hold them all).
-# (Its input is no console, so that the box at the end does not wait.)
-LC_ALL=C.UTF-8 TELVANE_WINE_KEEP_ODBCINI=1 ODBCINI="$work/odbc.ini" TELVANE_UI=terminal \
-  script -qec "'$wine_run' '$windows/telvane.com' --dry-run </dev/null; echo \"status \$?\"" /dev/null </dev/null |
-  sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r' >"$work/console"
-grep -q "person 20 $name:" "$work/console" || fail "the console does not show \"$name\": $(grep 'person 20' "$work/console")"
-grep -q "^status 2$" "$work/console" || fail "the launcher on a console did not end with 2: $(tail -3 "$work/console")"
+if [ "$console" = 1 ]; then
+  # On a console: the launcher's console is the program's, every character
+  # shown as itself (the console's code page does not hold them all).
+  # (Its input is no console, so that the box at the end does not wait.)
+  LC_ALL=C.UTF-8 TELVANE_WINE_KEEP_ODBCINI=1 ODBCINI="$work/odbc.ini" TELVANE_UI=terminal \
+    script -qec "'$wine_run' '$windows/telvane.com' --dry-run </dev/null; echo \"status \$?\"" /dev/null </dev/null |
+    sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r' >"$work/console"
+  grep -q "person 20 $name:" "$work/console" || fail "the console does not show \"$name\": $(grep 'person 20' "$work/console")"
+  grep -q "^status 2$" "$work/console" || fail "the launcher on a console did not end with 2: $(tail -3 "$work/console")"
+fi
 
 # telvane.exe itself with standard streams given (as a script starts it):
 # it writes to them and ends with the run's status.
@@ -86,9 +92,11 @@ else
 fi
 run "$windows/qordump.exe" "$winwork\\data\\profiles.qor" </dev/null >"$work/out" 2>&1
 grep -q '"José"' "$work/out" || fail "qordump.exe does not show \"José\" in UTF-8 to a pipe"
-LC_ALL=C.UTF-8 script -qec "'$wine_run' '$windows/qordump.exe' '$winwork\\data\\profiles.qor'" /dev/null \
-  </dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r' >"$work/console"
-grep -q '"José"' "$work/console" || fail "qordump.exe does not show \"José\" on a console"
+if [ "$console" = 1 ]; then
+  LC_ALL=C.UTF-8 script -qec "'$wine_run' '$windows/qordump.exe' '$winwork\\data\\profiles.qor'" /dev/null \
+    </dev/null | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r' >"$work/console"
+  grep -q '"José"' "$work/console" || fail "qordump.exe does not show \"José\" on a console"
+fi
 
 # A launcher without its program says so and ends with 1.
 mkdir -p "$work/alone"
