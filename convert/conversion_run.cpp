@@ -1,9 +1,13 @@
 #include "convert/conversion_run.h"
 
+#include <cctype>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <optional>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "convert/data_source_advice.h"
 #include "platform/ansi_text.h"
 #include "platform/db/connect_string.h"
+#include "platform/file_system.h"
 #include "platform/db/text_encoding.h"
 #include "platform/file_system.h"
 #include "platform/ini.h"
@@ -320,19 +325,193 @@ class LongTexts {
   UINT limit_ = 0;
 };
 
-std::string StoreFailureText(const QORProfile& profile, bool opening) {
+std::string StoreFailureText(const QORProfile& profile, bool opening, const std::string& storePath = {}) {
   std::string text = profile.GetStatus().message;
-  if (opening) {
-    text += "\nMake sure the folder named by user_dir in morlex.ini exists and can be written, "
-            "and that no other program has the store open.";
+  // Most of the store's messages say what to do themselves; the general
+  // advice is for those that name only what the system said.
+  bool ownAdvice = false;
+  for (const char* advice : {"run again", "end that program first", "use the edition", "Keep the journal"}) {
+    ownAdvice = ownAdvice || text.find(advice) != std::string::npos;
+  }
+  if (opening && !ownAdvice) {
+    const std::string folder = TPath(storePath.c_str()).GetDirectory();
+    telvane::platform::PathFacts facts;
+    if (telvane::platform::DefaultFileSystem().Examine(folder, true, facts).fault ==
+        telvane::platform::FileFault::kMissing) {
+      text += "\nThe folder " + folder + ", which user_dir in " + IniFilePath(kUserIni) +
+              " names, does not exist: make it, or correct user_dir, then start the conversion again.";
+    } else {
+      text += "\nMake sure the folder " + folder + " (user_dir in " + IniFilePath(kUserIni) +
+              ") can be written and that no other program has the store open, then start the "
+              "conversion again.";
+    }
   }
   return text + "\n" + kStoreUnchanged;
 }
+
+// Whether a database error says that another program holds what was to be
+// read: a lock not granted within the driver's wait (the SQLite driver's
+// "database is locked", PostgreSQL's lock_not_available, MariaDB's lock wait
+// timeout) or a statement's timeout.
+bool HeldByAnotherProgram(const CDBException& e) {
+  const std::string state = e.m_strSQLState.str();
+  if (state == "HYT00" || state == "HYT01" || state == "55P03") return true;
+  std::string text = e.m_strError.str();
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const char* words : {"database is locked", "database table is locked", "lock wait timeout", "lock timeout"}) {
+    if (text.find(words) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// What to do about a data source another program holds; `first` starts a sentence.
+std::string HeldAdvice(const RunOptions& options, bool first) {
+  return std::string(first ? "Another" : "another") + " program holds " + SourceName(options) +
+         " (its database is locked). Close that program, then start the conversion again.";
+}
+
+// What stops the run at the first look at the store's place and the
+// report's, before the source is read; empty when nothing does. A symbolic
+// link to nothing would make the store wherever it points; a folder or
+// another kind of file in the report's place could not take the report once
+// the store is written.
+std::string PlaceProblem(const std::string& storePath, const std::string& reportPath) {
+  using telvane::platform::PathFacts;
+  using telvane::platform::PathKind;
+  telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
+  PathFacts store;
+  if (!files.Examine(storePath, false, store) && store.kind == PathKind::kLink) {
+    PathFacts target;
+    if (files.Examine(storePath, true, target)) {
+      std::string to;
+      const bool known = !files.LinkTarget(storePath, to);
+      return "The profile store " + storePath + " is a symbolic link" +
+             (known ? " to " + to : std::string()) +
+             ", and nothing is there.\n"
+             "Remove the link (a new store is then made in its place), or put the profile store "
+             "where it points, then start the conversion again. " + kStoreUnchanged;
+    }
+  }
+  PathFacts report;
+  if (!files.Examine(reportPath, false, report) && report.kind != PathKind::kFile &&
+      report.kind != PathKind::kLink) {
+    const char* what = report.kind == PathKind::kFolder ? "a folder"
+                       : report.kind == PathKind::kPipe ? "a named pipe"
+                                                        : "not a regular file";
+    return std::string("The conversion report goes to ") + reportPath + ", but that is " + what +
+           ", which cannot take it.\nMove " + reportPath +
+           " away (or rename it), then start the conversion again. " + kStoreUnchanged;
+  }
+  return {};
+}
+
+// For a dry run: a store that even a reading would change (one in the
+// log's mode, whose reader makes the log and its index beside it, or one
+// with a journal or log beside it that a reader would play back or fold in)
+// is copied, with those files, into a private folder of its own in the
+// system's folder for temporary files, and read there; the copy is removed
+// when the run ends. The copy is taken under the store's lock, so that no
+// converter writes it meanwhile. Any other store is read where it is.
+class PrivateCopy {
+ public:
+  // `store` empty: nothing to copy. `failure` says why a copy was needed
+  // and could not be made.
+  PrivateCopy(const std::string& store, std::string& failure) {
+    namespace fs = std::filesystem;
+    if (store.empty() || !Needed(store)) return;
+    using telvane::platform::FileHandle;
+    telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
+    FileHandle held = telvane::platform::kNoFile;
+    if (const auto error = files.Open(store, telvane::platform::OpenMode::kRead, held)) {
+      failure = store + ": cannot be read: " + error.text;
+      return;
+    }
+    if (const auto error = files.Lock(held)) {
+      files.Close(held);
+      failure = store + (error.fault == telvane::platform::FileFault::kInUse
+                             ? ": in use: another profile store has it open; end that program first"
+                             : ": cannot be locked: " + error.text);
+      return;
+    }
+    std::error_code ec;
+    const fs::path base = fs::temp_directory_path(ec);
+    for (int attempt = 0; attempt < 100 && folder_.empty() && !ec; ++attempt) {
+      const fs::path candidate = base / ("telvane-look-" + std::to_string(std::random_device{}()));
+      if (fs::create_directory(candidate, ec)) folder_ = Utf8(candidate);
+      if (ec == std::errc::file_exists) ec.clear();
+    }
+    if (!folder_.empty()) {
+      fs::permissions(Native(folder_), fs::perms::owner_all, ec);
+      const std::string name(telvane::platform::LastPathName(store));
+      path_ = Utf8(Native(folder_) / Native(name));
+      for (const char* suffix : {"", "-journal", "-wal"}) {
+        if (ec || !fs::exists(Native(store + suffix))) continue;
+        fs::copy_file(Native(store + suffix), Native(path_ + suffix), ec);
+        if (!ec) fs::permissions(Native(path_ + suffix), fs::perms::owner_read | fs::perms::owner_write, ec);
+      }
+    }
+    files.Close(held);
+    if (folder_.empty() || ec) {
+      failure = store + ": a dry run reads this store from a copy (reading it where it is would change "
+                "the files beside it), and the copy could not be made in " + Utf8(base) + " (" +
+                ec.message() + "); make room there, or convert without a dry run";
+      return;
+    }
+    store_ = store;
+  }
+  ~PrivateCopy() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(Native(folder_), ec);
+  }
+  PrivateCopy(const PrivateCopy&) = delete;
+  PrivateCopy& operator=(const PrivateCopy&) = delete;
+
+  bool Made() const { return !store_.empty(); }
+  const std::string& Path() const { return path_; }
+  // A text about the copy, naming the store instead.
+  std::string Shown(std::string text) const {
+    if (!Made()) return text;
+    for (std::size_t at = text.find(path_); at != std::string::npos; at = text.find(path_, at + store_.size())) {
+      text.replace(at, path_.size(), store_);
+    }
+    return text;
+  }
+
+ private:
+  // The program's paths are UTF-8, whatever the system's own code page.
+  static std::filesystem::path Native(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+  }
+  static std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+  }
+  static bool Needed(const std::string& store) {
+    telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
+    telvane::platform::PathFacts facts;
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+      if (!files.Examine(store + suffix, false, facts)) return true;
+    }
+    std::ifstream in(Native(store), std::ios::binary);
+    char header[20] = {};
+    return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
+  }
+
+  std::string store_, folder_, path_;
+};
 
 }  // namespace
 
 RunOutcome ConversionRun::Run() {
   const InterruptsArmed interrupts;
+  RunOutcome outcome = Prepare();
+  // From here the outcome stands: an interrupt while it is shown ends the
+  // program with its status and its words on standard error, not without them.
+  telvane::platform::FixOutcome(outcome.message, outcome.ExitStatus());
+  return outcome;
+}
+
+RunOutcome ConversionRun::Prepare() {
   // The user directory, of any length.
   std::string storePath = ReadPrivateProfileString(kUserSection, kUserKey, " ", kUserIni);
   if (IsBlank(storePath)) return Failed(UserDirMissingText(), false);
@@ -357,6 +536,9 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   const std::string reportPath = TPath(storePath.c_str()).GetDirectory() +
                                  telvane::platform::PreferredSeparator() + kReportName;
   if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
+  if (std::string problem = PlaceProblem(shownPath, reportPath); !problem.empty()) {
+    return Failed(std::move(problem), false);
+  }
 
   // However the run ends, the source is let go at its end (the recordsets
   // are closed by then).
@@ -399,6 +581,11 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
                                           ", which no person has: not converted");
     }
   } catch (const CDBException& e) {
+    if (HeldByAnotherProgram(e)) {
+      return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
+                        " failed before any person was read: " + HeldAdvice(options_, false) + " " + kStoreUnchanged,
+                    true);
+    }
     // A data source the driver manager does not know, or one of the other
     // width: what to do about it in particular.
     const std::string advice =
@@ -415,8 +602,14 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   // A dry run only looks at an existing store (and makes no new one: a held
   // store creates its file only when committed).
   const bool lookOnly = options_.dryRun && Exists(shownPath);
-  QORProfile Profile(storePath.c_str(), true, lookOnly);
-  if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, true), true);
+  // A dry run reads a store that reading would change from a private copy.
+  std::string copyFailure;
+  PrivateCopy copy(lookOnly ? shownPath : std::string(), copyFailure);
+  if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kStoreUnchanged, true);
+  QORProfile Profile(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, lookOnly);
+  if (Profile.GetStatus().Failed()) {
+    return Failed(copy.Shown(StoreFailureText(Profile, true, shownPath)), true);
+  }
   const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);
 
   long persons = 0;
@@ -491,6 +684,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     text += e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED
                 ? "\nShorten that text in the data source to at most 255 characters, then start the "
                   "conversion again."
+            : HeldByAnotherProgram(e) ? "\n" + HeldAdvice(options_, true)
                 : "\n" + CheckSourceText(options_);
     return Failed(text, true);
   }
@@ -510,34 +704,42 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return outcome;  // the held changes are dropped with the store
   }
 
-  // The report is written before the store and put in place after it: a
-  // failed commit leaves no report of a conversion that did not happen. Its
-  // control characters are escaped, as everywhere the user reads a text.
+  // The report is put in place before the store's one write, and the
+  // earlier report (or none) is put back whenever that write does not
+  // happen: a written store always has its report beside it, and a killed
+  // run that leaves the report of a conversion the store does not hold
+  // leaves it to the next run, which converts and replaces it. Its control
+  // characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
   std::string why;
   if (!reportFile.Write(
-          telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath, options_))), why)) {
+          telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath, options_))), why) ||
+      !reportFile.Commit(why)) {
     return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
                       shownPath + ". " + kStoreUnchanged,
                   false);
   }
   // The one write of the store. An interrupt request now waits for it.
   if (!Profile.Commit()) {
-    return Failed(Profile.GetStatus().message + "\nWriting the profile store failed, so none of the "
-                      "conversion was stored. " + kStoreUnchanged,
-                  true);
+    std::string text = Profile.GetStatus().message + "\nWriting the profile store failed, so none of the "
+                       "conversion was stored. " + kStoreUnchanged;
+    std::string back;
+    if (!reportFile.PutBack(back)) text += "\n" + back;
+    return Failed(text, true);
   }
+  std::string earlierLeft;
+  if (!reportFile.Keep(earlierLeft)) earlierLeft = "\nThe conversion and its report are in place, but " + earlierLeft + ".";
 
   RunOutcome outcome;
   if (nStrCount > 0) outcome.notice = kLongCommentNotice;
   if (report.ChangesData()) outcome.kind = RunOutcome::Kind::kLeftOut;
-  outcome.message = SummaryText(report, reportPath);
-  if (!reportFile.Commit(why)) {
-    // Without the report file the summary names every row itself.
-    outcome.kind = RunOutcome::Kind::kLeftOut;
-    outcome.message = SummaryText(report, reportPath, std::numeric_limits<std::size_t>::max()) +
-                      "\nThe conversion is stored, but its report could not be put in place: " + why;
+  outcome.message = SummaryText(report, reportFile.Placed());
+  if (reportFile.Placed() != reportPath) {
+    outcome.message += "\nThe earlier report " + reportPath +
+                       " is open in another program or read-only, so it was left as it was; this "
+                       "conversion's report is the file named above.";
   }
+  outcome.message += earlierLeft;
   if (const int signal = TakeInterrupt()) {
     outcome.message += std::string("\nThe conversion was interrupted (") +
                        telvane::platform::InterruptName(signal) +

@@ -117,6 +117,8 @@ class ConversionRun {
   RunOutcome Run();
 
  private:
+  // The settings, then Convert.
+  RunOutcome Prepare();
   RunOutcome Convert(const std::string& storePath);
 
   SourceSets sets_;

@@ -114,6 +114,12 @@ class FileSystem {
                             std::size_t length) = 0;
   // Size, identity, link count and owner of an open file.
   virtual FileError Facts(FileHandle file, PathFacts& facts) = 0;
+  // Makes the open file private to its owner (as kCreateNew makes a file);
+  // a no-op where new files take the folder's access rights.
+  virtual FileError MakePrivate(FileHandle file) {
+    (void)file;
+    return {};
+  }
   // Makes what was written to the file durable.
   virtual FileError Sync(FileHandle file) = 0;
   // Makes the folder's entries (a name given, a name removed) durable; a
@@ -132,6 +138,14 @@ class FileSystem {
   // What is at `path`; a symbolic link itself unless `followLink`. A missing
   // name is the error kMissing, with facts.kind kMissing.
   virtual FileError Examine(const std::string& path, bool followLink, PathFacts& facts) = 0;
+  // Where the symbolic link at `path` points, as the link holds it (relative
+  // to the link's folder unless it is a full path). kNotSupported where the
+  // system's links cannot be read so.
+  virtual FileError LinkTarget(const std::string& path, std::string& target) {
+    (void)path;
+    target.clear();
+    return ErrorOf(FileFault::kNotSupported);
+  }
   // As Examine without following a link, for a name in an open folder.
   virtual FileError ExamineIn(FileHandle folder, const std::string& name, PathFacts& facts) = 0;
   // A new private file in the open folder that nobody can open by `name`

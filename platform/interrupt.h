@@ -5,6 +5,8 @@
 // acted upon at once).
 #pragma once
 
+#include <string>
+
 namespace telvane::platform {
 
 // Installs the handlers, armed. Called once at start-up, before anything
@@ -17,6 +19,12 @@ void ArmInterrupts();
 // From here on a request ends the process as the signal does by default;
 // one noted while armed does so now.
 void DisarmInterrupts();
+
+// Once a run's outcome is fixed (its store written or left alone for good),
+// an interrupt must not take its closing words with it: from here until the
+// next ArmInterrupts a request (and one noted but not yet acted upon) ends
+// the process with `status`, after `words` are written to standard error.
+void FixOutcome(const std::string& words, int status);
 
 // The signal of the first request noted while armed, or 0; the request is
 // then forgotten: the caller acts upon it.

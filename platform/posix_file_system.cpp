@@ -158,6 +158,24 @@ FileError PosixFileSystem::Examine(const std::string& path, bool followLink, Pat
   return {};
 }
 
+FileError PosixFileSystem::MakePrivate(FileHandle file) {
+  return fchmod(Fd(file), kNewFileMode) == 0 ? FileError{} : LastError();
+}
+
+FileError PosixFileSystem::LinkTarget(const std::string& path, std::string& target) {
+  target.clear();
+  std::string buffer(256, '\0');
+  for (;;) {
+    const ssize_t n = readlink(path.c_str(), buffer.data(), buffer.size());
+    if (n < 0) return LastError();
+    if (static_cast<std::size_t>(n) < buffer.size()) {
+      target.assign(buffer.data(), static_cast<std::size_t>(n));
+      return {};
+    }
+    buffer.resize(buffer.size() * 2);  // perhaps cut: read again with more room
+  }
+}
+
 FileError PosixFileSystem::ExamineIn(FileHandle folder, const std::string& name, PathFacts& facts) {
   facts = {};
   struct stat st {};

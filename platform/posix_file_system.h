@@ -27,6 +27,8 @@ class PosixFileSystem : public FileSystem {
   FileError Lock(FileHandle fileOrFolder) override;
   void Unlock(FileHandle fileOrFolder) override;
   FileError Examine(const std::string& path, bool followLink, PathFacts& facts) override;
+  FileError MakePrivate(FileHandle file) override;
+  FileError LinkTarget(const std::string& path, std::string& target) override;
   FileError ExamineIn(FileHandle folder, const std::string& name, PathFacts& facts) override;
   FileError NewUnnamed(FileHandle folder, const std::string& name, FileHandle& file,
                        std::string& temporaryName) override;

@@ -33,6 +33,7 @@ using telvane::platform::OpenMode;
 using telvane::platform::PathFacts;
 using telvane::platform::PathKind;
 using telvane::store::DatabaseFiles;
+using telvane::store::DatabasePath;
 using telvane::store::OpenConnection;
 using telvane::store::PrepareStatement;
 using telvane::store::SqliteConnection;
@@ -185,7 +186,7 @@ std::string Size(std::uint64_t bytes) {
 // when it is not known), `needed` about how many bytes the write needed on
 // the disk of `path`.
 std::string WriteRefusal(FileSystem& fs, int code, const FileError& error, std::uint64_t needed,
-                         const std::string& path) {
+                         const std::string& path, std::optional<std::uint64_t> freeAtLook = std::nullopt) {
   const int primary = code & 0xFF;
   // SQLite does not always keep the system's reason of a failed write or
   // sync: where it is unknown, the file-size limit and the free space tell.
@@ -210,7 +211,13 @@ std::string WriteRefusal(FileSystem& fs, int code, const FileError& error, std::
       (unknown && known && free < needed)) {
     std::string room = "there is no room left on the disk";
     if (fault == FileFault::kQuota) room += " (the disk quota is used up)";
-    if (known) {
+    // What was free when the store was first looked at tells what the write
+    // met; what is free now is what the failed write left.
+    if (freeAtLook) {
+      room += ": writing needs about " + Size(needed) + ", and " + Size(*freeAtLook) + " were free in " +
+              folder + " when the store was opened";
+      if (known && free != *freeAtLook) room += " (" + Size(free) + " now)";
+    } else if (known) {
       room += ": writing needs about " + Size(needed) + ", and " + Size(free) + " are free in " + folder;
     }
     return room + "; make room on the disk and run again";
@@ -237,19 +244,26 @@ std::string WriteRefusal(FileSystem& fs, int code, const FileError& error, std::
     return std::string("the disk reported an error (") + error.text +
            "); check the disk and run again";
   }
-  return "the disk reported an error; make room on the disk if it is full, check that the file can "
-         "be written, and run again";
+  // The system's reason is lost: a full disk is one that fits.
+  std::string unknownCause = "the disk reported an error without its reason";
+  if (freeAtLook) {
+    unknownCause += " (writing needs about " + Size(needed) + ", and " + Size(*freeAtLook) +
+                    " were free in " + folder + " when the store was opened)";
+  }
+  return unknownCause + "; make room on the disk if it is full, check the disk and that the file can be "
+                        "written, and run again";
 }
 
 // As above for a failed call on `db`; SQLite's system error number counts only
 // for the results that come from a system call (it keeps the last one seen).
-std::string WriteRefusal(FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path) {
+std::string WriteRefusal(FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path,
+                         std::optional<std::uint64_t> freeAtLook = std::nullopt) {
   const int code = sqlite3_extended_errcode(db);
   const int primary = code & 0xFF;
   const bool system = primary == SQLITE_IOERR || primary == SQLITE_FULL ||
                       primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
   return WriteRefusal(fs, code, system ? fs.SystemError(sqlite3_system_errno(db)) : FileError{}, needed,
-                      path);
+                      path, freeAtLook);
 }
 
 // SQLite's own defences for a database file that may come from elsewhere,
@@ -473,6 +487,11 @@ class TResourceFile::Database {
   TResourceStatus Open(const std::string& path, bool readOnly, bool exclusive, bool mayCreate,
                        bool hold, std::string& why) {
     path_ = path;
+    // SQLite keeps its journal and log beside the file a link in the path's
+    // place points at: the side files are judged there.
+    sides_ = DatabasePath(files_.VfsName(), path);
+    std::uint64_t free = 0;
+    if (!fs_.FreeSpace(TPath(path.c_str()).GetDirectory(), free)) freeAtLook_ = free;
     // A read-only container may hold the lock too (a look at the store that
     // must not meet another program's changes); its descriptor stays read-only.
     const bool lock = exclusive;
@@ -497,12 +516,12 @@ class TResourceFile::Database {
     }
     if (hasContent && !HeaderIsOurs(fs_, fd_, why)) return rs_notOpened;
     // Even a reader writes beside the file (the log's index; a journal it plays back).
-    why = SideFileProblem(fs_, path);
+    why = SideFileProblem(fs_, sides_);
     if (!why.empty()) return rs_notOpened;
 
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
     if (!Connect(flags, why)) return rs_notOpened;
-    if (hold && Exists(path + "-wal")) {
+    if (hold && Exists(sides_ + "-wal")) {
       // An older program's log lies beside the file: it is read, and left as
       // it is unless COMMIT folds it in (SQLite would fold it in at close).
       // Without such a log, the one SQLite makes to read a file in
@@ -522,7 +541,7 @@ class TResourceFile::Database {
     if (!counted && sqlite3_extended_errcode(db()) == SQLITE_READONLY_ROLLBACK) {
       // A read-only opener cannot undo the change; reading past it would show
       // a half-written state.
-      why = "holds a change that a program cut short left unfinished (its journal " + path +
+      why = "holds a change that a program cut short left unfinished (its journal " + sides_ +
             "-journal is still there); the next program that opens the file for writing (the "
             "converter or Calvendra) undoes it. Keep the journal next to the file";
       return rs_notOpened;
@@ -609,7 +628,7 @@ class TResourceFile::Database {
   std::string Error() const { return db() ? sqlite3_errmsg(db()) : "no file"; }
   // A failed write of about `needed` bytes: SQLite's text, then its cause.
   std::string WriteError(std::uint64_t needed) const {
-    return db() ? std::string(sqlite3_errmsg(db())) + ": " + WriteRefusal(fs_, db(), needed, path_)
+    return db() ? std::string(sqlite3_errmsg(db())) + ": " + WriteRefusal(fs_, db(), needed, path_, freeAtLook_)
                 : "no file";
   }
 
@@ -635,7 +654,7 @@ class TResourceFile::Database {
   // soon as it is written. False with `why` when the file is as before.
   bool Commit(Held& held, std::string& why) {
     // The journal or the new file would be made or read by name beside it.
-    why = SideFileProblem(fs_, path_);
+    why = SideFileProblem(fs_, sides_);
     if (!why.empty()) return false;
     return db() == nullptr ? CommitNew(held, why) : CommitInPlace(held, why);
   }
@@ -643,7 +662,7 @@ class TResourceFile::Database {
   // After a COMMIT that put a new file in place: opens it for the reads and
   // commits that follow.
   bool Reopen(std::string& why) {
-    why = SideFileProblem(fs_, path_);
+    why = SideFileProblem(fs_, sides_);
     if (!why.empty() || !Connect(SQLITE_OPEN_READWRITE, why)) {
       why = "was written, but " + why;
       return false;
@@ -668,7 +687,7 @@ class TResourceFile::Database {
                QueryText("PRAGMA journal_mode") == "delete";
       if (!folded) fs_.Sleep(10);
     }
-    if (!folded) SyncFile(path_ + "-wal");
+    if (!folded) SyncFile(sides_ + "-wal");
     if (fd_ != kNoFile) fs_.Sync(fd_);
     if (created_) SyncFolder(TPath(path_.c_str()).GetDirectory());
   }
@@ -741,6 +760,14 @@ class TResourceFile::Database {
     // The journal copies at most the whole file; the held blocks come on top.
     PathFacts st;
     std::uint64_t needed = !fs_.Facts(fd_, st) ? st.size : 0;
+    if (!hadTable && st.size == 0) {
+      // An empty file (a placeholder made by hand) holds no data and so no
+      // mode worth keeping: the store made in it is private, as a new one is.
+      if (const FileError error = fs_.MakePrivate(fd_)) {
+        why = "cannot be made private to you (" + error.text + "); nothing was written";
+        return false;
+      }
+    }
     for (const auto& [key, bytes] : held) needed += bytes ? bytes->size() + key.first.size() + 16 : 0;
     bool ok = sqlite3_exec(db(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (ok && hadTable) {
@@ -764,12 +791,12 @@ class TResourceFile::Database {
     }
     ok = ok && sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
     if (!ok) {
-      why = CommitFailure(fs_, db(), needed, path_);
+      why = CommitFailure(fs_, db(), needed, path_, freeAtLook_);
       sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
       // Where the rollback could not write either, its journal is left: the
       // next program to open the file for writing plays it back.
-      if (Exists(path_ + "-journal")) {
-        why += "; keep " + path_ + "-journal beside it: the next opening restores the file from it";
+      if (Exists(sides_ + "-journal")) {
+        why += "; keep " + sides_ + "-journal beside it: the next opening restores the file from it";
       }
       if (!hadTable) FinalizeStatements();  // prepared on the schema rolled back
       return false;
@@ -851,16 +878,16 @@ class TResourceFile::Database {
     if (const FileError error = fs_.NewUnnamed(dir, name, file, temp)) {
       file = kNoFile;
       temp.clear();
-      return fail("cannot be created: " + WriteRefusal(fs_, 0, error, size, path_));
+      return fail("cannot be created: " + WriteRefusal(fs_, 0, error, size, path_, freeAtLook_));
     }
     if (exclusive_) {
       if (const FileError error = fs_.Lock(file)) return fail("cannot be locked: " + error.text);
     }
     if (const FileError error = fs_.WriteAt(file, 0, image, size)) {
-      return fail("cannot be written, so nothing was created: " + WriteRefusal(fs_, 0, error, size, path_));
+      return fail("cannot be written, so nothing was created: " + WriteRefusal(fs_, 0, error, size, path_, freeAtLook_));
     }
     if (const FileError error = fs_.Sync(file)) {
-      return fail("cannot be written, so nothing was created: " + WriteRefusal(fs_, 0, error, size, path_));
+      return fail("cannot be written, so nothing was created: " + WriteRefusal(fs_, 0, error, size, path_, freeAtLook_));
     }
     bool temporaryKept = false;
     if (const FileError error = fs_.GiveName(dir, file, temp, name, temporaryKept)) {
@@ -869,7 +896,7 @@ class TResourceFile::Database {
                       ? std::string("appeared while the changes were held (another program made "
                                     "it); it was left as it is and nothing was written: move it "
                                     "away, or end that program, and run again")
-                      : "cannot be created: " + WriteRefusal(fs_, 0, error, size, path_));
+                      : "cannot be created: " + WriteRefusal(fs_, 0, error, size, path_, freeAtLook_));
     }
     if (temporaryKept) fs_.RemoveIn(dir, temp);
     temp.clear();
@@ -880,7 +907,7 @@ class TResourceFile::Database {
         fs_.RemoveIn(dir, name);
       }
       return fail("cannot be created, as its folder cannot be synced: " +
-                  WriteRefusal(fs_, 0, error, size, path_));
+                  WriteRefusal(fs_, 0, error, size, path_, freeAtLook_));
     }
     if (dir != folderFd_) fs_.Close(dir);
     FileHandles::Adopt(fs_, file, exclusive_, key_);
@@ -891,9 +918,10 @@ class TResourceFile::Database {
   }
 
   // What a failed commit tells the person: the cause and what to do.
-  static std::string CommitFailure(FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path) {
+  static std::string CommitFailure(FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path,
+                                   std::optional<std::uint64_t> freeAtLook) {
     return std::string("cannot write the changes (") + sqlite3_errmsg(db) +
-           "); the file is as it was before: " + WriteRefusal(fs, db, needed, path);
+           "); the file is as it was before: " + WriteRefusal(fs, db, needed, path, freeAtLook);
   }
 
   // The held blocks are small allocations, which the C library keeps for
@@ -1069,7 +1097,7 @@ class TResourceFile::Database {
     char* message = nullptr;
     if (sqlite3_exec(db(), sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
     why = std::string("cannot be set up (") + (message ? message : sqlite3_errmsg(db())) +
-          "): " + WriteRefusal(fs_, db(), kSetUpBytes, path_);
+          "): " + WriteRefusal(fs_, db(), kSetUpBytes, path_, freeAtLook_);
     sqlite3_free(message);
     sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
     return false;
@@ -1124,6 +1152,8 @@ class TResourceFile::Database {
   bool locked_ = false;    // this container holds the exclusive lock
   bool created_ = false;   // the file was new or empty and got the schema here
   std::string path_;
+  std::optional<std::uint64_t> freeAtLook_;  // free on its disk when the file was opened
+  std::string sides_;  // the file SQLite names its journal and log after (links followed)
   FileHandles::Key key_{};
   SqliteStatement exists_;
   SqliteStatement get_;

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <new>
@@ -295,5 +296,22 @@ DatabaseFiles::~DatabaseFiles() {
 }
 
 const char* DatabaseFiles::VfsName() const { return layer_ != nullptr ? layer_->name.c_str() : nullptr; }
+
+std::string DatabasePath(const char* vfsName, const std::string& path) {
+#ifdef _WIN32
+  // SQLite's Windows layer follows no links when it names the files beside
+  // a database: they are beside the path as given.
+  (void)vfsName;
+  return path;
+#else
+  sqlite3_vfs* vfs = sqlite3_vfs_find(vfsName);
+  if (vfs == nullptr || path.empty()) return path;
+  std::string full(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
+  // SQLITE_OK_SYMLINK too: a link was followed.
+  if ((vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) & 0xFF) != SQLITE_OK) return path;
+  full.resize(std::strlen(full.c_str()));
+  return full;
+#endif
+}
 
 }  // namespace telvane::store

@@ -9,6 +9,8 @@
 // meets the block file's own calls and SQLite's in one sequence.
 #pragma once
 
+#include <string>
+
 #include "platform/file_system.h"
 
 namespace telvane::store {
@@ -32,5 +34,12 @@ class DatabaseFiles {
  private:
   Layer* layer_;
 };
+
+// The file SQLite reaches under `path` through the layer `vfsName` (null:
+// the default): the full path, with a symbolic link in its place followed
+// to what it points at, as SQLite names the journal and log beside it.
+// `path` itself when the layer cannot say, and on Windows, where SQLite
+// names them after the path as given.
+std::string DatabasePath(const char* vfsName, const std::string& path);
 
 }  // namespace telvane::store

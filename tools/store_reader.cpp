@@ -16,6 +16,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_separators.h"
+#include "store/database_files.h"
 #include "store/sqlite_file_layer.h"
 
 #include "tools/kinds.h"
@@ -26,7 +27,7 @@ namespace {
 constexpr std::int64_t kApplicationId = 0x514F5250;  // "QORP"
 constexpr std::int64_t kUserVersion = 1;
 // How long a read waits for a writer in another program to end its write.
-constexpr int kBusyTimeoutMs = 5000;
+constexpr int kBusyTimeoutMs = 2000;
 constexpr const char* kMoveAside = "; move it away and run again to start a new one";
 // What the two writing programs do with what a cut-short write left.
 constexpr const char* kOpenOnce =
@@ -156,7 +157,10 @@ std::int32_t BigEndian32(const unsigned char* p) {
 // Reads the file's header through the file layer (whose closing keeps the
 // locks of any other connection of this process on the file) and says
 // whether it is that of a store. SQLite does not open another program's file.
-LoadResult CheckHeader(const std::string& path, std::string& why) {
+// `logMode`: whether the header says the file is in the log's mode (its read
+// and write versions 2).
+LoadResult CheckHeader(const std::string& path, std::string& why, bool& logMode) {
+  logMode = false;
   sqlite3_vfs* vfs = GuardVfs();
   std::unique_ptr<std::max_align_t[]> memory(
       new std::max_align_t[static_cast<std::size_t>(vfs->szOsFile) / sizeof(std::max_align_t) + 1]);
@@ -196,6 +200,7 @@ LoadResult CheckHeader(const std::string& path, std::string& why) {
     why = path + ": is a profile store of an unknown version (user_version " +
           std::to_string(BigEndian32(header + 60)) + "); use the edition that made it";
   } else {
+    logMode = header[18] == 2 && header[19] == 2;
     return LoadResult::kLoaded;
   }
   return LoadResult::kNotAStore;
@@ -307,32 +312,43 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
     why = path + ": cannot be read: not a regular file";
     return LoadResult::kUnreadable;
   }
-  if (const LoadResult header = CheckHeader(path, why); header != LoadResult::kLoaded) {
+  // SQLite reaches the file a link in the path's place points at, and keeps
+  // its journal and log beside that one: it is read, and they are looked
+  // for, there (the converter writes through such a link alike).
+  const std::string target = store::DatabasePath(GuardVfs()->zName, path);
+  bool logMode = false;
+  if (const LoadResult header = CheckHeader(target, why, logMode); header != LoadResult::kLoaded) {
+    if (target != path) why.replace(0, target.size(), path);
     return header;
   }
 
-  // With nothing beside it, the file is all there is: read as immutable,
-  // SQLite takes no lock and looks for no side file. Beside a log or a
-  // journal it reads through them, read-only, the log index too.
-  const bool log = Exists(Log(path));
+  // Beside a log or a journal it reads through them, read-only, the log
+  // index too.
+  const bool log = Exists(Log(target));
   // A journal that is empty or whose header is cleared (a writer ended after
   // its change was complete, before removing it) holds nothing to undo, as
   // SQLite judges it too: the file is all there is then as well.
   bool journalHolds = false;
   platform::FileHandle journal = platform::kNoFile;
-  if (!fs.Open(Journal(path), platform::OpenMode::kRead, journal)) {
+  if (!fs.Open(Journal(target), platform::OpenMode::kRead, journal)) {
     unsigned char first = 0;
     std::size_t got = 0;
     journalHolds = !fs.ReadAt(journal, 0, &first, 1, got) && got == 1 && first > 0;
     fs.Close(journal);
   }
-  const bool beside = log || journalHolds || Exists(LogIndex(path));
-  if (log && !Exists(LogIndex(path))) {
+  const bool beside = log || journalHolds || Exists(LogIndex(target));
+  if (log && !Exists(LogIndex(target))) {
     // Every program that has the log open keeps its index beside it.
     why = UnattendedLog(path);
     return LoadResult::kUnreadable;
   }
-  const int opened = store::OpenConnection(Uri(path, !beside).c_str(), connection_,
+  // A file in the rollback journal's mode is read with SQLite's locks even
+  // with nothing beside it, so that a writer that starts meanwhile (another
+  // converter, Calvendra) is waited for rather than read half-written; one
+  // in the log's mode with nothing beside it is all there is, and read as
+  // immutable (its log index would have to be made).
+  const bool immutable = !beside && logMode;
+  const int opened = store::OpenConnection(Uri(target, immutable).c_str(), connection_,
                                            SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
                                            GuardVfs()->zName);
   if (opened != SQLITE_OK) {
@@ -377,6 +393,11 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
     // No table "block" with those columns.
     why = path + ": is damaged: the table \"block\" is missing or incomplete" + kMoveAside;
     return LoadResult::kNotAStore;
+  } else if (((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) &&
+             (Exists(Journal(target)) || Exists(Log(target)))) {
+    // A write was under way while it was read: the file is not judged on that.
+    why = path + ": cannot be read now: another program is writing it; run qordump again when it "
+          "has ended";
   } else if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) {
     why = path + ": is not a profile store (" + message + ")" + kMoveAside;
     return LoadResult::kNotAStore;

@@ -1,7 +1,10 @@
 #include "platform/interrupt.h"
 
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
+#include <string>
 
 #include <atomic>
 
@@ -12,14 +15,33 @@ constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 std::atomic<int> g_pending{0};
 std::atomic<bool> g_armed{false};
+// The outcome's words and status (FixOutcome); read by the handler only
+// while g_fixed is set, and changed only while it is not.
+std::string g_words;
+int g_status = 0;
+std::atomic<bool> g_fixed{false};
 
-// Async-signal-safe: atomics, signal() and raise() only.
+// Writes the fixed outcome's words and ends with its status. Async-signal-safe.
+[[noreturn]] void EndWithOutcome() {
+  const char* data = g_words.data();
+  std::size_t left = g_words.size();
+  while (left > 0) {
+    const ssize_t n = write(STDERR_FILENO, data, left);
+    if (n <= 0) break;
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  _exit(g_status);
+}
+
+// Async-signal-safe: atomics, signal(), raise(), write() and _exit() only.
 void OnInterrupt(int signal) {
   if (g_armed.load()) {
     int none = 0;
     g_pending.compare_exchange_strong(none, signal);
     return;
   }
+  if (g_fixed.load()) EndWithOutcome();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -41,6 +63,7 @@ void ArmInterrupts() {
   // Still armed (from start-up): a request noted before this is kept, for the
   // operation about to start to act upon.
   if (g_armed.exchange(true)) return;
+  g_fixed.store(false);
   g_pending.store(0);
 }
 
@@ -49,9 +72,17 @@ void DisarmInterrupts() {
   const int pending = g_pending.exchange(0);
   if (pending != 0) {
     std::fflush(nullptr);
+    if (g_fixed.load()) EndWithOutcome();
     std::signal(pending, SIG_DFL);
     std::raise(pending);
   }
+}
+
+void FixOutcome(const std::string& words, int status) {
+  g_fixed.store(false);
+  g_words = words + "\n";
+  g_status = status;
+  g_fixed.store(true);
 }
 
 int TakeInterrupt() { return g_pending.exchange(0); }

@@ -23,16 +23,33 @@ std::string Folder(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The cause and what to do about it: room only for a full disk.
 std::string Failure(const std::string& path, const char* what, int error) {
-  return path + ": " + what + ": " + std::strerror(error) +
-         "; make room on the disk and check that the folder can be written";
+  const char* advice = error == ENOSPC || error == EDQUOT ? "make room on the disk and run again"
+                       : error == EROFS ? "the disk is read-only: convert into a folder on a disk that can be written"
+                       : error == EACCES || error == EPERM
+                           ? "you may not write in its folder: make the folder writable for you and run again"
+                           : "check the disk and that its folder can be written, and run again";
+  return path + ": " + what + ": " + std::strerror(error) + "; " + advice;
+}
+
+void SyncFolder(const std::string& path) {
+  const int dir = open(Folder(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir >= 0) {
+    fsync(dir);
+    close(dir);
+  }
 }
 
 }  // namespace
 
-ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)) {}
+ReplacingFile::ReplacingFile(std::string path) : path_(std::move(path)), placed_(path_) {}
 
 ReplacingFile::~ReplacingFile() {
+  if (committed_) {
+    std::string why;
+    PutBack(why);
+  }
   if (fd_ >= 0) close(fd_);
   if (!temporary_.empty()) unlink(temporary_.c_str());
 }
@@ -77,37 +94,79 @@ bool ReplacingFile::Commit(std::string& why) {
     why = path_ + ": nothing was written";
     return false;
   }
+  // A second name for the file (the new one without a name, the earlier
+  // one at the target), never over a file that is there.
+  const auto secondName = [&](const char* from, int flags, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      const std::string candidate = path_ + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
+      if (linkat(AT_FDCWD, from, AT_FDCWD, candidate.c_str(), flags) == 0) {
+        name = candidate;
+        return true;
+      }
+      if (errno != EEXIST) return false;
+    }
+    errno = EEXIST;
+    return false;
+  };
   if (temporary_.empty()) {
     // The unnamed file gets a name of its own first: a rename is what
     // replaces the target (or a link in its place) in one step.
-    for (int attempt = 0; attempt < 100 && temporary_.empty(); ++attempt) {
-      const std::string name = path_ + "." + std::to_string(getpid()) + "-" + std::to_string(attempt);
-      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
-      if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-        temporary_ = name;
-      } else if (errno != EEXIST) {
-        why = Failure(path_, "cannot be put in place", errno);
-        return false;
-      }
-    }
-    if (temporary_.empty()) {
-      why = Failure(path_, "cannot be put in place", EEXIST);
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (!secondName(self.c_str(), AT_SYMLINK_FOLLOW, temporary_)) {
+      why = Failure(path_, "cannot be put in place", errno);
       return false;
     }
   }
-  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+  // What is at the target (a file, or a link itself) keeps a second name
+  // until the caller knows whether the new file stays.
+  struct stat there {};
+  if (lstat(path_.c_str(), &there) == 0 && !secondName(path_.c_str(), 0, earlier_)) {
     why = Failure(path_, "cannot be put in place", errno);
     return false;
   }
-  temporary_.clear();
-  close(fd_);
-  fd_ = -1;
-  const int dir = open(Folder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir >= 0) {
-    fsync(dir);
-    close(dir);
+  if (rename(temporary_.c_str(), path_.c_str()) != 0) {
+    why = Failure(path_, "cannot be put in place", errno);
+    if (!earlier_.empty()) unlink(earlier_.c_str());
+    earlier_.clear();
+    return false;
   }
+  temporary_.clear();
+  SyncFolder(path_);
+  committed_ = true;
   return true;
+}
+
+bool ReplacingFile::PutBack(std::string& why) {
+  if (!committed_) return true;
+  committed_ = false;
+  bool ok = true;
+  if (!earlier_.empty()) {
+    ok = rename(earlier_.c_str(), path_.c_str()) == 0;
+    if (!ok) {
+      why = path_ + ": the earlier file could not be put back (" + std::strerror(errno) + "); it is kept as " +
+            earlier_ + ": rename it to " + path_;
+    }
+  } else {
+    // Nothing was there: the new file goes, if the name is still its own.
+    struct stat ours {}, there {};
+    if (fd_ >= 0 && fstat(fd_, &ours) == 0 && lstat(path_.c_str(), &there) == 0 && ours.st_dev == there.st_dev &&
+        ours.st_ino == there.st_ino) {
+      unlink(path_.c_str());
+    }
+  }
+  earlier_.clear();
+  SyncFolder(path_);
+  return ok;
+}
+
+bool ReplacingFile::Keep(std::string& why) {
+  if (!committed_) return true;
+  committed_ = false;
+  const bool ok = earlier_.empty() || unlink(earlier_.c_str()) == 0;
+  if (!ok) why = "the earlier " + path_ + " is still there as " + earlier_ + " (" + std::strerror(errno) + "): remove it";
+  earlier_.clear();
+  SyncFolder(path_);
+  return ok;
 }
 
 }  // namespace telvane::platform

@@ -14,7 +14,9 @@
 #include <cstdio>
 
 #include <atomic>
+#include <string>
 
+#include "platform/console_text.h"
 #include "platform/interrupt.h"
 
 namespace telvane::platform {
@@ -35,6 +37,20 @@ std::atomic<int> g_pending{0};
 std::atomic<bool> g_armed{false};
 // Set while disarmed (manual reset); made by InstallInterruptHandlers.
 HANDLE g_disarmed = nullptr;
+// The outcome's words and status (FixOutcome); read only while g_fixed is
+// set, and changed only while it is not.
+std::string g_words;
+UINT g_status = 0;
+std::atomic<bool> g_fixed{false};
+
+// Writes the fixed outcome's words to standard error (a console as its
+// characters, a file or pipe as UTF-8) and ends with its status. Called on
+// the handler's thread, where the system lets it do so.
+[[noreturn]] void EndWithOutcome() {
+  std::fflush(nullptr);
+  PutText(stderr, g_words);
+  ExitProcess(g_status);
+}
 
 int SignalOf(DWORD event) {
   switch (event) {
@@ -62,9 +78,14 @@ BOOL WINAPI OnControl(DWORD event) {
   // For these the system ends the process as soon as the handler returns:
   // the run is let finish what it is writing until it disarms.
   if (event == CTRL_CLOSE_EVENT || event == CTRL_LOGOFF_EVENT || event == CTRL_SHUTDOWN_EVENT) {
-    return NoteAndWait(SignalOf(event)) ? TRUE : FALSE;
+    if (NoteAndWait(SignalOf(event))) return TRUE;
+    if (g_fixed.load()) EndWithOutcome();
+    return FALSE;
   }
-  if (!g_armed.load()) return FALSE;  // the system's default: the process ends
+  if (!g_armed.load()) {
+    if (g_fixed.load()) EndWithOutcome();
+    return FALSE;  // the system's default: the process ends
+  }
   int none = 0;
   g_pending.compare_exchange_strong(none, SignalOf(event));
   return TRUE;
@@ -124,6 +145,7 @@ void InstallInterruptHandlers() {
 void ArmInterrupts() {
   if (g_armed.load()) return;
   if (g_disarmed != nullptr) ResetEvent(g_disarmed);
+  g_fixed.store(false);
   g_armed.store(true);
   g_pending.store(0);
 }
@@ -131,10 +153,18 @@ void ArmInterrupts() {
 void DisarmInterrupts() {
   g_armed.store(false);
   if (g_pending.exchange(0) != 0) {
+    if (g_fixed.load()) EndWithOutcome();
     std::fflush(nullptr);
     ExitProcess(kInterruptedExit);
   }
   if (g_disarmed != nullptr) SetEvent(g_disarmed);
+}
+
+void FixOutcome(const std::string& words, int status) {
+  g_fixed.store(false);
+  g_words = words + "\n";
+  g_status = static_cast<UINT>(status);
+  g_fixed.store(true);
 }
 
 int TakeInterrupt() { return g_pending.exchange(0); }

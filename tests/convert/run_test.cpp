@@ -6,6 +6,9 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +27,7 @@
 #include <vector>
 
 #include "store/ppstore.h"
+#include "tools/qordump.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/source_schema.h"
 #include "tests/support/temp_dir.h"
@@ -110,7 +114,13 @@ class ConverterRun {
   }
 
   // closedStreams: the converter starts with standard output and error closed.
-  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}, bool closedStreams = false) const {
+  // terminal: a terminal for standard input and output (standard input
+  // /dev/null and output a file unless named; standard error stays a file);
+  // watch: called with the child and its standard error as it grows, until
+  // it returns true.
+  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}, bool closedStreams = false,
+                const char* terminal = nullptr,
+                const std::function<bool(pid_t, const std::string&)>& watch = nullptr) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
       const std::string entry = *e;
@@ -139,12 +149,16 @@ class ConverterRun {
     const std::string err = dir_.file("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal != nullptr ? terminal : "/dev/null", O_RDONLY, 0);
     if (closedStreams) {
       posix_spawn_file_actions_addclose(&actions, 1);
       posix_spawn_file_actions_addclose(&actions, 2);
     } else {
-      posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (terminal != nullptr) {
+        posix_spawn_file_actions_addopen(&actions, 1, terminal, O_WRONLY | O_NOCTTY, 0);
+      } else {
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      }
       posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     }
     std::string exe = TELVANE_EXE;
@@ -166,6 +180,14 @@ class ConverterRun {
       return o;
     }
     int wstatus = 0;
+    if (watch) {
+      // Not a time limit: the child is looked at until the watcher has seen
+      // what it waits for, or the child has ended.
+      while (waitpid(pid, &wstatus, WNOHANG) == 0) {
+        if (watch(pid, ReadText(err))) break;
+        usleep(20000);
+      }
+    }
     waitpid(pid, &wstatus, 0);
     o.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
     o.out = ReadText(out);
@@ -179,7 +201,8 @@ class ConverterRun {
   // store folder morlex.ini names plainly is kept there for the Windows
   // program to repeat (tests/windows/same_bytes.sh): the source database,
   // telvane.ini, the arguments, the store before and after, the status.
-  // Runs that start from side files beside the store are not kept.
+  // Runs that start from side files beside the store, or from a source
+  // another process holds, are not kept.
   std::optional<fs::path> RecordBefore(const std::vector<std::string>& args) const {
     const char* into = std::getenv("TELVANE_RECORD_RUNS");
     if (into == nullptr || *into == '\0') return std::nullopt;
@@ -195,6 +218,8 @@ class ConverterRun {
       return std::nullopt;  // the data source names another database
     if (ReadText(dir_.file("odbc.ini")).find(std::string("[") + kSourceDsn + "]") == std::string::npos)
       return std::nullopt;  // no data source of the program's name
+    if (ReadText(dir_.file("odbc.ini")).find("\nTimeout=") != std::string::npos)
+      return std::nullopt;  // a source another process holds locked meanwhile
     // Named by the test and the run's number within it, which stay the
     // same when other tests come and go (tests/drivers lists runs by name).
     static std::map<std::string, int> counts;
@@ -1356,6 +1381,174 @@ TEST(RunReport, TheReportFileIsNewPrivateAndNeverWrittenThroughALink) {
   EXPECT_EQ(Listing(folder.string()), (std::vector<std::string>{"profiles.qor", "telvane-report.txt"}));
 }
 
+// What lies in the store's place and the report's is looked at before the
+// source is read: a link to nothing, or a report place that cannot take a
+// file, stops a conversion and a dry run alike, and nothing is made.
+TEST(RunPlaces, ALinkToNothingOrAReportPlaceThatIsNoFileIsRefusedFirst) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& elsewhere)> make;
+    std::vector<std::string> says;
+  } const cases[] = {
+      {"the store a link to nothing",
+       [](const fs::path& folder, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere / "profiles.qor", folder / "profiles.qor");
+       },
+       {"profiles.qor is a symbolic link to ", "elsewhere/profiles.qor, and nothing is there.\n",
+        "Remove the link"}},
+      {"the report's place a folder",
+       [](const fs::path& folder, const fs::path&) { fs::create_directory(folder / "telvane-report.txt"); },
+       {"telvane-report.txt, but that is a folder, which cannot take it.\nMove "}},
+      {"the report's place a named pipe",
+       [](const fs::path& folder, const fs::path&) {
+         ASSERT_EQ(mkfifo((folder / "telvane-report.txt").c_str(), 0600), 0);
+       },
+       {"telvane-report.txt, but that is a named pipe"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool dry : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (dry ? ", dry run" : ""));
+      RunSetup s;
+      // A source whose reading would fail: the place is refused before it is read.
+      s.rows = Person(1, "Ann", "Lee") + "DROP TABLE PPCoreVHTable;";
+      ConverterRun run(s);
+      const fs::path folder = fs::path(run.StorePath()).parent_path();
+      const fs::path elsewhere = run.dir().file("elsewhere");
+      fs::create_directory(elsewhere);
+      c.make(folder, elsewhere);
+      const std::vector<std::string> listing = Listing(folder.string());
+      const Outcome o = dry ? run.Start({"--dry-run"}) : run.Start();
+      EXPECT_EQ(o.status, 1) << o.err;
+      for (const std::string& said : c.says) EXPECT_NE(o.err.find(said), std::string::npos) << said << "\n" << o.err;
+      EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."), std::string::npos);
+      EXPECT_EQ(o.err.find("PPCoreVHTable"), std::string::npos) << o.err;
+      EXPECT_EQ(o.err.find("another program"), std::string::npos) << o.err;
+      EXPECT_EQ(Listing(folder.string()), listing);
+      EXPECT_TRUE(fs::is_empty(elsewhere));
+    }
+  }
+}
+
+// A store reached through a symbolic link is converted into and checked
+// through it; its journal and log are beside the file the link points at, and a
+// side file there that cannot be used is named.
+TEST(RunPlaces, AStoreBehindALinkIsConvertedAndCheckedThroughItAndItsSideFilesNamed) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  const fs::path real = run.dir().file("elsewhere");
+  fs::create_directory(real);
+  ASSERT_EQ(run.Start().status, 0);
+  fs::rename(run.StorePath(), real / "profiles.qor");
+  fs::create_symlink(real / "profiles.qor", run.StorePath());
+  run.Sql(Person(2, "Bob", "Lee"));
+  ASSERT_EQ(run.Start().status, 2);  // Ann is listed already
+  std::ostringstream out, err;
+  EXPECT_EQ(qordump::CheckStore(run.StorePath(), out, err), 0) << err.str();
+  EXPECT_EQ(out.str(), "sound\n");
+  {
+    Store st(run.StorePath());
+    EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
+  }
+  const std::string before = ReadText((real / "profiles.qor").string());
+  fs::create_symlink(run.dir().file("nowhere"), real / "profiles.qor-journal");
+  run.Sql(Person(3, "Cy", "Lee"));
+  const Outcome o = run.Start();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("the file beside it " + (real / "profiles.qor-journal").string() + " is a symbolic link"),
+            std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("check the disk"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("Make sure the folder"), std::string::npos) << o.err;
+  EXPECT_TRUE(ReadText((real / "profiles.qor").string()) == before);
+}
+
+// A source that another program holds locked beyond the driver's wait
+// (its Timeout, short here) is named as held by another program, and the
+// run changes nothing; once the lock is gone the run converts.
+TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsSaidToBeHeld) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  std::ofstream(run.dir().file("odbc.ini"), std::ios::app) << "Timeout=300\n";
+  // The other program: a process of its own (a lock of this process would
+  // go with the first file of the source it closes), holding the lock until
+  // its pipe is closed.
+  int ready[2], release[2];
+  ASSERT_EQ(pipe(ready), 0);
+  ASSERT_EQ(pipe(release), 0);
+  const pid_t holder = fork();
+  if (holder == 0) {
+    close(ready[0]);
+    close(release[1]);
+    sqlite3* db = nullptr;
+    const bool locked = sqlite3_open(run.dir().file("source.db").c_str(), &db) == SQLITE_OK &&
+                        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    const char said = locked ? 'y' : 'n';
+    (void)!write(ready[1], &said, 1);
+    char none;
+    (void)!read(release[0], &none, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  char said = 'n';
+  ASSERT_EQ(read(ready[0], &said, 1), 1);
+  ASSERT_EQ(said, 'y');
+  const Outcome o = run.Start();
+  EXPECT_EQ(o.status, 1);
+  EXPECT_NE(o.err.find("another program holds the data source \"MS Access 2.0 Databases\""), std::string::npos)
+      << o.err;
+  EXPECT_EQ(o.err.find("Check that the data source is defined"), std::string::npos) << o.err;
+  EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), std::vector<std::string>{});
+  close(release[1]);
+  close(ready[0]);
+  waitpid(holder, nullptr, 0);
+  EXPECT_EQ(run.Start().status, 0);
+}
+
+// An empty file in the store's place (a placeholder made by hand, readable
+// by everybody) holds no data: the store made in it is private.
+TEST(RunPlaces, AnEmptyPlaceholderBecomesAPrivateStore) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee");
+  ConverterRun run(s);
+  WriteText(run.StorePath(), "");
+  fs::permissions(run.StorePath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+  const Outcome o = run.Start();
+  ASSERT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(fs::status(run.StorePath()).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  Store st(run.StorePath());
+  EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
+}
+
+// An interrupt while the closing summary waits for Enter (standard input
+// and output a terminal) ends the program with the run's status and the summary on
+// standard error: the outcome stands once the store is written.
+TEST(RunEnd, AnInterruptWhileTheSummaryIsShownKeepsItAndTheStatus) {
+  RunSetup s;
+  s.rows = Person(1, "Ann", "Lee") + "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');";
+  ConverterRun run(s);
+  const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(terminal, 0);
+  ASSERT_EQ(grantpt(terminal), 0);
+  ASSERT_EQ(unlockpt(terminal), 0);
+  const Outcome o = run.Start({}, false, ptsname(terminal), [&](pid_t pid, const std::string& err) {
+    // The summary is on the screen, its box waiting for Enter.
+    if (err.find("[OK]") == std::string::npos) return false;
+    kill(pid, SIGINT);
+    return true;
+  });
+  close(terminal);
+  EXPECT_EQ(o.status, 2) << o.err;
+  EXPECT_EQ(Occurrences(o.err, "The report is in " + run.StorePath().substr(0, run.StorePath().rfind('/')) +
+                                   "/telvane-report.txt."),
+            2) << o.err;
+  Store st(run.StorePath());
+  EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
+}
+
 // ---------------------------------------------------------------------------
 // Options and the dry run.
 
@@ -1434,6 +1627,40 @@ TEST(RunDry, ADryRunShowsWhatTheConversionWouldDoAndChangesNothing) {
     };
     EXPECT_EQ(items(dry.out), items(report));
     EXPECT_FALSE(items(report).empty());
+  }
+}
+
+// Whatever state another program left the store in, a dry run leaves the
+// folder byte for byte as it was: a store in the log's mode (a reader makes
+// the log and its index), and stores beside a journal that ended in the
+// TRUNCATE or PERSIST way; each still shows what a conversion would do.
+TEST(RunDry, ADryRunLeavesTheFolderAsItWasWhateverStateTheStoreIsIn) {
+  for (const char* mode : {"WAL", "TRUNCATE", "PERSIST"}) {
+    SCOPED_TRACE(mode);
+    RunSetup s;
+    s.rows = Person(2, "Bob", "Ray");
+    ConverterRun run(s);
+    ASSERT_EQ(run.Start().status, 0);
+    run.Sql("DELETE FROM PPCorePITable;" + Person(1, "Ann", "Lee"));
+    {
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(run.StorePath().c_str(), &db), SQLITE_OK);
+      const std::string sql = std::string("PRAGMA journal_mode = ") + mode +
+                              "; INSERT INTO block VALUES ('zz', 99, x'00'); DELETE FROM block WHERE name = 'zz';";
+      EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    const fs::path folder = fs::path(run.StorePath()).parent_path();
+    std::vector<std::pair<std::string, std::string>> before;
+    for (const std::string& name : Listing(folder.string())) before.emplace_back(name, ReadText(folder / name));
+    const Outcome dry = run.Start({"--dry-run"});
+    EXPECT_EQ(dry.status, 0) << dry.err;
+    EXPECT_NE(dry.out.find("1 person would be converted"), std::string::npos) << dry.out;
+    std::vector<std::pair<std::string, std::string>> after;
+    for (const std::string& name : Listing(folder.string())) after.emplace_back(name, ReadText(folder / name));
+    EXPECT_TRUE(after == before) << "the folder changed";
+    const Outcome real = run.Start();
+    EXPECT_EQ(real.status, 0) << real.err;
   }
 }
 

@@ -15,7 +15,11 @@
 // a completed one leaves the complete store and its report; a killed one
 // leaves either, and nothing else beside it but the rollback journal that the
 // store documents for a commit cut short in an existing file (which the next
-// writer plays back: the store is judged after that).
+// writer plays back: the store is judged after that) and the report's
+// temporary or the earlier report under its second name. The report beside
+// a complete store is always that conversion's; beside the store as before
+// it may be this run's (put in place before the store's write), and then the
+// next run converts and writes it again.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -181,12 +185,14 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
   }
 
   // The report's file is named only to be renamed over telvane-report.txt,
-  // after the store is complete: a kill between the two leaves it under its
-  // temporary name, beside the complete store. Nothing else may stay.
+  // and the earlier report keeps a second name until the store is written:
+  // a kill while either has it leaves that name. Nothing else may stay.
   const std::string reportTemporary = std::string(kReport) + ".";
   for (const std::string& name : leftovers) {
-    const bool documented =
-        v.ending == Ending::kKilled && v.storeNew && name.rfind(reportTemporary, 0) == 0;
+    const bool documented = name.rfind(reportTemporary, 0) == 0 &&
+                            (v.ending == Ending::kKilled ||
+                             (v.ending == Ending::kCompleted && said.find("is still there as " + data + "/" + name) !=
+                                                                    std::string::npos));
     if (!documented) problem("left " + LeftoverName(name));
   }
 
@@ -200,7 +206,10 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
   const bool reportNew = reportAfter != after.end() && !reportOld &&
                          ReportBody(reportAfter->second, data) == base.newReport;
   if (!reportOld && !reportNew) problem("telvane-report.txt is neither the one before nor this run's");
-  if (reportNew && !v.storeNew) problem("telvane-report.txt is this run's, but the store is as before");
+  if (v.storeNew && !reportNew) problem("the complete store is without this conversion's report");
+  if (reportNew && !v.storeNew && v.ending != Ending::kKilled) {
+    problem("telvane-report.txt is this run's, but the store is as before");
+  }
 
   switch (v.ending) {
     case Ending::kKilled:
@@ -215,11 +224,7 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
       break;
     case Ending::kCompleted: {
       if (!v.storeNew) problem("a completed run left the store incomplete");
-      const bool reportMissed = said.find("its report could not be put in place") != std::string::npos;
-      if (!reportNew && !reportMissed) problem("a completed run left no report and did not say so");
-      if (run.exitCode != (reportMissed ? 2 : base.status)) {
-        problem("a completed run ended with status " + std::to_string(run.exitCode));
-      }
+      if (run.exitCode != base.status) problem("a completed run ended with status " + std::to_string(run.exitCode));
       if (said.find("The conversion is complete") == std::string::npos) problem("no closing summary");
       if (v.journal) problem("a completed run left profiles.qor-journal");
       break;
@@ -309,6 +314,12 @@ TEST_P(ConverterSweepTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
       // (Read through the store's classes only now: a writer's opening changes the file's header.)
       if (PersonData(next.setup.StorePath()) != base.newPersons) {
         sweep.Add(n, "the next run does not leave the complete store");
+      }
+      // The report beside it is the conversion's: the one the killed run
+      // put in place, or the next run's.
+      const std::string report = FileBytes(next.setup.DataFolder() + "/" + kReport);
+      if (ReportBody(ReportBody("\n" + report, r.setup.DataFolder()), next.setup.DataFolder()) != base.newReport) {
+        sweep.Add(n, "after the next run the report beside the complete store is not the conversion's");
       }
       ++rerun;
     }
@@ -404,6 +415,21 @@ TEST_P(ConverterStartTest, ASecondConverterIsRefusedWhileTheFirstHoldsTheStore) 
       continue;
     }
     const bool holds = HoldsFlock(first.pid);
+    // qordump meanwhile reads the store as it is, or says that it is being
+    // written: it never calls it damaged or another program's file. (Where
+    // the first holds the file's lock, qordump waits its while for it: every
+    // third point is looked at.)
+    if (GetParam().existing && (n - 1) % (3 * kStride) == 0) {
+      const RunResult look = Qordump({"--check", r.setup.StorePath()});
+      const std::string said = look.out + look.err;
+      const bool sound = look.exited && look.exitCode == 0 && look.out == "sound\n";
+      const bool waits = look.exited && look.exitCode == 2 &&
+                         said.find("another program is writing it; run qordump again") != std::string::npos;
+      if (!sound && !waits) sweep.Add(n, "qordump meanwhile says neither \"sound\" nor that it is being written");
+      for (const char* harm : {"move it away", "not a profile store", "malformed", "damaged"}) {
+        if (said.find(harm) != std::string::npos) sweep.Add(n, std::string("qordump meanwhile says \"") + harm + "\"");
+      }
+    }
     const RunResult second = r.setup.Convert();
     kill(first.pid, SIGCONT);
     const RunResult firstRun = Finish(first);

@@ -67,6 +67,7 @@ struct MessageCase {
   rlim_t fileSizeLimit;     // bytes; 0 for none
   const char* says;         // in the message
   const char* never;        // another cause's words, not in it
+  const char* alsoSays = "";  // in the message as well
 };
 
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
@@ -92,6 +93,7 @@ TEST_P(StoreMessageTest, EachCauseHasItsOwnSentenceNamingTheFile) {
   EXPECT_EQ(o.err.rfind(file + ": ", 0), 0u) << o.err;
   EXPECT_NE(o.err.find(c.says), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find(c.never), std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(c.alsoSays), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("not a profile store"), std::string::npos) << o.err;
 }
 
@@ -99,15 +101,19 @@ INSTANTIATE_TEST_SUITE_P(
     Causes, StoreMessageTest,
     ::testing::Values(
         MessageCase{"full_disk_per_call_new", false, false, "full:1", 0,
-                    "there is no room left on the disk: writing needs about", "file-size"},
+                    "there is no room left on the disk: writing needs about", "file-size",
+                    "were free in"},
         MessageCase{"full_disk_per_call_existing", false, true, "full:1", 0,
-                    "there is no room left on the disk: writing needs about", "file-size"},
+                    "there is no room left on the disk: writing needs about", "file-size",
+                    "were free in"},
         MessageCase{"full_disk_held_new", true, false, "full:1", 0,
-                    "there is no room left on the disk: writing needs about", "file-size"},
+                    "there is no room left on the disk: writing needs about", "file-size",
+                    "were free in"},
         MessageCase{"full_disk_held_existing", true, true, "full:1", 0,
-                    "there is no room left on the disk: writing needs about", "file-size"},
+                    "there is no room left on the disk: writing needs about", "file-size",
+                    "were free in"},
         MessageCase{"read_only_file_system", false, true, "readonly", 0, "Read-only file system",
-                    "no room"},
+                    "make room"},
         MessageCase{"file_size_limit_per_call", false, true, nullptr, 8192,
                     "the file-size limit of this process (ulimit -f) is reached", "no room"},
         MessageCase{"file_size_limit_held_new", true, false, nullptr, 8192,

@@ -70,6 +70,10 @@ class FaultFileSystem : public platform::FileSystem {
   platform::FileError Lock(platform::FileHandle fileOrFolder) override;
   void Unlock(platform::FileHandle fileOrFolder) override;
   platform::FileError Examine(const std::string& path, bool followLink, platform::PathFacts& facts) override;
+  platform::FileError MakePrivate(platform::FileHandle file) override { return beneath_.MakePrivate(file); }
+  platform::FileError LinkTarget(const std::string& path, std::string& target) override {
+    return beneath_.LinkTarget(path, target);
+  }
   platform::FileError ExamineIn(platform::FileHandle folder, const std::string& name,
                                 platform::PathFacts& facts) override;
   platform::FileError NewUnnamed(platform::FileHandle folder, const std::string& name, platform::FileHandle& file,
