@@ -22,6 +22,7 @@
 #include "platform/folder_separators.h"
 #include "platform/interrupt.h"
 #include "platform/local_time.h"
+#include "platform/presentation.h"
 #include "platform/replacing_file.h"
 #include "platform/shown_text.h"
 #include "platform/text_file.h"
@@ -562,6 +563,9 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     // The one connection of the six recordsets, made anew for every run.
     if (sets_.database != nullptr) {
       if (sets_.database->IsOpen()) sets_.database->Close();
+      // Where the user sees windows, the driver manager may ask for what the
+      // connection leaves out; a script's run is never held by a dialog.
+      sets_.database->SetDialogOwner(AfxPresentationChosen() ? AfxGetPresentation().DriverDialogOwner() : nullptr);
       if (!sets_.database->Open(nullptr, FALSE, FALSE,
                                 options_.connect.empty() ? kSourceConnect : options_.connect.c_str()))
         return Failed(NotOpenedText(options_), false);
