@@ -55,6 +55,11 @@ if(TELVANE_BUILD_TESTS)
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                  WORLD_READ WORLD_EXECUTE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)
+  # A test that writes the INI files of the prefix's Windows folder runs
+  # under this command: one such test at a time across every ctest of this
+  # build, which RESOURCE_LOCK alone keeps within one ctest. The lock is held
+  # by flock itself (-o), never by the test's children such as a Wine server.
+  set(TELVANE_WINDOWS_FOLDER_LOCK flock -o ${TELVANE_WINEPREFIX}/windows-folder.lock)
   # The prefix is made here, once: making it takes Wine many seconds, longer
   # than a test program's listing may take.
   if(NOT EXISTS ${TELVANE_WINEPREFIX}/system.reg)
