@@ -25,6 +25,7 @@
 #include "platform/folder_separators.h"
 #include "platform/interrupt.h"
 #include "platform/local_time.h"
+#include "platform/presentation.h"
 #include "platform/replacing_file.h"
 #include "platform/shown_text.h"
 #include "platform/text_file.h"
@@ -575,6 +576,9 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report, c
     // The one connection of the six recordsets, made anew for every run.
     if (sets_.database != nullptr) {
       if (sets_.database->IsOpen()) sets_.database->Close();
+      // Where the user sees windows, the driver manager may ask for what the
+      // connection leaves out; a script's run is never held by a dialog.
+      sets_.database->SetDialogOwner(AfxPresentationChosen() ? AfxGetPresentation().DriverDialogOwner() : nullptr);
       if (!sets_.database->Open(nullptr, FALSE, FALSE,
                                 options_.connect.empty() ? kSourceConnect : options_.connect.c_str()))
         return Failed(NotOpenedText(options_), false);
@@ -682,7 +686,10 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   long persons = 0;
   long listed = 0;
   std::int16_t nStrCount = 0;
-  std::optional<std::int16_t> atPerson;    // the person being converted
+  // The person being converted, while inPerson (a plain number: GCC takes an
+  // optional's value for unset where a catch block reads it).
+  bool inPerson = false;
+  std::int16_t atPerson = 0;
   std::optional<std::int16_t> lastPerson;  // the last person converted
   std::string atName, lastName;            // their names
   LongTexts longTexts(sets_, atName);
@@ -698,6 +705,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
       if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
       const std::int16_t nPerson = rows->m_PPNum;
       atPerson = nPerson;
+      inPerson = true;
       ++persons;
       atName = PersonName(rows->m_PPPIFirstName, rows->m_PPPILastName);
       report.BeginPerson(nPerson, atName);
@@ -729,7 +737,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
       report.EndPerson();
       lastPerson = nPerson;
       lastName = atName;
-      atPerson.reset();
+      inPerson = false;
       rows->MoveNext();
     }
     showing.RemoveProgress();
@@ -738,8 +746,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
     return Failed(std::string(stop.what()) + " " + kStoreUnchanged, false);
   } catch (const CDBException& e) {
     std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
-    if (atPerson) {
-      text += " at person " + std::to_string(*atPerson) + " " + atName;
+    if (inPerson) {
+      text += " at person " + std::to_string(atPerson) + " " + atName;
     } else if (lastPerson) {
       text += " after person " + std::to_string(*lastPerson) + " " + lastName;
     }

@@ -67,6 +67,12 @@ class Presentation {
   // The hourglass cursor, nested: shown from the first Begin to the last End.
   virtual void BeginWaitCursor() = 0;
   virtual void EndWaitCursor() = 0;
+
+  // The system's window that owns the ODBC driver manager's own dialogs (a
+  // data source to choose, a password the connection string leaves out);
+  // null where no such dialog can be shown, and a connection is then made
+  // without asking.
+  virtual void* DriverDialogOwner() { return nullptr; }
 };
 
 // Makes a presentation, or null when it cannot (the terminal is taken then).

@@ -37,11 +37,11 @@ BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
 
   SQLCHAR completed[1024] = {};
   SQLSMALLINT completedLength = 0;
-  rc = SQLDriverConnect(conn_.Get(), nullptr,
+  rc = SQLDriverConnect(conn_.Get(), static_cast<SQLHWND>(m_pDialogOwner),
                         reinterpret_cast<SQLCHAR*>(connect.data()),
                         static_cast<SQLSMALLINT>(connect.size()), completed,
                         static_cast<SQLSMALLINT>(sizeof completed), &completedLength,
-                        SQL_DRIVER_NOPROMPT);
+                        m_pDialogOwner != nullptr ? SQL_DRIVER_COMPLETE : SQL_DRIVER_NOPROMPT);
   if (rc == SQL_NO_DATA) {
     conn_.Reset();
     env_.Reset();

@@ -25,6 +25,12 @@ class CDatabase {
   virtual void Close();
   BOOL IsOpen() const { return m_bConnected; }
 
+  // The system window that owns the driver manager's dialogs at the next
+  // Open: with one, the driver manager may ask for what the connect string
+  // leaves out (a data source, a password), and a cancelled dialog makes
+  // Open return FALSE; without one (null, the default) it never asks.
+  void SetDialogOwner(void* owner) { m_pDialogOwner = owner; }
+
   // The connect string the driver manager completed, with the "ODBC;" marker.
   const CString& GetConnect() const { return m_strConnect; }
   // The identifier quoted with the data source's quote character (doubled
@@ -45,4 +51,5 @@ class CDatabase {
   CString m_strConnect;
   char m_chIDQuote = ' ';
   BOOL m_bGetBoundData = FALSE;
+  void* m_pDialogOwner = nullptr;
 };

@@ -37,6 +37,10 @@ void SetDialogColours(std::uint32_t background, std::uint32_t text);
 // The hourglass over every window of the process while `on`.
 void SetWaitCursor(bool on);
 
+// The desktop's own window, which can own a dialog while the program shows
+// no window of its own.
+NativeWindow DesktopWindow();
+
 // A modeless dialog from the dialog template `template_id` of the program's
 // resources, centred on the screen, shown and painted at once when its
 // template is visible. It takes no input: neither Escape nor its frame closes

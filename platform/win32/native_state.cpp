@@ -41,6 +41,8 @@ void SetWaitCursor(bool on) {
 
 bool Waiting() { return g_waiting; }
 
+NativeWindow DesktopWindow() { return GetDesktopWindow(); }
+
 void RememberModeless(HWND dialog) { g_modeless.push_back(dialog); }
 
 void ForgetModeless(HWND dialog) {

@@ -114,6 +114,11 @@ void Win32Presentation::BeginWaitCursor() {
   if (wait_cursor_depth_++ == 0) native::SetWaitCursor(true);
 }
 
+void* Win32Presentation::DriverDialogOwner() {
+  void* owner = Owner();
+  return owner != nullptr ? owner : native::DesktopWindow();
+}
+
 void Win32Presentation::EndWaitCursor() {
   if (wait_cursor_depth_ == 0) return;
   if (--wait_cursor_depth_ == 0) native::SetWaitCursor(false);

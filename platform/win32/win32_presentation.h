@@ -43,6 +43,7 @@ class Win32Presentation : public Presentation {
   bool WaitForInput() override;
   void BeginWaitCursor() override;
   void EndWaitCursor() override;
+  void* DriverDialogOwner() override;
 
   // The system's windows on screen, for tests: the one of the modeless
   // window `hwnd` and the main window (null when there is none).

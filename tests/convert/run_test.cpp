@@ -169,13 +169,16 @@ class ConverterRun {
     pid_t pid = 0;
     Outcome o;
     o.store = StorePath();
+    // Kept before the converter starts: once it runs, the store and its
+    // side files are its own and may be half written.
+    const std::optional<fs::path> record = closedStreams ? std::nullopt : RecordBefore(args);
     const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       ADD_FAILURE() << "cannot start " << exe << ": " << std::strerror(rc);
+      if (record) fs::remove_all(*record);
       return o;
     }
-    const std::optional<fs::path> record = closedStreams ? std::nullopt : RecordBefore(args);
     int wstatus = 0;
     if (watch) {
       // Not a time limit: the child is looked at until the watcher has seen

@@ -84,10 +84,15 @@ else
   [ "$(id -u)" -eq 0 ] && user=--user=root
   # Not durable (a test's data): no waits for the disk.
   fast="--innodb-flush-log-at-trx-commit=0 --innodb-doublewrite=0 --innodb-flush-method=nosync"
+  # A temporary folder of this server's own: every MariaDB server removes
+  # all the temporary tables it finds in its temporary folder when it
+  # starts, those of the servers running beside it included (the setup's
+  # own, mariadb-install-db, then fails on a table gone).
+  mkdir "$dir/tmp" || fail "cannot make $dir/tmp"
   mariadb-install-db --no-defaults $user --datadir="$dir/data" --auth-root-authentication-method=normal \
-    --skip-test-db --skip-name-resolve $fast >"$dir/install.log" 2>&1 || fail "mariadb-install-db failed"
+    --skip-test-db --skip-name-resolve --tmpdir="$dir/tmp" $fast >"$dir/install.log" 2>&1 || fail "mariadb-install-db failed"
   mariadbd --no-defaults $user --datadir="$dir/data" --socket="$dir/mysqld.sock" --skip-networking \
-    --pid-file="$dir/mysqld.pid" --log-error="$dir/server.log" --character-set-server=utf8mb4 $fast \
+    --pid-file="$dir/mysqld.pid" --log-error="$dir/server.log" --character-set-server=utf8mb4 --tmpdir="$dir/tmp" $fast \
     </dev/null >/dev/null 2>&1 &
   pid=$!
   await mariadb --no-defaults --socket="$dir/mysqld.sock" -u root -e "SELECT 1"

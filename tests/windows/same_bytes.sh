@@ -67,18 +67,20 @@ file_differences() {
 # The build's Wine prefix was made when the build was configured
 # (cmake/windows.cmake), and scripts/test keeps one Wine server running for
 # the whole suite.
-run=$work/run
-winrun=$(printf 'Z:%s' "$run" | tr / '\\')
-printf '[MS Access 2.0 Databases]\nDriver=SQLite3\nDatabase=%s\nNoCreat=1\nNoWCHAR=1\n' "$run/source.db" >"$run/odbc.ini"
-printf '[Calvendra]\r\nuser_dir=%s\\data\r\n' "$winrun" >"$windir/morlex.ini"
 trap 'rm -f "$windir/morlex.ini" "$windir/telvane.ini"' EXIT
 
 faults=0 runs=0 stores=0
 fault() { echo "DIFFERS $1: $2"; faults=$((faults + 1)); }
 for record in "$work"/records/*; do
   name=$(basename "$record")
-  rm -rf "$run/data"
+  # Each run in a folder of its own, left as the run left it until this
+  # script runs again: no run meets a folder, store or lock of the one
+  # before, and a difference can be looked at afterwards.
+  run=$work/run/$name
   mkdir -p "$run/data"
+  winrun=$(printf 'Z:%s' "$run" | tr / '\\')
+  printf '[MS Access 2.0 Databases]\nDriver=SQLite3\nDatabase=%s\nNoCreat=1\nNoWCHAR=1\n' "$run/source.db" >"$run/odbc.ini"
+  printf '[Calvendra]\r\nuser_dir=%s\\data\r\n' "$winrun" >"$windir/morlex.ini"
   cp "$record/source.db" "$run/source.db"
   [ -f "$record/before.qor" ] && cp "$record/before.qor" "$run/data/profiles.qor"
   # Without telvane.ini Linux reads driver text as UTF-8, Windows in the ANSI
@@ -95,7 +97,7 @@ for record in "$work"/records/*; do
   status=$?
   runs=$((runs + 1))
   expected=$(cat "$record/status")
-  [ "$status" = "$expected" ] || fault "$name" "status $status, on Linux $expected ($(head -c 300 "$run/out"))"
+  [ "$status" = "$expected" ] || fault "$name" "status $status, on Linux $expected ($(cat "$run/out" "$run/err" | head -c 400))"
   store=$run/data/profiles.qor
   if [ -f "$record/after.qor" ]; then
     if [ ! -f "$store" ]; then
