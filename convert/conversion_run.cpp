@@ -382,13 +382,13 @@ int PauseForInterrupt() {
 // string) names a database file that is not there: what to do; otherwise
 // empty. Access names the file by DBQ, file drivers such as SQLite's by
 // Database, which server drivers use for a database's name: that is taken
-// as a file only when it holds a folder.
+// as a file only when it holds a folder or a file name's extension.
 std::string MissingDatabaseText(const RunOptions& options) {
   for (const char* key : {"DBQ", "Database"}) {
     const std::string file = options.connect.empty() ? telvane::db::DataSourceValue(kDataSource, key)
                                                      : telvane::db::ConnectValue(options.connect, key);
     if (file.empty() || Exists(file)) continue;
-    if (std::string(key) != "DBQ" && file.find_first_of("/\\") == std::string::npos) continue;
+    if (std::string(key) != "DBQ" && file.find_first_of("/\\.") == std::string::npos) continue;
     return "The database file " + file + ", which " +
            (options.connect.empty() ? std::string("the data source \"") + kDataSource + "\"" : "the connection string") +
            " names, does not exist. Put the earlier edition's database file there, or " +
