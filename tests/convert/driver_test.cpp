@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/temp_dir.h"
 
@@ -86,13 +87,7 @@ class Case {
         continue;
       env.push_back(entry);
     }
-    // In a sanitizer build what the driver keeps until it is unloaded shows
-    // as leaked; the suppressions name the driver, which full unwinding
-    // puts into every such allocation's stack.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan ? std::string(asan) + ":" : "") +
-                  "fast_unwind_on_malloc=0");
-    env.push_back(std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") + TELVANE_LSAN_SUPPRESSIONS);
+    for (const auto& [name, value] : ChildSanitizerSettings()) env.push_back(name + "=" + value);
     // HOME too: the driver manager's user data sources (~/.odbc.ini) are the
     // test's own folder's, which has none.
     env.push_back("HOME=" + dir_.path().string());

@@ -28,6 +28,7 @@
 
 #include "store/ppstore.h"
 #include "tools/qordump.h"
+#include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/source_schema.h"
 #include "tests/support/temp_dir.h"
@@ -130,14 +131,7 @@ class ConverterRun {
         continue;
       env.push_back(entry);
     }
-    // In a sanitizer build what the SQLite ODBC driver keeps until it is
-    // unloaded shows as leaked; the suppression file names the driver alone,
-    // which full unwinding puts into every such allocation's stack.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    env.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr && *asan ? std::string(asan) + ":" : "") +
-                  "fast_unwind_on_malloc=0");
-    env.push_back(std::string("LSAN_OPTIONS=print_suppressions=0:suppressions=") +
-                  TELVANE_LSAN_SUPPRESSIONS);
+    for (const auto& [name, value] : ChildSanitizerSettings()) env.push_back(name + "=" + value);
     env.push_back("XDG_CONFIG_HOME=" + dir_.file("config"));
     env.push_back("ODBCINI=" + dir_.file("odbc.ini"));
     env.push_back("TELVANE_UI=terminal");

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/faults/process.h"
+#include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/source_schema.h"
 #include "tests/support/sql_server.h"
@@ -106,13 +107,7 @@ Repeat RunConverter(const std::string& dsnText, const fs::path& record) {
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
   options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
                  {"TELVANE_UI", "terminal"}};
-  // In a sanitizer build what the SQLite driver keeps until it is unloaded
-  // shows as leaked (see lsan-odbc.supp).
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env.emplace_back("ASAN_OPTIONS", (asan != nullptr && *asan ? std::string(asan) + ":" : "") +
-                                               "fast_unwind_on_malloc=0");
-  options.env.emplace_back("LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") +
-                                               TELVANE_LSAN_SUPPRESSIONS);
+  for (auto& setting : ChildSanitizerSettings()) options.env.push_back(std::move(setting));
   Repeat repeat;
   repeat.result = Run(options);
   repeat.hasStore = fs::exists(data / "profiles.qor");

@@ -14,6 +14,7 @@
 
 #include "source/acc_sets.h"
 #include "tests/faults/process.h"
+#include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/source_schema.h"
 #include "tests/support/sql_server.h"
@@ -85,8 +86,8 @@ Conversion Convert(const std::string& dsnText) {
   options.args = {TELVANE_EXE};
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
   options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
-                 {"TELVANE_UI", "terminal"}, {"ASAN_OPTIONS", "fast_unwind_on_malloc=0"},
-                 {"LSAN_OPTIONS", std::string("print_suppressions=0:suppressions=") + TELVANE_LSAN_SUPPRESSIONS}};
+                 {"TELVANE_UI", "terminal"}};
+  for (auto& setting : ChildSanitizerSettings()) options.env.push_back(std::move(setting));
   Conversion c;
   c.result = Run(options);
   c.store = ReadText(dir.path() / "data/profiles.qor");

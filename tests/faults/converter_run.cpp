@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "store/ppstore.h"
+#include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
 
 namespace telvane::test::faults {
@@ -25,11 +26,7 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // Sanitizer settings for a child: leak checks on, with the ODBC driver's own
 // leftovers suppressed (see tests/support/lsan-odbc.supp).
 void SanitizerEnv(RunOptions& options) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  options.env.emplace_back("ASAN_OPTIONS", (asan != nullptr && *asan ? std::string(asan) + ":" : "") +
-                                               "fast_unwind_on_malloc=0");
-  options.env.emplace_back("LSAN_OPTIONS",
-                           std::string("print_suppressions=0:suppressions=") + FAULT_LSAN_SUPPRESSIONS);
+  for (auto& setting : telvane::test::ChildSanitizerSettings()) options.env.push_back(std::move(setting));
 }
 
 template <class Image>
