@@ -1,6 +1,7 @@
 #include "convert/conversion_run.h"
 
 #include <cctype>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -9,12 +10,14 @@
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "convert/data_source_advice.h"
 #include "platform/ansi_text.h"
 #include "platform/db/connect_string.h"
+#include "platform/db/data_source_places.h"
 #include "platform/file_system.h"
 #include "platform/db/text_encoding.h"
 #include "platform/file_system.h"
@@ -365,6 +368,37 @@ bool HeldByAnotherProgram(const CDBException& e) {
   return false;
 }
 
+// Waits a second, or less when an interrupt request comes; the request
+// (0: none).
+int PauseForInterrupt() {
+  for (int step = 0; step < 10; ++step) {
+    if (const int signal = telvane::platform::TakeInterrupt()) return signal;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return telvane::platform::TakeInterrupt();
+}
+
+// When the source's definition (the data source's, or the connection
+// string) names a database file that is not there: what to do; otherwise
+// empty. Access names the file by DBQ, file drivers such as SQLite's by
+// Database, which server drivers use for a database's name: that is taken
+// as a file only when it holds a folder or a file name's extension.
+std::string MissingDatabaseText(const RunOptions& options) {
+  for (const char* key : {"DBQ", "Database"}) {
+    const std::string file = options.connect.empty() ? telvane::db::DataSourceValue(kDataSource, key)
+                                                     : telvane::db::ConnectValue(options.connect, key);
+    if (file.empty() || Exists(file)) continue;
+    if (std::string(key) != "DBQ" && file.find_first_of("/\\.") == std::string::npos) continue;
+    return "The database file " + file + ", which " +
+           (options.connect.empty() ? std::string("the data source \"") + kDataSource + "\"" : "the connection string") +
+           " names, does not exist. Put the earlier edition's database file there, or " +
+           (options.connect.empty() ? "define the data source again with the file where it is"
+                                    : "name the file where it is in the connection string") +
+           ", then start the conversion again.";
+  }
+  return "";
+}
+
 // What to do about a data source another program holds; `first` starts a sentence.
 std::string HeldAdvice(const RunOptions& options, bool first) {
   return std::string(first ? "Another" : "another") + " program holds " + SourceName(options) +
@@ -531,6 +565,79 @@ RunOutcome ConversionRun::Prepare() {
   return Convert(storePath);
 }
 
+// The checks of everything the conversion will read, the rows of no person
+// noted in the report; the failed run's outcome, or nothing when the source
+// can be converted. A source another program holds is read again each
+// time the driver ends its wait, until the lock is gone or an interrupt
+// comes; the wait is said once.
+std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report, const std::string& shownPath) {
+  bool waitSaid = false;
+  for (;;) try {
+    // The one connection of the six recordsets, made anew for every run.
+    if (sets_.database != nullptr) {
+      if (sets_.database->IsOpen()) sets_.database->Close();
+      // Where the user sees windows, the driver manager may ask for what the
+      // connection leaves out; a script's run is never held by a dialog.
+      sets_.database->SetDialogOwner(AfxPresentationChosen() ? AfxGetPresentation().DriverDialogOwner() : nullptr);
+      if (!sets_.database->Open(nullptr, FALSE, FALSE,
+                                options_.connect.empty() ? kSourceConnect : options_.connect.c_str()))
+        return Failed(NotOpenedText(options_), false);
+    }
+    CheckSourceTables({sets_.persons, sets_.contacts, sets_.conditions, sets_.allergies,
+                       sets_.medications, sets_.vaccinations});
+    const PersonKeys keys = ReadPersonKeys(*sets_.persons);
+    if (!keys.problems.empty()) return Failed(keys.problems, false);
+    for (const OrphanRows& orphan :
+         FindOrphanRows(*sets_.persons, keys.keys,
+                        {sets_.contacts, sets_.conditions, sets_.allergies, sets_.medications,
+                         sets_.vaccinations})) {
+      const std::string rows = orphan.rows == 1 ? "1 row" : std::to_string(orphan.rows) + " rows";
+      report.Add(ReportItem::Kind::kOrphanRows, orphan.table, "PPNum",
+                 orphan.key.empty() ? rows + " without a key, so of no person: not converted"
+                                    : rows + " with the key " + ShownText(orphan.key) +
+                                          ", which no person has: not converted");
+    }
+    return std::nullopt;
+  } catch (const CDBException& e) {
+    if (HeldByAnotherProgram(e)) {
+      if (!waitSaid) {
+        std::string text = SourceName(options_) + " is in use by another program; waiting. Close that "
+                           "program, or interrupt.";
+        text[0] = 'T';
+        presenter_.Waiting(text);
+        waitSaid = true;
+      }
+      // A short pause, in which an interrupt is acted upon, before the
+      // source is asked again (a driver may end its wait at once).
+      if (const int signal = PauseForInterrupt()) {
+        return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
+                          " waited for another program, which holds it (its database is locked). " +
+                          InterruptedText(signal, shownPath),
+                      false);
+      }
+      continue;
+    }
+    // A data source the driver manager does not know, or one of the other
+    // width: what to do about it in particular.
+    std::string advice =
+        options_.connect.empty() ? DataSourceAdvice(e.m_strSQLState.str(), kDataSource) : std::string();
+    if (advice.empty()) {
+      advice = MissingDatabaseText(options_);
+      // Its own sentence ends with what to do.
+      if (!advice.empty()) {
+        return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
+                          " failed before any person was read. " + advice + " " + kStoreUnchanged,
+                      true);
+      }
+    }
+    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) + " failed before any person was read. " +
+                      (advice.empty() ? CheckSourceText(options_) : advice + " Then start the conversion again.") +
+                      " " +
+                      kStoreUnchanged,
+                  true);
+  }
+}
+
 RunOutcome ConversionRun::Convert(const std::string& storePath) {
   using telvane::platform::TakeInterrupt;
   const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
@@ -559,47 +666,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
 
   // Everything the conversion will read is checked before the store is
   // opened: a problem found then has changed nothing.
-  try {
-    // The one connection of the six recordsets, made anew for every run.
-    if (sets_.database != nullptr) {
-      if (sets_.database->IsOpen()) sets_.database->Close();
-      // Where the user sees windows, the driver manager may ask for what the
-      // connection leaves out; a script's run is never held by a dialog.
-      sets_.database->SetDialogOwner(AfxPresentationChosen() ? AfxGetPresentation().DriverDialogOwner() : nullptr);
-      if (!sets_.database->Open(nullptr, FALSE, FALSE,
-                                options_.connect.empty() ? kSourceConnect : options_.connect.c_str()))
-        return Failed(NotOpenedText(options_), false);
-    }
-    CheckSourceTables({sets_.persons, sets_.contacts, sets_.conditions, sets_.allergies,
-                       sets_.medications, sets_.vaccinations});
-    const PersonKeys keys = ReadPersonKeys(*sets_.persons);
-    if (!keys.problems.empty()) return Failed(keys.problems, false);
-    for (const OrphanRows& orphan :
-         FindOrphanRows(*sets_.persons, keys.keys,
-                        {sets_.contacts, sets_.conditions, sets_.allergies, sets_.medications,
-                         sets_.vaccinations})) {
-      const std::string rows = orphan.rows == 1 ? "1 row" : std::to_string(orphan.rows) + " rows";
-      report.Add(ReportItem::Kind::kOrphanRows, orphan.table, "PPNum",
-                 orphan.key.empty() ? rows + " without a key, so of no person: not converted"
-                                    : rows + " with the key " + ShownText(orphan.key) +
-                                          ", which no person has: not converted");
-    }
-  } catch (const CDBException& e) {
-    if (HeldByAnotherProgram(e)) {
-      return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
-                        " failed before any person was read: " + HeldAdvice(options_, false) + " " + kStoreUnchanged,
-                    true);
-    }
-    // A data source the driver manager does not know, or one of the other
-    // width: what to do about it in particular.
-    const std::string advice =
-        options_.connect.empty() ? DataSourceAdvice(e.m_strSQLState.str(), kDataSource) : std::string();
-    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) + " failed before any person was read. " +
-                      (advice.empty() ? CheckSourceText(options_) : advice + " Then start the conversion again.") +
-                      " " +
-                      kStoreUnchanged,
-                  true);
-  }
+  if (std::optional<RunOutcome> failed = CheckSource(report, shownPath)) return std::move(*failed);
 
   // Every change is held until the commit at the end; leaving without it
   // leaves the file as it was (or makes none).

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "convert/report.h"
@@ -65,6 +66,9 @@ class RunPresenter {
   // The hourglass, while the persons are read.
   virtual void BeginWait() = 0;
   virtual void EndWait() = 0;
+  // A line said at once while the run waits on the source (another program
+  // holds it): the run goes on waiting after it.
+  virtual void Waiting(const std::string& text) = 0;
 };
 
 // How a run converts.
@@ -120,6 +124,7 @@ class ConversionRun {
   // The settings, then Convert.
   RunOutcome Prepare();
   RunOutcome Convert(const std::string& storePath);
+  std::optional<RunOutcome> CheckSource(ConversionReport& report, const std::string& shownPath);
 
   SourceSets sets_;
   PersonSteps& steps_;

@@ -11,6 +11,7 @@
 #include "convert/convert.h"
 #include "convert/report.h"
 #include "platform/ansi_text.h"
+#include "platform/shown_text.h"
 #include "source/rfx_date.h"
 #include "store/ppstore.h"
 
@@ -381,6 +382,12 @@ class ViewPresenter : public telvane::convert::RunPresenter {
   void RemoveProgress() override { window_.reset(); }
   void BeginWait() override { view_.BeginWaitCursor(); }
   void EndWait() override { view_.EndWaitCursor(); }
+  // On standard error, where the run's other lines of a terminal go; a line
+  // of its own, with what could move the cursor written out.
+  void Waiting(const std::string& text) override {
+    std::fprintf(stderr, "%s\n", EscapeControls(text).c_str());
+    std::fflush(stderr);
+  }
 
  private:
   CTelvaneView& view_;

@@ -5,26 +5,32 @@
 namespace telvane::db {
 namespace {
 
-bool IsPasswordKey(std::string key) {
-  // Blanks around the key are not part of it.
+// A key as it is compared: without the blanks around it, in capitals.
+std::string KeyName(std::string key) {
   const std::size_t first = key.find_first_not_of(" \t");
   const std::size_t last = key.find_last_not_of(" \t");
   key = first == std::string::npos ? std::string() : key.substr(first, last - first + 1);
   for (char& c : key) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return key == "PWD" || key == "PASSWORD";
+  return key;
 }
 
-}  // namespace
+bool IsPasswordKey(const std::string& key) {
+  const std::string name = KeyName(key);
+  return name == "PWD" || name == "PASSWORD";
+}
 
-std::string MaskPasswords(const std::string& connect) {
-  std::string shown;
+// Calls found(key, value, separated) for every "KEY=value" part, the value
+// as it stands (braces and blanks kept) and separated when a ";" follows
+// it; a part without "=" is passed whole (its ";" included) as the key,
+// with no value.
+template <class Found>
+void EachPart(const std::string& connect, Found found) {
   std::size_t at = 0;
   while (at < connect.size()) {
     const std::size_t equals = connect.find_first_of("=;", at);
     if (equals == std::string::npos || connect[equals] == ';') {
-      // A part without a value is shown as it stands.
       const std::size_t end = equals == std::string::npos ? connect.size() : equals + 1;
-      shown.append(connect, at, end - at);
+      found(connect.substr(at, end - at), nullptr, false);
       at = end;
       continue;
     }
@@ -49,12 +55,47 @@ std::string MaskPasswords(const std::string& connect) {
     }
     end = connect.find(';', end);
     if (end == std::string::npos) end = connect.size();
-    shown += key + "=";
-    shown += IsPasswordKey(key) ? std::string("***") : connect.substr(equals + 1, end - equals - 1);
-    if (end < connect.size()) shown += ';';
+    const std::string value = connect.substr(equals + 1, end - equals - 1);
+    found(key, &value, end < connect.size());
     at = end + 1;
   }
+}
+
+}  // namespace
+
+std::string MaskPasswords(const std::string& connect) {
+  std::string shown;
+  EachPart(connect, [&](const std::string& key, const std::string* value, bool separated) {
+    // A part without a value is shown as it stands.
+    if (value == nullptr) {
+      shown += key;
+      return;
+    }
+    shown += key + "=" + (IsPasswordKey(key) ? std::string("***") : *value);
+    if (separated) shown += ';';
+  });
   return shown;
+}
+
+std::string ConnectValue(const std::string& connect, const std::string& key) {
+  std::string found;
+  const std::string wanted = KeyName(key);
+  EachPart(connect, [&](const std::string& k, const std::string* value, bool) {
+    if (value == nullptr || !found.empty() || KeyName(k) != wanted) return;
+    std::string v = *value;
+    const std::size_t first = v.find_first_not_of(" \t");
+    v = first == std::string::npos ? std::string() : v.substr(first);
+    if (v.size() >= 2 && v.front() == '{' && v.back() == '}') {
+      std::string inner;
+      for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+        inner += v[i];
+        if (v[i] == '}' && i + 2 < v.size() && v[i + 1] == '}') ++i;
+      }
+      v = inner;
+    }
+    found = v;
+  });
+  return found;
 }
 
 }  // namespace telvane::db

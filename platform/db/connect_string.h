@@ -11,4 +11,8 @@ namespace telvane::db {
 // shown in a message or the report without the password.
 std::string MaskPasswords(const std::string& connect);
 
+// The value of the first part of the key (any case) in the connection
+// string, its braces taken off; empty when it has none.
+std::string ConnectValue(const std::string& connect, const std::string& key);
+
 }  // namespace telvane::db

@@ -29,4 +29,9 @@ struct DataSourcePlaces {
 
 DataSourcePlaces LookUpDataSource(const std::string& name);
 
+// The value the definition of the data source gives the key (for instance
+// the database file a driver reads), as the driver manager finds it: the
+// user's definition before the system's; empty when none gives one.
+std::string DataSourceValue(const std::string& name, const std::string& key);
+
 }  // namespace telvane::db

@@ -327,7 +327,7 @@ TEST(ConnectionString, ReadsTheSourceWithoutADataSourceAndGivesTheSameStore) {
   }
 }
 
-TEST(ConnectionString, AFailedConnectionNamesTheStringWithoutItsPassword) {
+TEST(ConnectionString, AFailedConnectionNamesTheStringWithoutItsPasswordAndTheMissingFile) {
   Case bare(false);
   const Outcome o =
       bare.Run({"--connect", "Driver=SQLite3;Database=" + bare.dir().file("nowhere.db") + ";NoCreat=1;Pwd={x;y}"});
@@ -337,7 +337,11 @@ TEST(ConnectionString, AFailedConnectionNamesTheStringWithoutItsPassword) {
                        bare.dir().file("nowhere.db") + ";NoCreat=1;Pwd=***\" failed before any person was read"),
             std::string::npos)
       << o.err;
-  EXPECT_NE(o.err.find("Check that the connection string names the ODBC driver and the database"), std::string::npos);
+  // The missing file, as the string names it.
+  EXPECT_NE(o.err.find("The database file " + bare.dir().file("nowhere.db") +
+                       ", which the connection string names, does not exist. Put the earlier edition's database "
+                       "file there, or name the file where it is in the connection string"),
+            std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("x;y"), std::string::npos);
   EXPECT_FALSE(fs::exists(bare.Store()));
   EXPECT_FALSE(fs::exists(bare.Report()));

@@ -842,7 +842,10 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
     const char* where;                  // where the message says the run stopped
     bool progress;
   } const cases[] = {
-      {"missing database", missingDatabase, {"Check that the data source is defined"},
+      // The file the data source names, and what to do about it.
+      {"missing database", missingDatabase,
+       {"/missing.db, which the data source \"MS Access 2.0 Databases\" names, does not exist. Put the earlier "
+        "edition's database file there, or define the data source again"},
        "failed before any person was read.", false},
       // The driver manager's text, then what to do: where to define it.
       {"data source not defined", undefined,
@@ -1456,48 +1459,75 @@ TEST(RunPlaces, AStoreBehindALinkIsConvertedAndCheckedThroughItAndItsSideFilesNa
   EXPECT_TRUE(ReadText((real / "profiles.qor").string()) == before);
 }
 
-// A source that another program holds locked beyond the driver's wait
-// (its Timeout, short here) is named as held by another program, and the
-// run changes nothing; once the lock is gone the run converts.
-TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsSaidToBeHeld) {
-  RunSetup s;
-  s.rows = Person(1, "Ann", "Lee");
-  ConverterRun run(s);
-  std::ofstream(run.dir().file("odbc.ini"), std::ios::app) << "Timeout=300\n";
-  // The other program: a process of its own (a lock of this process would
-  // go with the first file of the source it closes), holding the lock until
-  // its pipe is closed.
-  int ready[2], release[2];
-  ASSERT_EQ(pipe(ready), 0);
-  ASSERT_EQ(pipe(release), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
+// A source that another program holds locked: the run says at once that it
+// waits, asking the source again each time the driver's wait (its Timeout,
+// short here) ends. The lock released, it converts; an interrupt while it
+// waits ends it with nothing changed, saying that another program holds
+// the source.
+TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
+  const std::string waiting =
+      "The data source \"MS Access 2.0 Databases\" is in use by another program; waiting. Close that program, "
+      "or interrupt.\n";
+  for (const bool interrupt : {false, true}) {
+    SCOPED_TRACE(interrupt ? "interrupted" : "lock released");
+    RunSetup s;
+    s.rows = Person(1, "Ann", "Lee");
+    ConverterRun run(s);
+    std::ofstream(run.dir().file("odbc.ini"), std::ios::app) << "Timeout=300\n";
+    // The other program: a process of its own (a lock of this process would
+    // go with the first file of the source it closes), holding the lock
+    // until its pipe is closed.
+    // The pipes are not inherited by the converter, whose copy would keep
+    // the lock.
+    int ready[2], release[2];
+    ASSERT_EQ(pipe2(ready, O_CLOEXEC), 0);
+    ASSERT_EQ(pipe2(release, O_CLOEXEC), 0);
+    const pid_t holder = fork();
+    if (holder == 0) {
+      close(ready[0]);
+      close(release[1]);
+      sqlite3* db = nullptr;
+      const bool locked = sqlite3_open(run.dir().file("source.db").c_str(), &db) == SQLITE_OK &&
+                          sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      const char said = locked ? 'y' : 'n';
+      (void)!write(ready[1], &said, 1);
+      char none;
+      (void)!read(release[0], &none, 1);
+      _exit(0);
+    }
+    close(ready[1]);
+    close(release[0]);
+    char said = 'n';
+    ASSERT_EQ(read(ready[0], &said, 1), 1);
+    ASSERT_EQ(said, 'y');
+    const Outcome o = run.Start({}, false, nullptr, [&](pid_t pid, const std::string& err) {
+      if (err.find(waiting) == std::string::npos) return false;
+      if (interrupt) {
+        kill(pid, SIGINT);
+      } else {
+        close(release[1]);
+      }
+      return true;
+    });
+    if (interrupt) close(release[1]);
     close(ready[0]);
-    close(release[1]);
-    sqlite3* db = nullptr;
-    const bool locked = sqlite3_open(run.dir().file("source.db").c_str(), &db) == SQLITE_OK &&
-                        sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
-    const char said = locked ? 'y' : 'n';
-    (void)!write(ready[1], &said, 1);
-    char none;
-    (void)!read(release[0], &none, 1);
-    _exit(0);
+    waitpid(holder, nullptr, 0);
+    EXPECT_EQ(Occurrences(o.err, waiting), 1) << o.err;
+    EXPECT_EQ(o.err.rfind(waiting, 0), 0u) << o.err;
+    if (interrupt) {
+      EXPECT_EQ(o.status, 1);
+      EXPECT_NE(o.err.find("database is locked"), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("waited for another program, which holds it"), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("The conversion was interrupted (SIGINT) before anything was written"),
+                std::string::npos) << o.err;
+      EXPECT_EQ(o.err.find("Check that the data source is defined"), std::string::npos) << o.err;
+      EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), std::vector<std::string>{});
+    } else {
+      EXPECT_EQ(o.status, 0) << o.err;
+      Store st(run.StorePath());
+      EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
+    }
   }
-  close(ready[1]);
-  close(release[0]);
-  char said = 'n';
-  ASSERT_EQ(read(ready[0], &said, 1), 1);
-  ASSERT_EQ(said, 'y');
-  const Outcome o = run.Start();
-  EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("another program holds the data source \"MS Access 2.0 Databases\""), std::string::npos)
-      << o.err;
-  EXPECT_EQ(o.err.find("Check that the data source is defined"), std::string::npos) << o.err;
-  EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), std::vector<std::string>{});
-  close(release[1]);
-  close(ready[0]);
-  waitpid(holder, nullptr, 0);
-  EXPECT_EQ(run.Start().status, 0);
 }
 
 // An empty file in the store's place (a placeholder made by hand, readable

@@ -12,6 +12,8 @@ namespace {
 constexpr wchar_t kSources[] = L"Software\\ODBC\\ODBC.INI\\ODBC Data Sources";
 constexpr wchar_t kDrivers[] = L"Software\\ODBC\\ODBCINST.INI\\ODBC Drivers";
 
+// The text of the value `name` under `key` (in `driver`), and whether there
+// is such a value.
 DataSourceEntry ReadValue(HKEY root, const wchar_t* key, REGSAM view, const std::string& name) {
   DataSourceEntry entry;
   HKEY opened = nullptr;
@@ -55,6 +57,15 @@ DataSourcePlaces LookUpDataSource(const std::string& name) {
     }
   }
   return places;
+}
+
+std::string DataSourceValue(const std::string& name, const std::string& key) {
+  // The user's definition, then the system's of this program's width.
+  const std::wstring definition = L"Software\\ODBC\\ODBC.INI\\" + telvane::platform::Widen(name);
+  const REGSAM own = sizeof(void*) == 8 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
+  DataSourceEntry entry = ReadValue(HKEY_CURRENT_USER, definition.c_str(), 0, key);
+  if (!entry.defined) entry = ReadValue(HKEY_LOCAL_MACHINE, definition.c_str(), own, key);
+  return entry.driver;
 }
 
 }  // namespace telvane::db

@@ -29,4 +29,23 @@ TEST(ConnectString, PasswordsAreMaskedAndTheRestKept) {
   }
 }
 
+// The value of a key, as the run looks up the database file a connection
+// string names: any case, blanks before it and its braces taken off.
+TEST(ConnectString, AValueIsFoundByItsKey) {
+  struct Case {
+    const char* given;
+    const char* key;
+    const char* value;
+  };
+  for (const Case& c : {
+           Case{"Driver=SQLite3;Database=/home/me/copy.db", "Database", "/home/me/copy.db"},
+           Case{"Driver={Microsoft Access Driver (*.mdb)};dbq= {C:\\Old;x}}.mdb};PWD=a", "DBQ", "C:\\Old;x}.mdb"},
+           Case{"ODBC;DSN=x;DBQ=a.mdb;DBQ=b.mdb", "dbq", "a.mdb"},
+           Case{"DSN=x;XDBQ=a.mdb", "DBQ", ""},
+           Case{"", "DBQ", ""},
+       }) {
+    EXPECT_EQ(telvane::db::ConnectValue(c.given, c.key), c.value) << c.given;
+  }
+}
+
 }  // namespace
