@@ -20,7 +20,6 @@
 #include "platform/db/data_source_places.h"
 #include "platform/file_system.h"
 #include "platform/db/text_encoding.h"
-#include "platform/file_system.h"
 #include "platform/ini.h"
 #include "platform/folder_separators.h"
 #include "platform/interrupt.h"
@@ -53,6 +52,17 @@ constexpr const char kDataSource[] = "MS Access 2.0 Databases";
 
 // Said of the store whenever a run ends without committing.
 constexpr const char kStoreUnchanged[] = "Nothing was converted: the profile store was left as it was.";
+
+}  // namespace
+
+std::string CurrentRowName(CRecordset& set, std::int32_t& number, const CString& name) {
+  std::optional<long long> shown;
+  if (!set.IsFieldNull(&number)) shown = number;
+  const Windows1252ToUtf8 toUtf8;
+  return SourceRowName(set.GetFieldName(&number), shown, toUtf8(name.str()));
+}
+
+namespace {
 
 bool IsBlank(const std::string& s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
@@ -306,11 +316,7 @@ class LongTexts {
   template <class Set>
   void Watch(Set* set, std::int32_t Set::*number, CString Set::*name, const std::string& currentName) {
     set->SetLongTextHandler([this, set, number, name, &currentName](const CRecordset::LongText& text) {
-      std::optional<long long> shown;
-      if (!set->IsFieldNull(&(set->*number))) shown = set->*number;
-      const Windows1252ToUtf8 toUtf8;
-      Note(set->m_PPNum, currentName, *set, text,
-           SourceRowName(set->GetFieldName(&(set->*number)), shown, toUtf8((set->*name).str())));
+      Note(set->m_PPNum, currentName, *set, text, CurrentRowName(*set, set->*number, set->*name));
     });
   }
   void Note(std::int16_t key, const std::string& name, CRecordset& set, const CRecordset::LongText& text,

@@ -17,6 +17,10 @@ class QORProfile;
 
 namespace telvane::convert {
 
+// The current row of a child table as the report names it (SourceRowName):
+// its row number member `number` and its name text `name`.
+std::string CurrentRowName(CRecordset& set, std::int32_t& number, const CString& name);
+
 // The six source recordsets, and the one connection they share (made by the
 // run before its checks; null: each recordset makes its own); not owned.
 struct SourceSets {

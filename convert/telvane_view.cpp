@@ -90,14 +90,7 @@ using telvane::convert::ReportItem;
 using telvane::convert::StoredCounts;
 
 // The name of the column whose member is at pv, as the recordset binds it.
-std::string ColumnOf(CRecordset* set, const void* pv) {
-  CFieldInfo info;
-  info.pv = const_cast<void*>(pv);
-  CFieldExchange fx(CFieldExchange::GetFieldInfoValue, set);
-  fx.m_pfi = &info;
-  set->DoFieldExchange(&fx);
-  return info.strName.str();
-}
+std::string ColumnOf(CRecordset* set, const void* pv) { return set->GetFieldName(pv); }
 
 std::string Quoted(const CString& text) {
   const Windows1252ToUtf8 toUtf8;
@@ -192,10 +185,7 @@ class RowCheck {
   // The row as the report names it; empty for a row of the person table.
   const std::string& Name() {
     if (number_ != nullptr && report_ != nullptr) {
-      std::optional<long long> shown;
-      if (!set_->IsFieldNull(number_)) shown = *number_;
-      const Windows1252ToUtf8 toUtf8;
-      row_ = telvane::convert::SourceRowName(ColumnOf(set_, number_), shown, toUtf8(name_->str()));
+      row_ = telvane::convert::CurrentRowName(*set_, *number_, *name_);
       number_ = nullptr;
     }
     return row_;
