@@ -125,15 +125,18 @@ class ConversionRun {
   RunOutcome Run();
 
  private:
-  // The settings, then Convert.
+  // The settings, then Convert, tried again while another program holds the
+  // source.
   RunOutcome Prepare();
   RunOutcome Convert(const std::string& storePath);
-  std::optional<RunOutcome> CheckSource(ConversionReport& report, const std::string& shownPath);
+  std::optional<RunOutcome> CheckSource(ConversionReport& report);
 
   SourceSets sets_;
   PersonSteps& steps_;
   RunPresenter& presenter_;
   RunOptions options_;
+  // The driver's text when the last try met a source another program holds.
+  std::string held_;
 };
 
 }  // namespace telvane::convert

@@ -1460,20 +1460,22 @@ TEST(RunPlaces, AStoreBehindALinkIsConvertedAndCheckedThroughItAndItsSideFilesNa
 }
 
 // A source that another program holds locked: the run says at once that it
-// waits, asking the source again each time the driver's wait (its Timeout,
-// short here) ends. The lock released, it converts; an interrupt while it
-// waits ends it with nothing changed, saying that another program holds
-// the source.
+// waits, asking the source again each time the driver's wait ends: the
+// data source's own Timeout where it sets one, else the short one the run
+// gives the driver (the driver's default would keep the run silent for
+// 100 s). The lock released, it converts; an interrupt while it waits ends
+// it with nothing changed, saying that another program holds the source.
 TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
   const std::string waiting =
       "The data source \"MS Access 2.0 Databases\" is in use by another program; waiting. Close that program, "
       "or interrupt.\n";
+  for (const char* timeout : {"Timeout=300", "Timeout="})
   for (const bool interrupt : {false, true}) {
-    SCOPED_TRACE(interrupt ? "interrupted" : "lock released");
+    SCOPED_TRACE(std::string(timeout) + (interrupt ? ", interrupted" : ", lock released"));
     RunSetup s;
     s.rows = Person(1, "Ann", "Lee");
     ConverterRun run(s);
-    std::ofstream(run.dir().file("odbc.ini"), std::ios::app) << "Timeout=300\n";
+    std::ofstream(run.dir().file("odbc.ini"), std::ios::app) << timeout << "\n";
     // The other program: a process of its own (a lock of this process would
     // go with the first file of the source it closes), holding the lock
     // until its pipe is closed.
@@ -1517,7 +1519,7 @@ TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
     if (interrupt) {
       EXPECT_EQ(o.status, 1);
       EXPECT_NE(o.err.find("database is locked"), std::string::npos) << o.err;
-      EXPECT_NE(o.err.find("waited for another program, which holds it"), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("waited for another program, which holds it locked."), std::string::npos) << o.err;
       EXPECT_NE(o.err.find("The conversion was interrupted (SIGINT) before anything was written"),
                 std::string::npos) << o.err;
       EXPECT_EQ(o.err.find("Check that the data source is defined"), std::string::npos) << o.err;
