@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/db/connect_string.h"
-#include "platform/db/data_source_places.h"
+#include "db/connect_string.h"
+#include "db/data_source_places.h"
 #include "platform/interrupt.h"
 
 namespace telvane::convert {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/db/db_exception.h"
+#include "db/db_exception.h"
 
 namespace telvane::convert {
 
