@@ -37,7 +37,10 @@ std::string WithSourceWait(const std::string& connect) {
   const std::string dsn = ConnectValue(connect, "DSN");
   std::string driver = ConnectValue(connect, "Driver");
   if (driver.empty() && !dsn.empty()) driver = DataSourceValue(dsn, "Driver");
-  if (Lower(driver).find("sqlite") == std::string::npos) return connect;
+  // A driver that cannot be told (a data source the system's own places do
+  // not define, as under Wine, whose driver manager reads the host's files)
+  // is given the key too: drivers ignore a key they do not know.
+  if (!driver.empty() && Lower(driver).find("sqlite") == std::string::npos) return connect;
   // The driver takes the connection string's Timeout before the data
   // source's; either one the user set is kept.
   if (!ConnectValue(connect, "Timeout").empty()) return connect;

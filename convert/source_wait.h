@@ -22,11 +22,11 @@ inline constexpr int kSourceWaitSeconds = 2;
 bool HeldByAnotherProgram(const CDBException& e);
 
 // The connection string `connect` for the run: for the SQLite driver (the
-// connection string's driver, or that of the data source it names), whose
-// busy wait is the key Timeout in milliseconds, a wait of
-// kSourceWaitSeconds is added where neither the connection string nor the
-// data source's definition sets one; any other connection string is
-// returned as it is.
+// connection string's driver, or that of the data source it names; also
+// where neither names one that can be read), whose busy wait is the key
+// Timeout in milliseconds, a wait of kSourceWaitSeconds is added where
+// neither the connection string nor the data source's definition sets one;
+// any other connection string is returned as it is.
 std::string WithSourceWait(const std::string& connect);
 
 // Waits a second, or less when an interrupt request comes; the request
