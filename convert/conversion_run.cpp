@@ -714,7 +714,7 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
       PersonRecords converted;
       std::pair<std::string, std::string> names;
       {
-        QORProfile memory(shownPath.c_str(), QORProfile::InMemory{});
+        QORProfile memory("the conversion in memory", QORProfile::InMemory{});
         const RecordRows rowsOfRecords(memory, sets_, converted);
         std::uint32_t id = 0;
         std::int16_t nStrCount = 0;

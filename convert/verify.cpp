@@ -150,34 +150,59 @@ void CompareFields(std::span<const NamedField> fieldList, const std::string& whe
   }
 }
 
-// Pairs of records of two lists (converted index, stored index): record by
-// record where both hold as many; otherwise the longest run of records in
-// the same order with the same key, so that one record more or less in the
-// store is named alone and the others are still compared field by field.
+bool SameRecord(std::span<const NamedField> fieldList, const Image& a, const Image& b) {
+  return std::all_of(fieldList.begin(), fieldList.end(), [&](const NamedField& f) { return SameValue(f, a, b); });
+}
+
+// Pairs of records of two lists (converted index, stored index) to compare
+// field by field. The records that agree whole, in the longest run in the
+// same order, are paired first; between two of them, as many records on
+// each side are paired in turn, and otherwise those with the same key in
+// order. So one record more or less in the store is named alone, and a
+// record changed in place is compared with what it was.
 std::vector<std::pair<std::size_t, std::size_t>> Pairs(int kind, const std::vector<Image>& a,
                                                        const std::vector<Image>& b) {
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  if (a.size() == b.size()) {
-    for (std::size_t i = 0; i < a.size(); ++i) pairs.emplace_back(i, i);
-    return pairs;
-  }
+  const std::span<const NamedField> fieldList = kKinds[kind].fields;
   const std::size_t n = a.size(), m = b.size();
   std::vector<std::vector<unsigned>> longest(n + 1, std::vector<unsigned>(m + 1, 0));
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
-      longest[i][j] = KeyOf(kind, a[i]) == KeyOf(kind, b[j]) ? longest[i + 1][j + 1] + 1
-                                                             : std::max(longest[i + 1][j], longest[i][j + 1]);
+      longest[i][j] = SameRecord(fieldList, a[i], b[j]) ? longest[i + 1][j + 1] + 1
+                                                        : std::max(longest[i + 1][j], longest[i][j + 1]);
     }
   }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  // The records between the last pair and (i, j).
+  std::size_t fromA = 0, fromB = 0;
+  auto pairGap = [&](std::size_t toA, std::size_t toB) {
+    if (toA - fromA == toB - fromB) {
+      for (std::size_t k = 0; fromA + k < toA; ++k) pairs.emplace_back(fromA + k, fromB + k);
+      return;
+    }
+    std::vector<bool> taken(toB - fromB, false);
+    for (std::size_t i = fromA; i < toA; ++i) {
+      for (std::size_t j = fromB; j < toB; ++j) {
+        if (!taken[j - fromB] && KeyOf(kind, a[i]) == KeyOf(kind, b[j])) {
+          taken[j - fromB] = true;
+          pairs.emplace_back(i, j);
+          break;
+        }
+      }
+    }
+  };
   for (std::size_t i = 0, j = 0; i < n && j < m;) {
-    if (KeyOf(kind, a[i]) == KeyOf(kind, b[j])) {
-      pairs.emplace_back(i++, j++);
+    if (SameRecord(fieldList, a[i], b[j]) && longest[i][j] == longest[i + 1][j + 1] + 1) {
+      pairGap(i, j);
+      pairs.emplace_back(i, j);
+      fromA = ++i;
+      fromB = ++j;
     } else if (longest[i + 1][j] >= longest[i][j + 1]) {
       ++i;
     } else {
       ++j;
     }
   }
+  pairGap(n, m);
   return pairs;
 }
 

@@ -1781,6 +1781,20 @@ TEST(RunVerify, EachDifferenceIsNamedWithBothValues) {
        2,
        {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 8 \"Asthma\", field Comment: converting "
         "gives \"mild\", the store holds \"severe\\x1B[2J\"\n[OK]\n"}},
+      {"a name changed by hand",
+       [](ConverterRun& run) {
+         StoreSql(run.StorePath(), "UPDATE block SET data = substr(data, 1, 332) || CAST('Goat' AS BLOB) || "
+                                   "substr(data, 337) WHERE name = 'CondHist' AND id = 1");
+       },
+       2,
+       {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 7 \"Gout\", field Condition: converting "
+        "gives \"Gout\", the store holds \"Goat\"\n[OK]\n"}},
+      {"a row of the same name added to the source",
+       [](ConverterRun& run) {
+         run.Sql("INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES "
+                 "(1, 10, 'Asthma', 'mild');");
+       },
+       2, {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 10 \"Asthma\": not in the store\n[OK]\n"}},
       {"a person removed from the store",
        [](ConverterRun& run) {
          QORProfile profile(run.StorePath().c_str());
