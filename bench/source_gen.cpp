@@ -11,7 +11,7 @@
 #include <variant>
 #include <vector>
 
-#include "bench/source_schema.h"
+#include "demo/source_tables.h"
 #include "store/sqlite_handles.h"
 
 namespace telvane::bench {
@@ -135,7 +135,7 @@ std::vector<SourceShape> StandardShapes() {
 std::int64_t GenerateSource(const std::string& dbPath, const SourceShape& shape,
                             std::uint32_t seed) {
   Db db(dbPath);
-  db.Exec(telvane::test::kSourceSchemaSql);
+  db.Exec(telvane::kSourceSchemaSql);
   db.Exec("BEGIN");
   sqlite3_stmt* pi = InsertInto(db, "PPCorePITable", 17);
   sqlite3_stmt* ph = InsertInto(db, "PPCorePHTable", 14);

@@ -21,7 +21,7 @@
 #   app          app/icons, convert, store, source, platform/db, platform
 #   tools        store, platform
 #   fuzz         tools, convert, store, source, platform/db, platform
-#   bench        store, platform
+#   bench        store, platform, demo (the source tables' schema, no code)
 #   tests/...    any folder above and any folder of tests/, never bench/
 #
 # A folder that holds code and is in no rule is a failure too, so that a new
@@ -32,7 +32,8 @@ if(NOT DEFINED ROOT)
 endif()
 
 set(code_dirs platform platform/posix platform/windows platform/db platform/db/posix
-    platform/db/windows platform/qt platform/win32 source store convert app app/icons tools fuzz bench)
+    platform/db/windows platform/qt platform/win32 source store convert app app/icons tools fuzz bench
+    demo)
 set(allow_platform "")
 set(allow_platform/posix platform)
 set(allow_platform/windows platform)
@@ -48,7 +49,8 @@ set(allow_app app/icons convert store source platform/db platform)
 set(allow_app/icons "")
 set(allow_tools store platform)
 set(allow_fuzz tools convert store source platform/db platform)
-set(allow_bench store platform)
+set(allow_bench store platform demo)
+set(allow_demo "")
 
 set(top_dirs platform source store convert app tools fuzz bench tests)
 string(REPLACE ";" "|" top_dirs_regex "${top_dirs}")

@@ -22,6 +22,11 @@ namespace telvane::test {
 
 inline constexpr const char kSourceDsn[] = "MS Access 2.0 Databases";
 
+// The demo source as scripts/demo makes it: the source tables
+// (kSourceSchemaSql, from demo/tables.sql) and the demo's rows
+// (demo/source.sql), as one script for BuildSqliteDatabase.
+std::string DemoSourceSql();
+
 // Builds (or adds to) the SQLite database at path by running sql, a script
 // of statements. Throws std::runtime_error with SQLite's message on failure.
 void BuildSqliteDatabase(const std::string& path, const std::string& sql);
