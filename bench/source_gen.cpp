@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "demo/source_tables.h"
+#include "source/data_source.h"
 #include "store/sqlite_handles.h"
 
 namespace telvane::bench {
 namespace {
 
-constexpr const char* kDsn = "MS Access 2.0 Databases";
+constexpr const char* kDsn = kDataSourceName;
 
 const char* const kWords[] = {
     "Acute",   "Benign",  "Chronic", "Dermal",  "Enteric", "Febrile", "Gastric", "Hepatic",

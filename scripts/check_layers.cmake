@@ -21,7 +21,8 @@
 #   app          app/icons, convert, store, source, platform/db, platform
 #   tools        store, platform
 #   fuzz         tools, convert, store, source, platform/db, platform
-#   bench        store, platform, demo (the source tables' schema, no code)
+#   bench        store, platform, demo (the source tables' schema, no code),
+#                source/data_source.h (the data source's name)
 #   tests/...    any folder above and any folder of tests/, never bench/
 #
 # A folder that holds code and is in no rule is a failure too, so that a new
@@ -49,7 +50,7 @@ set(allow_app app/icons convert store source platform/db platform)
 set(allow_app/icons "")
 set(allow_tools store platform)
 set(allow_fuzz tools convert store source platform/db platform)
-set(allow_bench store platform demo)
+set(allow_bench store platform demo source)
 set(allow_demo "")
 
 set(top_dirs platform source store convert app tools fuzz bench tests)
