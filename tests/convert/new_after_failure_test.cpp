@@ -15,9 +15,9 @@
 #include "app/telvane_doc.h"
 #include "convert/telvane_view.h"
 #include "demo/source_tables.h"
-#include "platform/presentation.h"
+#include "framework/presentation.h"
 #include "store/ppstore.h"
-#include "tests/platform/recording_presentation.h"
+#include "tests/framework/recording_presentation.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/temp_dir.h"
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "db/text_encoding.h"
 #include "demo/source_tables.h"
-#include "platform/db/text_encoding.h"
 #include "tests/support/odbc_source.h"
 
 namespace {

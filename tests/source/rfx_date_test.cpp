@@ -8,8 +8,8 @@
 
 #include <string>
 
+#include "db/recordset.h"
 #include "demo/source_tables.h"
-#include "platform/db/recordset.h"
 #include "source/acc_sets.h"
 #include "tests/support/odbc_source.h"
 
