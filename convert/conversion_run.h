@@ -84,7 +84,7 @@ struct RunOptions {
   // into a new, empty store gives, person by person, and nothing is written.
   bool verify = false;
   // The ODBC connection string of the source; empty: the data source
-  // "MS Access 2.0 Databases". It may hold a password, which is never shown.
+  // kDataSourceName. It may hold a password, which is never shown.
   std::string connect;
 };
 
