@@ -84,7 +84,7 @@ constexpr DialogControl kWaitControls[] = {
 };
 
 constexpr DialogControl kSourceWaitControls[] = {
-    {"STATIC", "", IDC_SOURCEWAITTEXT, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER, 10, 30, 233, 56},
+    {"STATIC", "", IDC_SOURCEWAITTEXT, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER, 10, 30, 235, 56},
 };
 
 constexpr DialogResource kDialogs[] = {

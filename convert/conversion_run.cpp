@@ -1,6 +1,8 @@
 #include "convert/conversion_run.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +16,7 @@
 
 #include "convert/data_source_advice.h"
 #include "convert/source_wait.h"
+#include "convert/verify.h"
 #include "platform/ansi_text.h"
 #include "db/connect_string.h"
 #include "db/data_source_places.h"
@@ -27,6 +30,7 @@
 #include "platform/replacing_file.h"
 #include "platform/shown_text.h"
 #include "platform/text_file.h"
+#include "source/data_source.h"
 #include "source/source_check.h"
 #include "store/blockfile.h"
 #include "store/ppstore.h"
@@ -47,7 +51,6 @@ constexpr const char kLongCommentNotice[] =
     "Your profile contains some comments that are too long to display\n"
     "in the new Calvendra.  To view your comments, choose\n"
     "\"Print\" in the Personal Profile section.";
-constexpr const char kDataSource[] = "MS Access 2.0 Databases";
 
 // Said of the store whenever a run ends without committing.
 constexpr const char kStoreUnchanged[] = "Nothing was converted: the profile store was left as it was.";
@@ -134,7 +137,7 @@ std::string ConvertedAlreadyText(const std::string& storePath, const ConversionR
 
 // How the messages and the report name the source, never with its password.
 std::string SourceName(const RunOptions& options) {
-  if (options.connect.empty()) return std::string("the data source \"") + kDataSource + "\"";
+  if (options.connect.empty()) return std::string("the data source \"") + kDataSourceName + "\"";
   return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
 }
 
@@ -170,7 +173,7 @@ std::string ReportFileText(const ConversionReport& report, const std::string& st
   std::tm local{};
   if (telvane::platform::LocalTime(now, local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
   const std::string source =
-      options.connect.empty() ? std::string("\"") + kDataSource + "\""
+      options.connect.empty() ? std::string("\"") + kDataSourceName + "\""
                               : "the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
   std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: " + source +
                      "\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
@@ -365,12 +368,12 @@ std::string StoreFailureText(const QORProfile& profile, bool opening, const std:
 // as a file only when it holds a folder or a file name's extension.
 std::string MissingDatabaseText(const RunOptions& options) {
   for (const char* key : {"DBQ", "Database"}) {
-    const std::string file = options.connect.empty() ? telvane::db::DataSourceValue(kDataSource, key)
+    const std::string file = options.connect.empty() ? telvane::db::DataSourceValue(kDataSourceName, key)
                                                      : telvane::db::ConnectValue(options.connect, key);
     if (file.empty() || Exists(file)) continue;
     if (std::string(key) != "DBQ" && file.find_first_of("/\\.") == std::string::npos) continue;
     return "The database file " + file + ", which " +
-           (options.connect.empty() ? std::string("the data source \"") + kDataSource + "\"" : "the connection string") +
+           (options.connect.empty() ? std::string("the data source \"") + kDataSourceName + "\"" : "the connection string") +
            " names, does not exist. Put the earlier edition's database file there, or " +
            (options.connect.empty() ? "define the data source again with the file where it is"
                                     : "name the file where it is in the connection string") +
@@ -509,11 +512,246 @@ class PrivateCopy {
   std::string store_, folder_, path_;
 };
 
+// Said of every verification that ends without comparing, where a
+// conversion says the store was left as it was.
+constexpr const char kNothingCompared[] = "Nothing was compared, and no file was written.";
+
+// A failed run's outcome in a verification's words: the checks and
+// failures it shares with a conversion say what a conversion left.
+RunOutcome AsVerification(RunOutcome outcome) {
+  const std::pair<const char*, const char*> words[] = {
+      {kStoreUnchanged, kNothingCompared},
+      {"Nothing was converted.", kNothingCompared},
+      {"start the conversion again", "start the verification again"},
+      {"then convert again", "then verify again"},
+  };
+  for (const auto& [from, to] : words) {
+    const std::string said = from;
+    for (std::size_t at = outcome.message.find(said); at != std::string::npos;
+         at = outcome.message.find(said, at + std::strlen(to))) {
+      outcome.message.replace(at, said.size(), to);
+    }
+  }
+  return outcome;
+}
+
+std::string NoStoreText(const std::string& storePath) {
+  return "There is no profile store at " + storePath + " to verify (user_dir in " + IniFilePath(kUserIni) +
+         " names its folder).\nConvert first, or correct user_dir, then verify again. " + kNothingCompared;
+}
+
+// The source row of the record of list kind `kind` (ListOfBlock) being
+// stored: the current row of its recordset.
+std::string RowOfList(const SourceSets& sets, int kind) {
+  switch (kind) {
+    case 0: return CurrentRowName(*sets.contacts, sets.contacts->m_PPPHNum, sets.contacts->m_PPPHName);
+    case 1: return CurrentRowName(*sets.conditions, sets.conditions->m_PPCHNum, sets.conditions->m_PPCHCondition);
+    case 2: return CurrentRowName(*sets.allergies, sets.allergies->m_PPDANum, sets.allergies->m_PPDADrugName);
+    case 3: return CurrentRowName(*sets.medications, sets.medications->m_PPMHNum, sets.medications->m_PPMHDrugName);
+    default: return CurrentRowName(*sets.vaccinations, sets.vaccinations->m_PPVHNum, sets.vaccinations->m_PPVHType);
+  }
+}
+
+// While it lives: the source row of every record the conversion puts into
+// a list of `profile`, kept in the list's order in `records`.
+class RecordRows {
+ public:
+  RecordRows(QORProfile& profile, const SourceSets& sets, PersonRecords& records) : profile_(profile) {
+    profile.SetStoredHook([sets, &records](const char* block, std::uint32_t, int index) {
+      const int kind = ListOfBlock(block);
+      if (kind < 0) return;
+      std::vector<std::string>& rows = records.rows[kind];
+      const auto at = std::min(static_cast<std::size_t>(index), rows.size());
+      rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), RowOfList(sets, kind));
+    });
+  }
+  ~RecordRows() { profile_.SetStoredHook({}); }
+  RecordRows(const RecordRows&) = delete;
+  RecordRows& operator=(const RecordRows&) = delete;
+
+ private:
+  QORProfile& profile_;
+};
+
+// A directory entry's name as stored.
+std::pair<std::string, std::string> EntryNames(const QORProfNames& e) {
+  return {std::string(e.FirstName, strnlen(e.FirstName, sizeof e.FirstName)),
+          std::string(e.LastName, strnlen(e.LastName, sizeof e.LastName))};
+}
+
+// What a verification shows: what was compared, the store's persons the
+// source does not have, and one line that says whether the store holds
+// every person as converting gives it, or how many differences there are,
+// with each of them.
+std::string VerificationText(const ConversionReport& report, const std::string& storePath, const std::string& source,
+                             const std::vector<std::string>& storeOnly, const std::vector<std::string>& differences) {
+  std::string text = "Verification of the profile store " + storePath + " against " + source +
+                     ", converted in memory; nothing was written.\n" + report.CountsTextAs("compared") + "\n";
+  if (!storeOnly.empty()) {
+    text += "For information:\n";
+    for (const std::string& name : storeOnly) {
+      text += "  the profile store holds " + name + ", whom the source does not have (a person added in "
+              "Calvendra, say)\n";
+    }
+  }
+  if (differences.empty()) return text + "The store holds every person of the source as converted.";
+  text += differences.size() == 1 ? std::string("1 difference:")
+                                  : std::to_string(differences.size()) + " differences:";
+  for (const std::string& line : differences) text += "\n  " + line;
+  return text;
+}
+
 }  // namespace
+
+RunOutcome ConversionRun::Verify(const std::string& storePath) {
+  using telvane::platform::TakeInterrupt;
+  const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
+  auto interrupted = [](int signal) {
+    return Failed(std::string("The verification was interrupted (") + telvane::platform::InterruptName(signal) +
+                      "). " + kNothingCompared,
+                  false);
+  };
+  if (const int signal = TakeInterrupt()) return interrupted(signal);
+  if (!Exists(shownPath)) return Failed(NoStoreText(shownPath), false);
+
+  struct Disconnect {
+    CDatabase* database;
+    ~Disconnect() {
+      if (database != nullptr) database->Close();
+    }
+  } disconnect{sets_.database};
+
+  ConversionReport report;
+  steps_.SetReport(&report);
+  struct Unset {
+    PersonSteps& steps;
+    ~Unset() { steps.SetReport(nullptr); }
+  } unset{steps_};
+
+  // The same checks of the source as a conversion's, before the store is read.
+  if (std::optional<RunOutcome> failed = CheckSource(report)) return AsVerification(std::move(*failed));
+
+  // Opened as a dry run opens it: read only, from a private copy where
+  // reading it would change the files beside it.
+  std::string copyFailure;
+  PrivateCopy copy(shownPath, copyFailure);
+  if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kNothingCompared, false);
+  QORProfile stored(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, true);
+  auto storeFailed = [&] {
+    return Failed(copy.Shown(stored.GetStatus().message) + "\nThe profile store could not be read, so it was not "
+                  "compared. " + kNothingCompared,
+                  false);
+  };
+  if (stored.GetStatus().Failed()) return storeFailed();
+  struct Entry {
+    std::pair<std::string, std::string> names;
+    std::uint32_t id;
+    bool matched = false;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; i < kNumDirectoryEntries; ++i) {
+    const QORProfNames& e = stored.GetAllNames()[i];
+    if (e.PersonID != 0) entries.push_back({EntryNames(e), e.PersonID});
+  }
+
+  std::vector<std::string> differences;
+  bool inPerson = false;
+  std::int16_t atPerson = 0;
+  std::optional<std::int16_t> lastPerson;
+  std::string atName, lastName;
+  LongTexts longTexts(sets_, atName);
+  try {
+    CAccPISet* rows = sets_.persons;
+    rows->m_strSort = "PPNum";
+    rows->m_strFilter = "";
+    telvane::db::CloseOnExit closePersons(rows);
+    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) {
+      return AsVerification(Failed(NotOpenedText(options_), false));
+    }
+    Showing showing(presenter_);
+    if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
+    while (!rows->IsEOF()) {
+      if (const int signal = TakeInterrupt()) return interrupted(signal);
+      const std::int16_t nPerson = rows->m_PPNum;
+      atPerson = nPerson;
+      inPerson = true;
+      atName = PersonName(rows->m_PPPIFirstName, rows->m_PPPILastName);
+      report.BeginPerson(nPerson, atName);
+      // Each person as into a new, empty store of its own: every person of
+      // the source has room, and none is refused as listed already.
+      PersonRecords converted;
+      std::pair<std::string, std::string> names;
+      {
+        QORProfile memory("the conversion in memory", QORProfile::InMemory{});
+        const RecordRows rowsOfRecords(memory, sets_, converted);
+        std::uint32_t id = 0;
+        std::int16_t nStrCount = 0;
+        steps_.UpdatePersonInfo(&memory, &id);
+        if (memory.GetStatus().Failed() || id == 0) return AsVerification(Failed(StoreFailureText(memory, false), true));
+        steps_.UpdatePhone(&memory, nPerson, id);
+        steps_.UpdateCondition(&memory, nPerson, id, &nStrCount);
+        steps_.UpdateDrugAllergy(&memory, nPerson, id, &nStrCount);
+        steps_.UpdateMedicalHist(&memory, nPerson, id, &nStrCount);
+        steps_.UpdateVaccinations(&memory, nPerson, id);
+        if (memory.GetStatus().Failed()) return AsVerification(Failed(StoreFailureText(memory, false), true));
+        PersonRecords read = ReadPersonRecords(memory, id);
+        read.rows = std::move(converted.rows);
+        converted = std::move(read);
+        names = EntryNames(memory.GetAllNames()[0]);
+      }
+      presenter_.Progress(++report.Counts().persons);
+      const std::string person = "person " + std::to_string(nPerson) + " " + atName;
+      const auto entry = std::find_if(entries.begin(), entries.end(),
+                                      [&](const Entry& e) { return !e.matched && e.names == names; });
+      if (entry == entries.end()) {
+        differences.push_back(person + ": not in the profile store");
+      } else {
+        entry->matched = true;
+        const PersonRecords held = ReadPersonRecords(stored, entry->id);
+        if (stored.GetStatus().Failed()) return storeFailed();
+        for (std::string& line : PersonDifferences(person, converted, held)) differences.push_back(std::move(line));
+      }
+      report.EndPerson();
+      lastPerson = nPerson;
+      lastName = atName;
+      inPerson = false;
+      rows->MoveNext();
+    }
+    showing.RemoveProgress();
+    rows->Close();
+  } catch (const RunStopped& stop) {
+    return Failed(std::string(stop.what()) + " " + kNothingCompared, false);
+  } catch (const CDBException& e) {
+    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
+    if (inPerson) {
+      text += " at person " + std::to_string(atPerson) + " " + atName;
+    } else if (lastPerson) {
+      text += " after person " + std::to_string(*lastPerson) + " " + lastName;
+    }
+    text += ", so the verification stopped there. " + std::string(kNothingCompared);
+    text += "\n" + CheckSourceText(options_);
+    // Held by another program: Prepare verifies again from the start.
+    if (HeldByAnotherProgram(e)) held_ = e.what();
+    return Failed(text, true);
+  }
+  if (!longTexts.Empty()) return AsVerification(Failed(longTexts.Text(SourceName(options_)), true));
+  if (const int signal = TakeInterrupt()) return interrupted(signal);
+
+  std::vector<std::string> storeOnly;
+  const Windows1252ToUtf8 toUtf8;
+  for (const Entry& e : entries) {
+    if (!e.matched) storeOnly.push_back(ShownText(toUtf8(e.names.first)) + " " + ShownText(toUtf8(e.names.second)));
+  }
+  RunOutcome outcome;
+  if (!differences.empty()) outcome.kind = RunOutcome::Kind::kLeftOut;
+  outcome.message = VerificationText(report, shownPath, SourceName(options_), storeOnly, differences);
+  return outcome;
+}
 
 RunOutcome ConversionRun::Run() {
   const InterruptsArmed interrupts;
   RunOutcome outcome = Prepare();
+  if (options_.verify && outcome.kind == RunOutcome::Kind::kFailed) outcome = AsVerification(std::move(outcome));
   // From here the outcome stands: an interrupt while it is shown ends the
   // program with its status and its words on standard error, not without them.
   telvane::platform::FixOutcome(outcome.message, outcome.ExitStatus());
@@ -544,7 +782,7 @@ RunOutcome ConversionRun::Prepare() {
   bool waitSaid = false;
   for (;;) {
     held_.clear();
-    RunOutcome outcome = Convert(storePath);
+    RunOutcome outcome = options_.verify ? Verify(storePath) : Convert(storePath);
     if (held_.empty()) return outcome;
     if (!waitSaid) {
       std::string text = SourceName(options_) + " is in use by another program; waiting. Close that "
@@ -556,9 +794,12 @@ RunOutcome ConversionRun::Prepare() {
     // A short pause, in which an interrupt is acted upon, before the
     // source is asked again (a driver may end its wait at once).
     if (const int signal = PauseForInterrupt()) {
+      const std::string stopped =
+          options_.verify ? std::string("The verification was interrupted (") +
+                                telvane::platform::InterruptName(signal) + "). " + kNothingCompared
+                          : InterruptedText(signal, TPath(storePath.c_str()).GetFullPath());
       return Failed(held_ + "\nReading " + SourceName(options_) +
-                        " waited for another program, which holds it locked. " +
-                        InterruptedText(signal, TPath(storePath.c_str()).GetFullPath()),
+                        " waited for another program, which holds it locked. " + stopped,
                     false);
     }
   }
@@ -606,7 +847,7 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report) {
     // A data source the driver manager does not know, or one of the other
     // width: what to do about it in particular.
     std::string advice =
-        options_.connect.empty() ? DataSourceAdvice(e.m_strSQLState.str(), kDataSource) : std::string();
+        options_.connect.empty() ? DataSourceAdvice(e.m_strSQLState.str(), kDataSourceName) : std::string();
     if (advice.empty()) {
       advice = MissingDatabaseText(options_);
       // Its own sentence ends with what to do.

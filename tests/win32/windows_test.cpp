@@ -228,7 +228,7 @@ TEST_F(Win32WindowsTest, TheSourceWaitIsTemplate103WithTheRunsWords) {
                                                              wide.data(), static_cast<int>(wide.size()))));
     EXPECT_EQ(TextOf(text), wide);
     EXPECT_EQ(GetWindowLongW(text, GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
-    EXPECT_TRUE(SameRect(PlaceOf(text), DialogUnits(window, 10, 30, 233, 56)));
+    EXPECT_TRUE(SameRect(PlaceOf(text), DialogUnits(window, 10, 30, 235, 56)));
     // The words fit the text's place, wrapped.
     HDC dc = GetDC(text);
     SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
