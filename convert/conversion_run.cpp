@@ -730,11 +730,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
         }
       }
       if (id != 0) {
-        steps_.UpdatePhone(&Profile, nPerson, id);
-        steps_.UpdateCondition(&Profile, nPerson, id, &nStrCount);
-        steps_.UpdateDrugAllergy(&Profile, nPerson, id, &nStrCount);
-        steps_.UpdateMedicalHist(&Profile, nPerson, id, &nStrCount);
-        steps_.UpdateVaccinations(&Profile, nPerson, id);
+        steps_.UpdateLists(&Profile, nPerson, id, &nStrCount);
         if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, false), true);
         // A full list is in the report with its counts.
         Profile.ClearListFull();

@@ -54,6 +54,15 @@ class PersonSteps {
   virtual void UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
                                  std::int16_t* nStrCount) = 0;
   virtual void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) = 0;
+  // The five child tables of the person, in the run's order: contacts,
+  // conditions, drug allergies, medications, vaccinations.
+  void UpdateLists(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id, std::int16_t* nStrCount) {
+    UpdatePhone(Profile, nPerson, id);
+    UpdateCondition(Profile, nPerson, id, nStrCount);
+    UpdateDrugAllergy(Profile, nPerson, id, nStrCount);
+    UpdateMedicalHist(Profile, nPerson, id, nStrCount);
+    UpdateVaccinations(Profile, nPerson, id);
+  }
 
  protected:
   ConversionReport* m_pReport = nullptr;
