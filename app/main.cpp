@@ -1,6 +1,6 @@
 // The converter's entry point: the options that end before any conversion,
 // then the application. The desktop presentation is the module loaded when
-// the desktop is chosen (platform/desktop_module.h).
+// the desktop is chosen (framework/desktop_module.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +10,7 @@
 #include "app/telvane_app.h"
 #include "platform/arguments.h"
 #include "platform/console_text.h"
-#include "platform/desktop_module.h"
+#include "framework/desktop_module.h"
 #include "platform/interrupt.h"
 #include "platform/private_file.h"
 #include "platform/standard_streams.h"

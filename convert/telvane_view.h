@@ -9,7 +9,7 @@
 
 #include "convert/conversion_run.h"
 #include "convert/table_conversions.h"
-#include "platform/framework.h"
+#include "framework/framework.h"
 #include "source/acc_sets.h"
 
 class CTelvaneDoc;

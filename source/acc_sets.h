@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "platform/cstring.h"
-#include "platform/db/recordset.h"
-#include "platform/win_types.h"
+#include "framework/cstring.h"
+#include "db/recordset.h"
+#include "framework/win_types.h"
 #include "source/rfx_date.h"
 
 // The connect string every source recordset connects with.

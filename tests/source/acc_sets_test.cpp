@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/text_encoding.h"
+#include "db/text_encoding.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/source_schema.h"
 

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "platform/db/recordset.h"
+#include "db/recordset.h"
 #include "source/acc_sets.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/source_schema.h"
