@@ -15,8 +15,6 @@
 namespace telvane::convert {
 namespace {
 
-constexpr int kLongComment = kLongCommentChars;
-
 // The zero date of the source's date columns: a time of day without a date.
 constexpr int kZeroDateYear = 1899;
 constexpr int kZeroDateMonth = 12;
@@ -75,10 +73,6 @@ std::string Quoted(const CString& text) {
 }
 
 }  // namespace
-
-void CountLongComment(bool stored, const CString& comment, std::int16_t* nStrCount) {
-  if (stored && comment.GetLength() > kLongComment && *nStrCount < INT16_MAX) ++*nStrCount;
-}
 
 TimesOnDates::~TimesOnDates() {
   if (report_ == nullptr) return;
@@ -218,8 +212,13 @@ void RowCheck::UnknownContactType(const CString& type) {
 }
 
 void RowCheck::Comment(const CString& comment) {
-  if (comment.GetLength() <= kLongComment) return;
-  Add(ReportItem::Kind::kLongComment, &comment, "");  // counted per person by the report
+  if (comment.GetLength() <= kLongCommentChars) return;
+  ++longComments_;
+  Add(ReportItem::Kind::kLongComment, &comment, "");
+}
+
+void CountLongComments(const RowCheck& row, std::int16_t* nStrCount) {
+  for (int n = row.LongComments(); n > 0 && *nStrCount < INT16_MAX; --n) ++*nStrCount;
 }
 
 void RowCheck::Add(ReportItem::Kind kind, const void* member, std::string what) {

@@ -15,12 +15,6 @@
 
 namespace telvane::convert {
 
-// Counts a comment too long for the new edition to show, once the store has
-// taken its row: a comment of a row left out is not in the store. The
-// counter stops at its largest value: wrapping to a negative count would
-// withhold the notice.
-void CountLongComment(bool stored, const CString& comment, std::int16_t* nStrCount);
-
 // The texts of a source date as the conversion makes them: month and day
 // with "%02d", the year part (year - 1900, in 16-bit arithmetic) likewise.
 struct DateTexts {
@@ -73,6 +67,7 @@ class RowCheck {
   void Discard() {
     items_.clear();
     timesOnDates_.clear();
+    longComments_ = 0;
   }
   // The row as the report names it; empty for a row of the person table.
   const std::string& Name();
@@ -93,9 +88,13 @@ class RowCheck {
   bool DateParts(TIMESTAMP_STRUCT& value, DateTexts& texts);
   // A contact type none of the three the store knows.
   void UnknownContactType(const CString& type);
-  // A comment longer than the new edition shows (counted per person by the
-  // report).
+  // A comment column of the row: one longer than the new edition shows is
+  // noted for the report (which counts them per person) and counted for the
+  // long-comment notice (CountLongComments).
   void Comment(const CString& comment);
+  // The row's comments longer than the new edition shows; none once the row
+  // is discarded, since the store does not hold it.
+  int LongComments() const { return longComments_; }
 
  private:
   void Add(ReportItem::Kind kind, const void* member, std::string what);
@@ -109,7 +108,13 @@ class RowCheck {
   std::string row_;
   std::vector<ReportItem> items_;
   std::vector<std::pair<std::string, std::string>> timesOnDates_;  // column, date and time
+  int longComments_ = 0;
 };
+
+// Adds a row's long comments to the notice's count once the store has taken
+// the row (ListCount::Stored discards a row left out). The counter stops at
+// its largest value: wrapping to a negative count would withhold the notice.
+void CountLongComments(const RowCheck& row, std::int16_t* nStrCount);
 
 // The rows of one list of a person: how many the store took, added to the
 // run's counts; a list that could not take them all is reported with the

@@ -5,6 +5,7 @@
 
 #include "convert/report.h"
 #include "convert/row_check.h"
+#include "source/data_source.h"
 #include "store/ppstore.h"
 
 namespace telvane::convert {
@@ -18,7 +19,7 @@ void TableConversions::OpenForPerson(CRecordset* set, std::int16_t nPerson) {
   set->m_strFilter = szFilter;
   if (set->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return;
   throw RunStopped(
-      std::string("The data source \"MS Access 2.0 Databases\" could not be opened while person ") +
+      std::string("The data source \"") + kDataSourceName + "\" could not be opened while person " +
       std::to_string(nPerson) + " was converted, so the conversion stopped there.\n"
       "Make sure the data source is defined and reachable, then start the conversion again.");
 }
@@ -163,8 +164,8 @@ void TableConversions::UpdateCondition(QORProfile* Profile, std::int16_t nPerson
     // it took the record is read from the count.
     const std::int16_t before = Profile->GetNumConditions(id);
     Condition.Store(id, Profile);
-    const bool stored = list.Stored(Profile->GetNumConditions(id) > before, row);
-    CountLongComment(stored, s->m_PPCHComment, nStrCount);
+    list.Stored(Profile->GetNumConditions(id) > before, row);
+    CountLongComments(row, nStrCount);
     s->MoveNext();
   }
   s->Close();
@@ -185,8 +186,8 @@ void TableConversions::UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPers
     DrugAllergy.SetComment(s->m_PPDAComment);
     row.Text(s->m_PPDAComment, DrugAllergy.m_Comment);
     row.Comment(s->m_PPDAComment);
-    const bool stored = list.Stored(DrugAllergy.Store(id, Profile) != 0, row);
-    CountLongComment(stored, s->m_PPDAComment, nStrCount);
+    list.Stored(DrugAllergy.Store(id, Profile) != 0, row);
+    CountLongComments(row, nStrCount);
     s->MoveNext();
   }
   s->Close();
@@ -210,8 +211,8 @@ void TableConversions::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPers
     Medication.SetComment(s->m_PPMHComment);
     row.Text(s->m_PPMHComment, Medication.m_Comment);
     row.Comment(s->m_PPMHComment);
-    const bool stored = list.Stored(Medication.Store(id, Profile) != 0, row);
-    CountLongComment(stored, s->m_PPMHComment, nStrCount);
+    list.Stored(Medication.Store(id, Profile) != 0, row);
+    CountLongComments(row, nStrCount);
     s->MoveNext();
   }
   s->Close();

@@ -12,10 +12,10 @@
 
 #include "convert/conversion_run.h"
 #include "convert/table_conversions.h"
+#include "demo/source_tables.h"
 #include "store/ppstore.h"
 #include "tests/support/ini_folder.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 #include "tests/support/temp_dir.h"
 
 namespace telvane::test {

@@ -12,9 +12,9 @@
 
 #include "convert/report.h"
 #include "convert/table_conversions.h"
+#include "demo/source_tables.h"
 #include "store/ppstore.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 #include "tests/support/temp_dir.h"
 #include "tools/qordump.h"
 
