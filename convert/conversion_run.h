@@ -89,6 +89,9 @@ struct RunOptions {
   // Everything a conversion does, checks and report included, but nothing
   // is stored: the store is only looked at, no file is written.
   bool dryRun = false;
+  // No conversion: the store is compared with what converting the source
+  // into a new, empty store gives, person by person, and nothing is written.
+  bool verify = false;
   // The ODBC connection string of the source; empty: the data source
   // kDataSourceName. It may hold a password, which is never shown.
   std::string connect;
@@ -153,6 +156,7 @@ class ConversionRun {
   // store, convert the persons (ConvertPersons), finish (Finish).
   RunOutcome Convert(const std::string& storePath);
   std::optional<RunOutcome> CheckPlaces(const Places& places);
+  RunOutcome Verify(const std::string& storePath);
   std::optional<RunOutcome> CheckSource(ConversionReport& report, const std::string& shownPath);
   std::optional<RunOutcome> ConvertPersons(QORProfile& Profile, ConversionReport& report,
                                            const std::string& shownPath, Converted& converted);
