@@ -26,7 +26,8 @@
 #   app             app/icons, convert, store, source, db, framework, platform
 #   tools           store, platform
 #   fuzz            tools, convert, store, source, db, framework, platform
-#   bench           store, platform
+#   bench           store, platform, demo (the source tables' schema, no code),
+#                   source/data_source.h (the data source's name)
 #   tests/...       any folder above and any folder of tests/, never bench/
 #
 # A folder that holds code and is in no rule is a failure too, so that a new
@@ -38,7 +39,7 @@ endif()
 
 set(code_dirs platform platform/posix platform/windows framework framework/posix
     framework/windows framework/qt framework/win32 db db/posix db/windows source store convert
-    app app/icons tools fuzz bench)
+    app app/icons tools fuzz bench demo)
 set(allow_platform "")
 set(allow_platform/posix platform)
 set(allow_platform/windows platform)
@@ -57,7 +58,8 @@ set(allow_app app/icons convert store source db framework platform)
 set(allow_app/icons "")
 set(allow_tools store platform)
 set(allow_fuzz tools convert store source db framework platform)
-set(allow_bench store platform)
+set(allow_bench store platform demo source)
+set(allow_demo "")
 
 set(top_dirs platform framework db source store convert app tools fuzz bench tests)
 string(REPLACE ";" "|" top_dirs_regex "${top_dirs}")

@@ -1,14 +1,12 @@
-// The six tables of the earlier edition's database as SQLite SQL, declared
-// with the types the SQLite ODBC driver reports as the column kinds the
-// source recordsets accept: smallint -> SQL_SMALLINT (short), integer ->
-// SQL_INTEGER (long), bit -> SQL_BIT (yes/no), varchar(n) -> SQL_VARCHAR and
-// text -> SQL_LONGVARCHAR (text), date -> SQL_DATE and timestamp ->
-// SQL_TIMESTAMP (date). Insert rows after it to make a source for a test.
-#pragma once
-
-namespace telvane::test {
-
-inline constexpr const char kSourceSchemaSql[] = R"sql(
+-- The six tables of the earlier edition's database as SQLite makes them, one
+-- schema for the demo (scripts/demo reads it before the rows of source.sql),
+-- the tests and the benchmark (built into them as demo/source_tables.h), and
+-- for a copy of the Access tables (see the README, "The source tables").
+-- The types are those the SQLite ODBC driver reports as the column kinds the
+-- converter reads: smallint -> SQL_SMALLINT (short), integer -> SQL_INTEGER
+-- (long), bit -> SQL_BIT (yes/no), varchar(n) -> SQL_VARCHAR and text ->
+-- SQL_LONGVARCHAR (text), date -> SQL_DATE and timestamp -> SQL_TIMESTAMP
+-- (date). SQLite keeps a text whole whatever length its column declares.
 CREATE TABLE PPCorePITable (
   PPNum smallint, PPPIFirstName varchar(255), PPPILastName varchar(255), PPPIFemale bit,
   PPPIAge smallint, PPPISocSec varchar(255), PPPIMedicareID varchar(255), PPPIStreet varchar(255),
@@ -30,6 +28,3 @@ CREATE TABLE PPCoreMHTable (
   PPMHDrugName varchar(255), PPMHStartedTaking date, PPMHStoppedTaking date);
 CREATE TABLE PPCoreVHTable (
   PPNum smallint, PPVHNum integer, PPVHType varchar(255), PPVHDateReceived date, PPVHRenewalDate date);
-)sql";
-
-}  // namespace telvane::test
