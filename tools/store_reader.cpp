@@ -16,7 +16,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_separators.h"
-#include "store/database_files.h"
+#include "store/file_system_vfs.h"
 #include "store/sqlite_file_layer.h"
 
 #include "tools/kinds.h"
