@@ -80,13 +80,6 @@ std::string TableDifference(sqlite3* db) {
 
 }  // namespace
 
-const std::string& SchemaSql() {
-  static const std::string schema = "PRAGMA application_id = " + std::to_string(kApplicationId) +
-                                    ";PRAGMA user_version = " + std::to_string(kUserVersion) + ";" +
-                                    kTableSql + ";";
-  return schema;
-}
-
 std::string OtherApplication(std::int64_t applicationId) {
   char hex[16];
   std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(applicationId) & 0xFFFFFFFFull);
@@ -100,6 +93,10 @@ std::string UnknownVersion(std::int64_t version) {
 
 std::string NotAStore(const std::string& message) {
   return "is not a profile store (" + message + ")" + kMoveAside;
+}
+
+std::string NoTable() {
+  return std::string("is damaged: the table \"block\" is missing or incomplete") + kMoveAside;
 }
 
 std::string HeaderProblem(const unsigned char* header, bool complete) {
@@ -151,7 +148,7 @@ std::string SchemaProblem(sqlite3* db) {
   }
   statement.reset();  // its error, if any, is the connection's then
   if (rc != SQLITE_DONE) return NotAStore(sqlite3_errmsg(db));
-  if (!table) return std::string("is damaged: the table \"block\" is missing or incomplete") + kMoveAside;
+  if (!table) return NoTable();
   if (!foreign.empty()) return "is not a profile store: " + foreign + kMoveAside;
   return {};
 }

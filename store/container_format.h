@@ -24,7 +24,12 @@ inline constexpr const char* kTableSql =
 
 // The header values and the table as SQL statements, to be run in one
 // transaction on an empty database.
-const std::string& SchemaSql();
+inline const std::string& SchemaSql() {
+  static const std::string schema = "PRAGMA application_id = " + std::to_string(kApplicationId) +
+                                    ";PRAGMA user_version = " + std::to_string(kUserVersion) + ";" +
+                                    kTableSql + ";";
+  return schema;
+}
 
 // The bytes of an SQLite file's header that name its application and version.
 inline constexpr std::size_t kHeaderSize = 100;
@@ -42,6 +47,8 @@ std::string OtherApplication(std::int64_t applicationId);
 std::string UnknownVersion(std::int64_t version);
 // A file whose SQLite refused to read its schema; `message` is SQLite's.
 std::string NotAStore(const std::string& message);
+// A database without the store's table, or with too little of it to read.
+std::string NoTable();
 
 // Why the schema of the database open on `db` is not exactly the store's;
 // empty when it is. Only reads.
