@@ -152,7 +152,7 @@ bool Exists(const std::string& path) {
 // whether it is that of a store. SQLite does not open another program's file.
 // `logMode`: whether the header says the file is in the log's mode (its read
 // and write versions 2).
-LoadResult CheckHeader(const std::string& path, std::string& why, bool& logMode) {
+Status CheckHeader(const std::string& path, std::string& why, bool& logMode) {
   logMode = false;
   sqlite3_vfs* vfs = GuardVfs();
   std::unique_ptr<std::max_align_t[]> memory(
@@ -170,7 +170,7 @@ LoadResult CheckHeader(const std::string& path, std::string& why, bool& logMode)
   if (vfs->xOpen(vfs, name.data(), file, flags, &flags) != SQLITE_OK) {
     if (file->pMethods != nullptr) file->pMethods->xClose(file);
     why = path + ": cannot be read: " + std::strerror(errno ? errno : EIO);
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   unsigned char header[store::container::kHeaderSize] = {};
   sqlite3_int64 size = 0;
@@ -179,16 +179,16 @@ LoadResult CheckHeader(const std::string& path, std::string& why, bool& logMode)
   file->pMethods->xClose(file);
   if (sized != SQLITE_OK || (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ)) {
     why = path + ": cannot be read: a read failed";
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   const std::string problem =
       size == 0 ? store::container::kEmpty : store::container::HeaderProblem(header, read == SQLITE_OK);
   if (!problem.empty()) {
     why = path + ": " + problem;
-    return LoadResult::kNotAStore;
+    return kProblems;
   }
   logMode = header[18] == 2 && header[19] == 2;
-  return LoadResult::kLoaded;
+  return kOk;
 }
 
 // The file as an SQLite URI, percent-encoded: "file:///folder/name" (on
@@ -247,7 +247,7 @@ void StoreReader::Close() {
   connection_.reset();
 }
 
-LoadResult StoreReader::Open(const std::string& path, std::string& why) {
+Status StoreReader::Open(const std::string& path, std::string& why) {
   Close();
   path_ = path;
   why.clear();
@@ -258,18 +258,18 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   // connections to the file when it is closed).
   if (const platform::FileError error = fs.Examine(path, true, st)) {
     why = path + ": cannot be read: " + error.text;
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   if (st.kind != platform::PathKind::kFile) {
     why = path + ": cannot be read: not a regular file";
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   // SQLite reaches the file a link in the path's place points at, and keeps
   // its journal and log beside that one: it is read, and they are looked
   // for, there (the converter writes through such a link alike).
   const std::string target = store::DatabasePath(GuardVfs()->zName, path);
   bool logMode = false;
-  if (const LoadResult header = CheckHeader(target, why, logMode); header != LoadResult::kLoaded) {
+  if (const Status header = CheckHeader(target, why, logMode); header != kOk) {
     if (target != path) why.replace(0, target.size(), path);
     return header;
   }
@@ -292,7 +292,7 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   if (log && !Exists(LogIndex(target))) {
     // Every program that has the log open keeps its index beside it.
     why = UnattendedLog(path);
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   // A file in the rollback journal's mode is read with SQLite's locks even
   // with nothing beside it, so that a writer that starts meanwhile (another
@@ -306,7 +306,7 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   if (opened != SQLITE_OK) {
     why = path + ": cannot be opened: " + (db() ? sqlite3_errmsg(db()) : "out of memory");
     Close();
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   sqlite3_extended_result_codes(db(), 1);
   sqlite3_busy_timeout(db(), kBusyTimeoutMs);
@@ -328,9 +328,9 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
     if (const std::string foreign = store::container::SchemaProblem(db()); !foreign.empty()) {
       why = path + ": " + foreign;
       Close();
-      return LoadResult::kNotAStore;
+      return kProblems;
     }
-    return LoadResult::kLoaded;
+    return kOk;
   }
 
   sqlite3_file* file = nullptr;
@@ -345,7 +345,7 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   } else if (rc == SQLITE_ERROR) {
     // No table "block" with those columns.
     why = path + ": " + store::container::NoTable();
-    return LoadResult::kNotAStore;
+    return kProblems;
   } else if (((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) &&
              (Exists(Journal(target)) || Exists(Log(target)))) {
     // A write was under way while it was read: the file is not judged on that.
@@ -353,14 +353,14 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
           "has ended";
   } else if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) {
     why = path + ": " + store::container::NotAStore(message);
-    return LoadResult::kNotAStore;
+    return kProblems;
   } else if ((rc & 0xFF) == SQLITE_BUSY) {
     why = path + ": cannot be read now: another program is writing it; run qordump again when it "
           "has ended";
   } else {
     why = path + ": cannot be read: " + message;
   }
-  return LoadResult::kUnreadable;
+  return kUnreadable;
 }
 
 void StoreReader::Fail(int rc) {
