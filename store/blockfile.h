@@ -151,15 +151,10 @@ class TResourceFile : public TVrdLibClass {
   static constexpr std::uint32_t kExclusive = 0x2;
   // Hold: every block write and removal is kept in memory, where this
   // container's reads see it, and reaches the file only at COMMIT, all at
-  // once. Until then the file stays byte for byte as it was, and a missing
-  // file is not created; a container destroyed without COMMIT leaves the
-  // file as it was and nothing beside it. With kExclusive the lock is held
-  // from the constructor on, also while the file does not exist yet. After a
-  // COMMIT further changes are held again, for the next COMMIT. An existing
-  // file is opened as it is: one an older program left in write-ahead-log
-  // mode is read through the log beside it, which stays as it was until
-  // COMMIT folds it into the file and returns the file to the rollback
-  // journal.
+  // once. Until then the file (and whatever lies beside it) stays byte for
+  // byte as it was, and a missing file is not created; so it stays when the
+  // container is destroyed without COMMIT. With kExclusive the lock is held
+  // from the constructor on. After a COMMIT changes are held again.
   static constexpr std::uint32_t kHoldChanges = 0x4;
 
   // The largest block the profile store writes (its lists stay below 64 KiB
@@ -170,8 +165,9 @@ class TResourceFile : public TVrdLibClass {
   // `path` is used. `path` and `disk` may be destroyed when the constructor
   // returns. `text` is unused. Every file operation of the container, and
   // SQLite's on its files, goes through the default file system at the time
-  // of construction (platform/file_system.h: UseFileSystem puts a test's in
-  // its place), which must outlive the container.
+  // of construction (platform/file_system.h), which must outlive the
+  // container. Without kHoldChanges every write is committed and durable
+  // against a crash of the program when its call returns.
   TResourceFile(const char* fileName, TPath* path, TDisk* disk, TFileOpen mode,
                 std::uint32_t flags, const char* text);
   ~TResourceFile() override;

@@ -18,6 +18,7 @@
 #include "platform/folder_separators.h"
 #include "store/container_format.h"
 #include "store/file_system_vfs.h"
+#include "store/owned_file.h"
 #include "store/sqlite_file_layer.h"
 
 #include "tools/kinds.h"
@@ -281,12 +282,12 @@ Status StoreReader::Open(const std::string& path, std::string& why) {
   // its change was complete, before removing it) holds nothing to undo, as
   // SQLite judges it too: the file is all there is then as well.
   bool journalHolds = false;
-  platform::FileHandle journal = platform::kNoFile;
-  if (!fs.Open(Journal(target), platform::OpenMode::kRead, journal)) {
+  platform::FileHandle journalHandle = platform::kNoFile;
+  if (!fs.Open(Journal(target), platform::OpenMode::kRead, journalHandle)) {
+    const store::OwnedFile journal(fs, journalHandle);
     unsigned char first = 0;
     std::size_t got = 0;
-    journalHolds = !fs.ReadAt(journal, 0, &first, 1, got) && got == 1 && first > 0;
-    fs.Close(journal);
+    journalHolds = !fs.ReadAt(journal.get(), 0, &first, 1, got) && got == 1 && first > 0;
   }
   const bool beside = log || journalHolds || Exists(LogIndex(target));
   if (log && !Exists(LogIndex(target))) {
