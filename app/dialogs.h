@@ -1,7 +1,7 @@
 // The progress window shown while persons are converted, and the about box.
 #pragma once
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 // A modeless notice without buttons from template 102. Constructing it with
 // a parent puts the window on screen; its user removes the window

@@ -1,6 +1,6 @@
 // The converter's entry point: the options that end before any conversion,
 // then the application. The desktop presentation is the module loaded when
-// the desktop is chosen (platform/desktop_module.h).
+// the desktop is chosen (framework/desktop_module.h).
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,17 +10,18 @@
 #include "app/telvane_app.h"
 #include "platform/arguments.h"
 #include "platform/console_text.h"
-#include "platform/desktop_module.h"
+#include "framework/desktop_module.h"
 #include "platform/interrupt.h"
 #include "platform/private_file.h"
 #include "platform/standard_streams.h"
+#include "source/data_source.h"
 
 namespace {
 
 constexpr const char kUsage[] =
     "Usage: telvane [--dry-run] [--connect \"<connection string>\" | --connect @FILE] | --help | --version\n"
     "Converts the personal profiles of the earlier edition's database, read over ODBC from the\n"
-    "data source \"MS Access 2.0 Databases\", into profiles.qor in the folder that morlex.ini\n"
+    "data source \"" TELVANE_DATA_SOURCE "\", into profiles.qor in the folder that morlex.ini\n"
     "names (key user_dir in the section [Calvendra]), and writes the conversion report\n"
     "telvane-report.txt beside it. It needs no input; arguments that are no option are ignored.\n"
     "\n"

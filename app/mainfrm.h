@@ -2,7 +2,7 @@
 // its own. It stays hidden while the conversion runs.
 #pragma once
 
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 class CMainFrame : public CFrameWnd {
   DECLARE_DYNCREATE(CMainFrame)

@@ -3,7 +3,7 @@
 // build's compiled resources, names the same numbers as app/resources.cpp.
 #pragma once
 
-#include "platform/command_ids.h"
+#include "framework/command_ids.h"
 
 // Menu, accelerators, icon and document-template string of the main frame.
 #define IDR_MAINFRAME 2

@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "platform/messages.h"
+#include "framework/messages.h"
 
 
 namespace {

@@ -4,6 +4,6 @@
 #pragma once
 
 #include "app/resource_ids.h"
-#include "platform/resource.h"
+#include "framework/resource.h"
 
 const ResourceTable& TelvaneResources();

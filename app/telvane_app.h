@@ -4,7 +4,7 @@
 
 #include "convert/conversion_run.h"
 #include "convert/telvane_view.h"
-#include "platform/framework.h"
+#include "framework/framework.h"
 
 class CTelvaneApp : public CWinApp, public RunOptionsSource {
  public:

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "convert/telvane_view.h"
-#include "platform/framework.h"
+#include "framework/framework.h"
 #include "source/acc_sets.h"
 
 class CTelvaneDoc : public CDocument, public ConversionHost {

@@ -15,7 +15,7 @@ add_custom_command(OUTPUT ${telvane_ico}
   COMMENT "Writing the program icon as telvane.ico")
 add_library(telvane_rc OBJECT ${telvane_rc_root}/app/telvane.rc)
 set_source_files_properties(${telvane_rc_root}/app/telvane.rc PROPERTIES OBJECT_DEPENDS
-  "${telvane_ico};${telvane_rc_root}/app/resource_ids.h;${telvane_rc_root}/platform/command_ids.h")
+  "${telvane_ico};${telvane_rc_root}/app/resource_ids.h;${telvane_rc_root}/framework/command_ids.h")
 target_include_directories(telvane_rc PRIVATE ${telvane_rc_root} ${CMAKE_CURRENT_BINARY_DIR})
 
 # The programs' application manifest (platform/windows/program.manifest),

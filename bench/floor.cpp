@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "source/data_source.h"
 #include "store/container_format.h"
 #include "store/sqlite_handles.h"
 
@@ -56,7 +57,7 @@ int ReadFloor() {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  SQLCHAR connect[] = "DSN=MS Access 2.0 Databases;";
+  SQLCHAR connect[] = "DSN=" TELVANE_DATA_SOURCE ";";
   SQLCHAR out[1024];
   SQLSMALLINT outLength = 0;
   if (!Ok(SQLDriverConnect(dbc, nullptr, connect, SQL_NTS, out, sizeof out, &outLength,

@@ -11,13 +11,14 @@
 #include <variant>
 #include <vector>
 
-#include "bench/source_schema.h"
+#include "demo/source_tables.h"
+#include "source/data_source.h"
 #include "store/sqlite_handles.h"
 
 namespace telvane::bench {
 namespace {
 
-constexpr const char* kDsn = "MS Access 2.0 Databases";
+constexpr const char* kDsn = kDataSourceName;
 
 const char* const kWords[] = {
     "Acute",   "Benign",  "Chronic", "Dermal",  "Enteric", "Febrile", "Gastric", "Hepatic",
@@ -135,7 +136,7 @@ std::vector<SourceShape> StandardShapes() {
 std::int64_t GenerateSource(const std::string& dbPath, const SourceShape& shape,
                             std::uint32_t seed) {
   Db db(dbPath);
-  db.Exec(telvane::test::kSourceSchemaSql);
+  db.Exec(telvane::kSourceSchemaSql);
   db.Exec("BEGIN");
   sqlite3_stmt* pi = InsertInto(db, "PPCorePITable", 17);
   sqlite3_stmt* ph = InsertInto(db, "PPCorePHTable", 14);

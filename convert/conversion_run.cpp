@@ -16,18 +16,19 @@
 
 #include "convert/data_source_advice.h"
 #include "platform/ansi_text.h"
-#include "platform/db/connect_string.h"
-#include "platform/db/data_source_places.h"
+#include "db/connect_string.h"
+#include "db/data_source_places.h"
 #include "platform/file_system.h"
-#include "platform/db/text_encoding.h"
+#include "db/text_encoding.h"
 #include "platform/ini.h"
 #include "platform/folder_separators.h"
 #include "platform/interrupt.h"
 #include "platform/local_time.h"
-#include "platform/presentation.h"
+#include "framework/presentation.h"
 #include "platform/replacing_file.h"
 #include "platform/shown_text.h"
 #include "platform/text_file.h"
+#include "source/data_source.h"
 #include "source/source_check.h"
 #include "store/blockfile.h"
 #include "store/ppstore.h"
@@ -48,7 +49,6 @@ constexpr const char kLongCommentNotice[] =
     "Your profile contains some comments that are too long to display\n"
     "in the new Calvendra.  To view your comments, choose\n"
     "\"Print\" in the Personal Profile section.";
-constexpr const char kDataSource[] = "MS Access 2.0 Databases";
 
 // Said of the store whenever a run ends without committing.
 constexpr const char kStoreUnchanged[] = "Nothing was converted: the profile store was left as it was.";
@@ -135,7 +135,7 @@ std::string ConvertedAlreadyText(const std::string& storePath, const ConversionR
 
 // How the messages and the report name the source, never with its password.
 std::string SourceName(const RunOptions& options) {
-  if (options.connect.empty()) return std::string("the data source \"") + kDataSource + "\"";
+  if (options.connect.empty()) return std::string("the data source \"") + kDataSourceName + "\"";
   return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
 }
 
@@ -171,7 +171,7 @@ std::string ReportFileText(const ConversionReport& report, const std::string& st
   std::tm local{};
   if (telvane::platform::LocalTime(now, local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
   const std::string source =
-      options.connect.empty() ? std::string("\"") + kDataSource + "\""
+      options.connect.empty() ? std::string("\"") + kDataSourceName + "\""
                               : "the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
   std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: " + source +
                      "\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
@@ -391,12 +391,12 @@ int PauseForInterrupt() {
 // as a file only when it holds a folder or a file name's extension.
 std::string MissingDatabaseText(const RunOptions& options) {
   for (const char* key : {"DBQ", "Database"}) {
-    const std::string file = options.connect.empty() ? telvane::db::DataSourceValue(kDataSource, key)
+    const std::string file = options.connect.empty() ? telvane::db::DataSourceValue(kDataSourceName, key)
                                                      : telvane::db::ConnectValue(options.connect, key);
     if (file.empty() || Exists(file)) continue;
     if (std::string(key) != "DBQ" && file.find_first_of("/\\.") == std::string::npos) continue;
     return "The database file " + file + ", which " +
-           (options.connect.empty() ? std::string("the data source \"") + kDataSource + "\"" : "the connection string") +
+           (options.connect.empty() ? std::string("the data source \"") + kDataSourceName + "\"" : "the connection string") +
            " names, does not exist. Put the earlier edition's database file there, or " +
            (options.connect.empty() ? "define the data source again with the file where it is"
                                     : "name the file where it is in the connection string") +
@@ -626,7 +626,7 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report, c
     // A data source the driver manager does not know, or one of the other
     // width: what to do about it in particular.
     std::string advice =
-        options_.connect.empty() ? DataSourceAdvice(e.m_strSQLState.str(), kDataSource) : std::string();
+        options_.connect.empty() ? DataSourceAdvice(e.m_strSQLState.str(), kDataSourceName) : std::string();
     if (advice.empty()) {
       advice = MissingDatabaseText(options_);
       // Its own sentence ends with what to do.

@@ -81,7 +81,7 @@ struct RunOptions {
   // is stored: the store is only looked at, no file is written.
   bool dryRun = false;
   // The ODBC connection string of the source; empty: the data source
-  // "MS Access 2.0 Databases". It may hold a password, which is never shown.
+  // kDataSourceName. It may hold a password, which is never shown.
   std::string connect;
 };
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "platform/db/data_source_places.h"
+#include "db/data_source_places.h"
 
 namespace telvane::convert {
 

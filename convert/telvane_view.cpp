@@ -12,6 +12,7 @@
 #include "convert/report.h"
 #include "platform/ansi_text.h"
 #include "platform/shown_text.h"
+#include "source/data_source.h"
 #include "source/rfx_date.h"
 #include "store/ppstore.h"
 
@@ -21,16 +22,6 @@ BEGIN_MESSAGE_MAP(CTelvaneView, CScrollView)
 END_MESSAGE_MAP()
 
 namespace {
-
-constexpr int kLongComment = telvane::convert::kLongCommentChars;
-
-// Counts a comment too long for the new edition to show, once the store has
-// taken its row: a comment of a row left out is not in the store. The
-// counter stops at its largest value: wrapping to a negative count would
-// withhold the notice.
-void CountLongComment(bool stored, const CString& comment, std::int16_t* nStrCount) {
-  if (stored && comment.GetLength() > kLongComment && *nStrCount < INT16_MAX) ++*nStrCount;
-}
 
 // The texts of a source date as the conversion makes them: month and day
 // with "%02d", the year part (year - 1900, in 16-bit arithmetic) likewise.
@@ -181,6 +172,7 @@ class RowCheck {
   void Discard() {
     items_.clear();
     timesOnDates_.clear();
+    longComments_ = 0;
   }
   // The row as the report names it; empty for a row of the person table.
   const std::string& Name() {
@@ -285,10 +277,17 @@ class RowCheck {
             "stored as a medical practitioner");
   }
 
+  // A comment column of the row: one longer than the new edition shows is
+  // noted for the report (which counts them per person) and counted for the
+  // long-comment notice (CountLongComments).
   void Comment(const CString& comment) {
-    if (comment.GetLength() <= kLongComment) return;
-    Add(ReportItem::Kind::kLongComment, &comment, "");  // counted per person by the report
+    if (comment.GetLength() <= telvane::convert::kLongCommentChars) return;
+    ++longComments_;
+    Add(ReportItem::Kind::kLongComment, &comment, "");
   }
+  // The row's comments longer than the new edition shows; none once the row
+  // is discarded, since the store does not hold it.
+  int LongComments() const { return longComments_; }
 
  private:
   static constexpr int kZeroDateYear = 1899;
@@ -314,7 +313,15 @@ class RowCheck {
   std::string row_;
   std::vector<ReportItem> items_;
   std::vector<std::pair<std::string, std::string>> timesOnDates_;  // column, date and time
+  int longComments_ = 0;
 };
+
+// Adds a row's long comments to the notice's count once the store has taken
+// the row (ListCount::Stored discards a row left out). The counter stops at
+// its largest value: wrapping to a negative count would withhold the notice.
+void CountLongComments(const RowCheck& row, std::int16_t* nStrCount) {
+  for (int n = row.LongComments(); n > 0 && *nStrCount < INT16_MAX; --n) ++*nStrCount;
+}
 
 // The rows of one list of a person: how many the store took, added to the
 // run's counts; a list that could not take them all is reported with the
@@ -410,7 +417,7 @@ void CTelvaneView::OpenForPerson(CRecordset* set, std::int16_t nPerson) {
   set->m_strFilter = szFilter;
   if (set->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return;
   throw telvane::convert::RunStopped(
-      std::string("The data source \"MS Access 2.0 Databases\" could not be opened while person ") +
+      std::string("The data source \"") + kDataSourceName + "\" could not be opened while person " +
       std::to_string(nPerson) + " was converted, so the conversion stopped there.\n"
       "Make sure the data source is defined and reachable, then start the conversion again.");
 }
@@ -603,8 +610,8 @@ void CTelvaneView::UpdateCondition(QORProfile* Profile, std::int16_t nPerson, st
     // it took the record is read from the count.
     const std::int16_t before = Profile->GetNumConditions(id);
     Condition.Store(id, Profile);
-    const bool stored = list.Stored(Profile->GetNumConditions(id) > before, row);
-    CountLongComment(stored, s->m_PPCHComment, nStrCount);
+    list.Stored(Profile->GetNumConditions(id) > before, row);
+    CountLongComments(row, nStrCount);
     s->MoveNext();
   }
   s->Close();
@@ -625,8 +632,8 @@ void CTelvaneView::UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson,
     DrugAllergy.SetComment(s->m_PPDAComment);
     row.Text(s->m_PPDAComment, DrugAllergy.m_Comment);
     row.Comment(s->m_PPDAComment);
-    const bool stored = list.Stored(DrugAllergy.Store(id, Profile) != 0, row);
-    CountLongComment(stored, s->m_PPDAComment, nStrCount);
+    list.Stored(DrugAllergy.Store(id, Profile) != 0, row);
+    CountLongComments(row, nStrCount);
     s->MoveNext();
   }
   s->Close();
@@ -650,8 +657,8 @@ void CTelvaneView::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson,
     Medication.SetComment(s->m_PPMHComment);
     row.Text(s->m_PPMHComment, Medication.m_Comment);
     row.Comment(s->m_PPMHComment);
-    const bool stored = list.Stored(Medication.Store(id, Profile) != 0, row);
-    CountLongComment(stored, s->m_PPMHComment, nStrCount);
+    list.Stored(Medication.Store(id, Profile) != 0, row);
+    CountLongComments(row, nStrCount);
     s->MoveNext();
   }
   s->Close();

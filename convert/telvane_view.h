@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "convert/conversion_run.h"
-#include "platform/framework.h"
+#include "framework/framework.h"
 #include "source/acc_sets.h"
 
 class CTelvaneDoc;

@@ -1,39 +1,7 @@
--- The demo source: the six tables of the earlier edition's profile database,
--- with a handful of persons that between them use every table, every contact
--- kind, NULL dates and flags, a birth year after 1999, accented names and a
--- comment too long for the new edition.
-
-CREATE TABLE PPCorePITable (
-  PPNum SMALLINT PRIMARY KEY,
-  PPPIFirstName VARCHAR(25), PPPILastName VARCHAR(25), PPPIFemale BIT, PPPIAge SMALLINT,
-  PPPISocSec VARCHAR(11), PPPIMedicareID VARCHAR(63), PPPIStreet VARCHAR(25),
-  PPPICity VARCHAR(15), PPPIState VARCHAR(2), PPPIZip VARCHAR(12),
-  PPPIHomePhone VARCHAR(20), PPPIWorkPhone VARCHAR(20), PPPIPregnant BIT,
-  PPPIBreastFeeding BIT, PPLastAccessTime TIMESTAMP, PPPIDateOfBirth TIMESTAMP);
-
-CREATE TABLE PPCorePHTable (
-  PPNum SMALLINT, PPPHNum INTEGER, PPPHTypeNum SMALLINT, PPPHType VARCHAR(30),
-  PPPHName VARCHAR(50), PPPHClinic VARCHAR(100), PPPHStreet VARCHAR(25),
-  PPPHCity VARCHAR(15), PPPHState VARCHAR(2), PPPHZip VARCHAR(12),
-  PPPHWorkPhone VARCHAR(20), PPPHHomePhone VARCHAR(20), PPPHOccupation VARCHAR(60),
-  PPPHPolicyNum VARCHAR(255));
-
-CREATE TABLE PPCoreCHTable (
-  PPNum SMALLINT, PPCHNum INTEGER, PPCHCondition VARCHAR(63), PPCHComment VARCHAR(255),
-  PPCHStartDate TIMESTAMP, PPCHDiagDate TIMESTAMP, PPCHEndDate TIMESTAMP);
-
-CREATE TABLE PPCoreDATable (
-  PPNum SMALLINT, PPDANum INTEGER, PPDADrugCode VARCHAR(20), PPDADrugName VARCHAR(255),
-  PPDAComment VARCHAR(255));
-
-CREATE TABLE PPCoreMHTable (
-  PPNum SMALLINT, PPMHNum INTEGER, PPMHDrugCode VARCHAR(20), PPMHNowTaking BIT,
-  PPMHComment VARCHAR(255), PPMHDrugName VARCHAR(255), PPMHStartedTaking TIMESTAMP,
-  PPMHStoppedTaking TIMESTAMP);
-
-CREATE TABLE PPCoreVHTable (
-  PPNum SMALLINT, PPVHNum INTEGER, PPVHType VARCHAR(127), PPVHDateReceived TIMESTAMP,
-  PPVHRenewalDate TIMESTAMP);
+-- The demo source: a handful of persons that between them use every table,
+-- every contact kind, NULL dates and flags, a birth year after 1999, accented
+-- names and a comment too long for the new edition. The tables are made by
+-- tables.sql, which comes first: sqlite3 source.db < tables.sql, then this.
 
 INSERT INTO PPCorePITable VALUES
   (1, 'Margaret', 'Holloway', 1, 71, '123-45-6789', '123456789A', '14 Birch Lane',

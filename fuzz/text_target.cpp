@@ -9,7 +9,7 @@
 
 #include "fuzz/targets.h"
 #include "platform/ansi_text.h"
-#include "platform/db/text_encoding.h"
+#include "db/text_encoding.h"
 
 namespace telvane::fuzz {
 namespace {

@@ -1,5 +1,5 @@
 // The default file system and its replacement in tests; see file_system.h.
-// SystemFileSystem() is each system's own (posix_file_system.cpp,
+// SystemFileSystem() is each system's own (posix/posix_file_system.cpp,
 // windows/windows_file_system.cpp).
 #include "platform/file_system.h"
 

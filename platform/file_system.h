@@ -8,7 +8,7 @@
 // FileSystem for every file operation, and SQLite's own file calls go through
 // a layer of the store (store/file_system_vfs.h) that asks the same FileSystem
 // before each call that opens, reads, changes or syncs a file. The default,
-// DefaultFileSystem(), is the system's (platform/posix_file_system.cpp); a
+// DefaultFileSystem(), is the system's (platform/posix/posix_file_system.cpp); a
 // test may put another in its place for a while (UseFileSystem).
 //
 // Handles are the implementation's own (a descriptor here, a HANDLE on

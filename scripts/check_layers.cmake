@@ -6,23 +6,29 @@
 #
 #   cmake -DROOT=<source root> -P scripts/check_layers.cmake
 #
-# The folders and what each may include besides itself (README, "Layout"):
+# The folders and what each may include besides itself (README, "Layout"),
+# in the order the includes show: the system seams, the framework stand-in
+# above them, the recordset machinery written in the framework's types, then
+# the source and the store, the conversion and the program.
 #
-#   platform     (the lowest layer)
+#   platform        (the lowest layer: the system seams, text conversion)
 #   platform/posix, platform/windows   platform (each system's side)
-#   platform/db  platform
-#   platform/db/posix    platform/db, platform
-#   platform/db/windows  platform/db, platform, platform/windows
-#   platform/qt  platform, app/icons (the program icon's XPM data, no code)
-#   platform/win32  platform, platform/windows (the Windows side's texts)
-#   source       platform/db, platform
-#   store        platform
-#   convert      store, source, platform/db, platform
-#   app          app/icons, convert, store, source, platform/db, platform
-#   tools        store, platform
-#   fuzz         tools, convert, store, source, platform/db, platform
-#   bench        store, platform
-#   tests/...    any folder above and any folder of tests/, never bench/
+#   framework       platform
+#   framework/posix, framework/windows   framework, platform
+#   framework/qt    framework, platform, app/icons (the program icon's XPM data, no code)
+#   framework/win32 framework, platform, platform/windows (the Windows side's texts)
+#   db              framework, platform
+#   db/posix        db, framework, platform
+#   db/windows      db, framework, platform, platform/windows
+#   source          db, framework, platform
+#   store           platform
+#   convert         store, source, db, framework, platform
+#   app             app/icons, convert, store, source, db, framework, platform
+#   tools           store, platform
+#   fuzz            tools, convert, store, source, db, framework, platform
+#   bench           store, platform, demo (the source tables' schema, no code),
+#                   source/data_source.h (the data source's name)
+#   tests/...       any folder above and any folder of tests/, never bench/
 #
 # A folder that holds code and is in no rule is a failure too, so that a new
 # folder gets its place in the layers before it is used.
@@ -31,26 +37,31 @@ if(NOT DEFINED ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<source root> -P check_layers.cmake")
 endif()
 
-set(code_dirs platform platform/posix platform/windows platform/db platform/db/posix
-    platform/db/windows platform/qt platform/win32 source store convert app app/icons tools fuzz bench)
+set(code_dirs platform platform/posix platform/windows framework framework/posix
+    framework/windows framework/qt framework/win32 db db/posix db/windows source store convert
+    app app/icons tools fuzz bench demo)
 set(allow_platform "")
 set(allow_platform/posix platform)
 set(allow_platform/windows platform)
-set(allow_platform/db platform)
-set(allow_platform/db/posix platform/db platform)
-set(allow_platform/db/windows platform/db platform platform/windows)
-set(allow_platform/qt platform app/icons)
-set(allow_platform/win32 platform platform/windows)
-set(allow_source platform/db platform)
+set(allow_framework platform)
+set(allow_framework/posix framework platform)
+set(allow_framework/windows framework platform)
+set(allow_framework/qt framework platform app/icons)
+set(allow_framework/win32 framework platform platform/windows)
+set(allow_db framework platform)
+set(allow_db/posix db framework platform)
+set(allow_db/windows db framework platform platform/windows)
+set(allow_source db framework platform)
 set(allow_store platform)
-set(allow_convert store source platform/db platform)
-set(allow_app app/icons convert store source platform/db platform)
+set(allow_convert store source db framework platform)
+set(allow_app app/icons convert store source db framework platform)
 set(allow_app/icons "")
 set(allow_tools store platform)
-set(allow_fuzz tools convert store source platform/db platform)
-set(allow_bench store platform)
+set(allow_fuzz tools convert store source db framework platform)
+set(allow_bench store platform demo source)
+set(allow_demo "")
 
-set(top_dirs platform source store convert app tools fuzz bench tests)
+set(top_dirs platform framework db source store convert app tools fuzz bench tests)
 string(REPLACE ";" "|" top_dirs_regex "${top_dirs}")
 set(files "")
 foreach(top ${top_dirs})

@@ -6,13 +6,11 @@
 
 #include <cstdint>
 
-#include "platform/cstring.h"
-#include "platform/db/recordset.h"
-#include "platform/win_types.h"
+#include "db/recordset.h"
+#include "framework/cstring.h"
+#include "framework/win_types.h"
+#include "source/data_source.h"
 #include "source/rfx_date.h"
-
-// The connect string every source recordset connects with.
-inline constexpr const char kSourceConnect[] = "ODBC;DSN=MS Access 2.0 Databases;";
 
 // Table "PPCorePITable": personal information, one row per person.
 class CAccPISet : public CRecordset {

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/db/recordset.h"
+#include "db/recordset.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 // at 64 bytes and marked "..." when longer.
 #pragma once
 
-#include "platform/db/field_exchange.h"
-#include "platform/db/odbc.h"
+#include "db/field_exchange.h"
+#include "db/odbc.h"
 
 // ODBC's TIMESTAMP_STRUCT (tag tagTIMESTAMP_STRUCT): year, month, day, hour,
 // minute, second, fraction in billionths of a second.

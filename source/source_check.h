@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/recordset.h"
+#include "db/recordset.h"
 #include "source/acc_sets.h"
 
 // Runs the query of each recordset once so that it matches no row (its

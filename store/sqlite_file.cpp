@@ -1,24 +1,9 @@
 // Opening, checking and closing a store file; see sqlite_file.h. The held
 // changes' commits are in commit.cpp.
 //
-// Without kHoldChanges the container writes per call: the file is in
-// write-ahead-log mode with synchronous NORMAL while it is open, and each
-// block call is one autocommit transaction. When the call returns it is
-// committed, every other reader of the file sees it, and it is in the log,
-// which lives in the operating system's cache from the write on, so a killed
-// or crashed program loses no completed call. The next opener (any SQLite
-// reader) finds the completed calls in the log and folds them in. NORMAL
-// syncs the log only before it is folded into the file and the file after
-// that, so a power loss or a crash of the operating system can take back the
-// latest calls of a run but never tears or corrupts the file (the converter
-// writes its person directory after every person, so what such a loss can
-// take back is the latest persons, each whole or not listed). Syncing the log
-// at every commit (FULL) made a sync per call the cost of the conversion,
-// several times the rest of the run on full lists. LeaveLog, at close, folds
-// the log back into the file at full sync, returns it to DELETE mode and
-// syncs the file, so that a closed store is durable and complete on its own
-// with nothing beside it. A holding container never switches to the log: its
-// one commit goes through the rollback journal (commit.cpp).
+// Without kHoldChanges the container writes per call (Configure); a holding
+// container never switches to the log: its one commit goes through the
+// rollback journal (commit.cpp).
 //
 // An exclusive container locks the file (the file system's advisory lock)
 // for its whole life; while the file does not exist, it locks the file's
@@ -225,7 +210,21 @@ TBoolean TResourceFile::SqliteFile::Connect(int flags, TResourceState& state) {
   return True;
 }
 
-// The per-call mode: the write-ahead log at synchronous NORMAL (see the top).
+// A container that writes per call: write-ahead log with synchronous
+// NORMAL while the file is open. Each block call is one autocommit
+// transaction: when it returns it is committed, every other reader of the
+// file sees it, and it is in the log, which lives in the operating system's
+// cache from the write on, so a killed or crashed program loses no
+// completed call. The next opener (any SQLite reader) finds the completed
+// calls in the log and folds them in. NORMAL syncs the log only before it
+// is folded into the file and the file after that, so a power loss or a
+// crash of the operating system can take back the latest calls of a run
+// but never tears or corrupts the file (the converter writes its person
+// directory after every person, so what such a loss can take back is the
+// latest persons, each whole or not listed). Syncing the log at every
+// commit (FULL) made a sync per call the cost of the conversion, several
+// times the rest of the run on full lists. Closing folds the log back
+// (LeaveLog).
 TBoolean TResourceFile::SqliteFile::Configure() {
   if (!Exec("PRAGMA journal_mode = WAL") || !Exec("PRAGMA synchronous = NORMAL")) return False;
   writable_ = true;

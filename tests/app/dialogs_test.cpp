@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/resources.h"
-#include "platform/terminal_presentation.h"
-#include "tests/platform/recording_presentation.h"
+#include "framework/terminal_presentation.h"
+#include "tests/framework/recording_presentation.h"
 
 namespace {
 

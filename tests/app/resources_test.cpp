@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/messages.h"
+#include "framework/messages.h"
 
 namespace {
 

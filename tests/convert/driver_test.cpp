@@ -57,7 +57,7 @@ struct Outcome {
 class Case {
  public:
   explicit Case(bool dataSource, bool trace = false) {
-    BuildSqliteDatabase(Database(), ReadText(TELVANE_DEMO_SQL));
+    BuildSqliteDatabase(Database(), DemoSourceSql());
     fs::create_directories(dir_.path() / "config");
     fs::create_directories(dir_.path() / "data");
     fs::create_directories(dir_.path() / "system");

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "convert/telvane_view.h"
+#include "demo/source_tables.h"
 #include "store/ppstore.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 #include "tests/support/temp_dir.h"
 
 namespace telvane::test {

@@ -14,11 +14,11 @@
 #include "app/resources.h"
 #include "app/telvane_doc.h"
 #include "convert/telvane_view.h"
-#include "platform/presentation.h"
+#include "demo/source_tables.h"
+#include "framework/presentation.h"
 #include "store/ppstore.h"
-#include "tests/platform/recording_presentation.h"
+#include "tests/framework/recording_presentation.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 #include "tests/support/temp_dir.h"
 
 namespace telvane::test {

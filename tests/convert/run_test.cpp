@@ -26,11 +26,11 @@
 #include <string>
 #include <vector>
 
+#include "demo/source_tables.h"
 #include "store/ppstore.h"
 #include "tools/qordump.h"
 #include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 #include "tests/support/temp_dir.h"
 
 extern char** environ;

@@ -19,8 +19,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/presentation.h"
-#include "platform/qt/qt_presentation.h"
+#include "framework/presentation.h"
+#include "framework/qt/qt_presentation.h"
 #include "tests/desktop/desktop_support.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/desktop_module.h"
+#include "framework/desktop_module.h"
 #include "tests/desktop/desktop_support.h"
 
 extern char** environ;

@@ -21,9 +21,9 @@
 
 #include "app/dialogs.h"
 #include "app/resources.h"
-#include "platform/framework.h"
-#include "platform/presentation.h"
-#include "platform/qt/qt_presentation.h"
+#include "framework/framework.h"
+#include "framework/presentation.h"
+#include "framework/qt/qt_presentation.h"
 
 namespace {
 

@@ -29,10 +29,10 @@
 
 #include "app/dialogs.h"
 #include "app/resources.h"
-#include "platform/framework.h"
-#include "platform/presentation.h"
-#include "platform/qt/qt_presentation.h"
-#include "platform/qt/template_dialog.h"
+#include "framework/framework.h"
+#include "framework/presentation.h"
+#include "framework/qt/qt_presentation.h"
+#include "framework/qt/template_dialog.h"
 #include "tests/desktop/desktop_support.h"
 #include "tests/support/temp_dir.h"
 

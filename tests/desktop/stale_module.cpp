@@ -1,6 +1,6 @@
 // A desktop module built for another interface than the program's: the
 // program must refuse it without calling into it further.
-#include "platform/desktop_module.h"
+#include "framework/desktop_module.h"
 
 extern "C" __attribute__((visibility("default"))) int telvane_desktop_presentation(
     int, Presentation** made) {

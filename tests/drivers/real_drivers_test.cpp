@@ -19,10 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "demo/source_tables.h"
 #include "tests/faults/process.h"
 #include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 #include "tests/support/sql_server.h"
 #include "tests/support/temp_dir.h"
 
@@ -133,7 +133,7 @@ const fs::path& Records() {
                                            << r.Describe();
   const fs::path demo = dir.path() / "runs" / "demo";
   fs::create_directories(demo);
-  BuildSqliteDatabase((demo / "source.db").string(), ReadText(TELVANE_DEMO_SQL));
+  BuildSqliteDatabase((demo / "source.db").string(), DemoSourceSql());
   WriteText(demo / "args", "");
   const Repeat sqlite = RunConverter(DsnFileText(kSourceDsn, (demo / "source.db").string()), demo);
   EXPECT_TRUE(sqlite.result.exited && sqlite.hasStore) << sqlite.result.Describe();

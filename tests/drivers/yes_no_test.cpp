@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "demo/source_tables.h"
 #include "source/acc_sets.h"
 #include "tests/faults/process.h"
 #include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 #include "tests/support/sql_server.h"
 #include "tests/support/temp_dir.h"
 

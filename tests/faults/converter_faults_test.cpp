@@ -30,8 +30,9 @@
 #include <ostream>
 #include <sstream>
 
+#include "demo/source_tables.h"
 #include "tests/faults/converter_run.h"
-#include "tests/support/source_schema.h"
+#include "tests/support/odbc_source.h"
 
 namespace telvane::test::faults {
 namespace {
@@ -48,7 +49,6 @@ constexpr char kJournal[] = "profiles.qor-journal";
 constexpr char kReport[] = "telvane-report.txt";
 constexpr char kNothingConverted[] = "Nothing was converted: the profile store was left as it was.";
 
-std::string DemoSql() { return FileBytes(FAULT_DEMO_SQL); }
 
 // The source converted first to make the existing store: one person the
 // demo source does not have.
@@ -88,7 +88,7 @@ const Baseline& GetBaseline(bool existing) {
       b.before = FolderFiles(other.DataFolder());
       EXPECT_EQ(b.before.count(kStore), 1u);
     }
-    ConverterSetup setup(DemoSql());
+    ConverterSetup setup(DemoSourceSql());
     setup.WatchReport();
     PutFiles(setup.DataFolder(), b.before);
     const RunResult run = setup.Convert("", {}, setup.dir().file("count"));
@@ -108,7 +108,7 @@ const Baseline& GetBaseline(bool existing) {
 // A run's setup from a start: the demo source, and the start's files in the
 // user directory.
 struct StartedRun {
-  explicit StartedRun(const Baseline& base) : setup(DemoSql()) {
+  explicit StartedRun(const Baseline& base) : setup(DemoSourceSql()) {
     setup.WatchReport();
     PutFiles(setup.DataFolder(), base.before);
   }
@@ -471,7 +471,7 @@ TEST(ConverterFaults, AMissingFolderOrAFolderInTheStoresPlaceStopsTheRun) {
   for (const Case& c : {Case{"missing folder", "{data}/not-there", false, "not-there/profiles.qor"},
                         Case{"a folder named profiles.qor", "{data}", true, "is not a file"}}) {
     SCOPED_TRACE(c.name);
-    ConverterSetup setup(DemoSql(), c.userDir);
+    ConverterSetup setup(DemoSourceSql(), c.userDir);
     if (c.folderInPlace) fs::create_directories(setup.StorePath());
     const std::map<std::string, std::string> before = FolderFiles(setup.DataFolder());
     const RunResult run = setup.Convert();

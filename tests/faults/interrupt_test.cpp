@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "demo/source_tables.h"
 #include "tests/faults/converter_run.h"
-#include "tests/support/source_schema.h"
 
 namespace telvane::test::faults {
 namespace {

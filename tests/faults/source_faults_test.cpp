@@ -11,10 +11,10 @@
 #include <ostream>
 #include <string>
 
+#include "demo/source_tables.h"
 #include "store/ppstore.h"
 #include "tests/faults/converter_run.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 
 namespace telvane::test::faults {
 namespace {

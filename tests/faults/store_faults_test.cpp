@@ -23,7 +23,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/posix_file_system.h"
+#include "platform/posix/posix_file_system.h"
 #include "tests/faults/plan_writer.h"
 #include "tests/faults/process.h"
 #include "tests/faults/store_check.h"

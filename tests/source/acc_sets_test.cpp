@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/db/text_encoding.h"
+#include "db/text_encoding.h"
+#include "demo/source_tables.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 
 namespace {
 
-using telvane::test::kSourceSchemaSql;
+using telvane::kSourceSchemaSql;
 using telvane::test::OdbcSource;
 
 std::string WithRows(const std::string& rows) { return std::string(kSourceSchemaSql) + rows; }

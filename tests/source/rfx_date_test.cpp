@@ -8,10 +8,10 @@
 
 #include <string>
 
-#include "platform/db/recordset.h"
+#include "db/recordset.h"
+#include "demo/source_tables.h"
 #include "source/acc_sets.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 
 namespace {
 
@@ -344,7 +344,7 @@ TEST(RfxDate, SetFieldNullOnAllResultFieldsOrOne) {
 }
 
 TEST(RfxDate, FieldInformationByAddressAndByNumber) {
-  OdbcSource source(telvane::test::kSourceSchemaSql);
+  OdbcSource source(telvane::kSourceSchemaSql);
   CAccCHSet ch(nullptr);
   ASSERT_TRUE(ch.Open());
   struct Case {

@@ -9,13 +9,13 @@
 #include <map>
 #include <string>
 
+#include "demo/source_tables.h"
 #include "source/acc_sets.h"
 #include "tests/support/odbc_source.h"
-#include "tests/support/source_schema.h"
 
 namespace {
 
-using telvane::test::kSourceSchemaSql;
+using telvane::kSourceSchemaSql;
 using telvane::test::OdbcSource;
 
 // The recordset Set with the column types the driver reports replaced by

@@ -1,10 +1,22 @@
 #include "tests/support/odbc_source.h"
 
+#include <fstream>
 #include <memory>
 #include <sqlite3.h>
+#include <sstream>
 #include <stdexcept>
 
+#include "demo/source_tables.h"
+
 namespace telvane::test {
+
+std::string DemoSourceSql() {
+  std::ifstream rows(TELVANE_DEMO_ROWS, std::ios::binary);
+  if (!rows) throw std::runtime_error(std::string("cannot read ") + TELVANE_DEMO_ROWS);
+  std::ostringstream sql;
+  sql << kSourceSchemaSql << rows.rdbuf();
+  return sql.str();
+}
 
 void BuildSqliteDatabase(const std::string& path, const std::string& sql) {
   sqlite3* raw = nullptr;

@@ -16,11 +16,18 @@
 #include <optional>
 #include <string>
 
+#include "source/data_source.h"
 #include "tests/support/temp_dir.h"
 
 namespace telvane::test {
 
-inline constexpr const char kSourceDsn[] = "MS Access 2.0 Databases";
+// The converter's data source, which an OdbcSource defines unless told another.
+inline constexpr const char* kSourceDsn = kDataSourceName;
+
+// The demo source as scripts/demo makes it: the source tables
+// (kSourceSchemaSql, from demo/tables.sql) and the demo's rows
+// (demo/source.sql), as one script for BuildSqliteDatabase.
+std::string DemoSourceSql();
 
 // Builds (or adds to) the SQLite database at path by running sql, a script
 // of statements. Throws std::runtime_error with SQLite's message on failure.

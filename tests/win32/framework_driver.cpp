@@ -6,9 +6,9 @@
 
 #include "app/dialogs.h"
 #include "app/resources.h"
-#include "platform/framework.h"
-#include "platform/terminal_presentation.h"
-#include "platform/win32/win32_presentation.h"
+#include "framework/framework.h"
+#include "framework/terminal_presentation.h"
+#include "framework/win32/win32_presentation.h"
 
 namespace telvane::test {
 

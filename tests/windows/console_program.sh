@@ -37,7 +37,7 @@ mkdir -p "$work/data"
 # ASCII (with a long comment, an item for information), one whose first
 # name Windows-1252 cannot hold (status 2).
 {
-  cat "$root/demo/source.sql"
+  cat "$root/demo/tables.sql" "$root/demo/source.sql"
   echo "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (20, 'José', 'Núñez'), (21, 'Łukasz', 'Nowak');"
   echo "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES (20, 1, 'Asthma', '$(printf '%0200d' 0)');"
 } | sqlite3 "$work/source.db"

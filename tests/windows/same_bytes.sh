@@ -38,7 +38,7 @@ fi
 # The demo source, converted by the Linux program into a new store.
 demo=$work/records/demo
 mkdir -p "$demo/data" "$demo/config"
-sqlite3 "$demo/source.db" <"$root/demo/source.sql"
+cat "$root/demo/tables.sql" "$root/demo/source.sql" | sqlite3 "$demo/source.db"
 printf '[MS Access 2.0 Databases]\nDriver=SQLite3\nDatabase=%s\nNoCreat=1\nNoWCHAR=1\n' "$demo/source.db" >"$demo/odbc.ini"
 printf '[Calvendra]\nuser_dir=%s\n' "$demo/data" >"$demo/config/morlex.ini"
 : >"$demo/args"

@@ -25,7 +25,7 @@ export LC_ALL=C.UTF-8
 
 rm -rf "$work"
 mkdir -p "$work"
-sqlite3 "$work/source.db" <"$root/demo/source.sql"
+cat "$root/demo/tables.sql" "$root/demo/source.sql" | sqlite3 "$work/source.db"
 printf '[MS Access 2.0 Databases]\nDriver=SQLite3\nDatabase=%s\nNoCreat=1\nNoWCHAR=1\n' "$work/source.db" >"$work/odbc.ini"
 printf '[Source]\r\nEncoding=UTF-8\r\n' >"$windir/telvane.ini"
 trap 'rm -f "$windir/morlex.ini" "$windir/telvane.ini"' EXIT

@@ -1,3 +1,0 @@
-// An example of an include within the layers.
-#pragma once
-#include "platform/cstring.h"
