@@ -156,6 +156,11 @@ class TResourceFile : public TVrdLibClass {
   // container is destroyed without COMMIT. With kExclusive the lock is held
   // from the constructor on. After a COMMIT changes are held again.
   static constexpr std::uint32_t kHoldChanges = 0x4;
+  // In memory: no file at all. The container starts empty, holds every
+  // change as kHoldChanges does, never looks at or touches a file (the
+  // path only names it in messages), and COMMIT refuses to write. A
+  // conversion into a new, empty store that is only looked at.
+  static constexpr std::uint32_t kInMemory = 0x8;
 
   // The largest block the profile store writes (its lists stay below 64 KiB
   // plus one record); SQLite refuses a longer value, read or written.
