@@ -339,6 +339,7 @@ Status StoreReader::Open(const std::string& path, std::string& why) {
       sqlite3_file_control(db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
       file != nullptr && IsGuard(file) && Frame::Of(file).unattendedLog;
   Close();
+  const bool unreadable = (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT;
   if (rc == SQLITE_READONLY_ROLLBACK) {
     why = HotJournal(path);
   } else if (unattended) {
@@ -347,17 +348,15 @@ Status StoreReader::Open(const std::string& path, std::string& why) {
     // No table "block" with those columns.
     why = path + ": " + store::container::NoTable();
     return kProblems;
-  } else if (((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) &&
-             (Exists(Journal(target)) || Exists(Log(target)))) {
-    // A write was under way while it was read: the file is not judged on that.
+  } else if ((rc & 0xFF) == SQLITE_BUSY ||
+             (unreadable && (Exists(Journal(target)) || Exists(Log(target))))) {
+    // Held by another program, or a write was under way while it was read:
+    // the file is not judged on that.
     why = path + ": cannot be read now: another program is writing it; run qordump again when it "
           "has ended";
-  } else if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) {
+  } else if (unreadable) {
     why = path + ": " + store::container::NotAStore(message);
     return kProblems;
-  } else if ((rc & 0xFF) == SQLITE_BUSY) {
-    why = path + ": cannot be read now: another program is writing it; run qordump again when it "
-          "has ended";
   } else {
     why = path + ": cannot be read: " + message;
   }
