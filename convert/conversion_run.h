@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "convert/report.h"
 #include "source/acc_sets.h"
@@ -132,7 +133,7 @@ class ConversionRun {
  public:
   ConversionRun(const SourceSets& sets, PersonSteps& steps, RunPresenter& presenter,
                 RunOptions options = {})
-      : sets_(sets), steps_(steps), presenter_(presenter), options_(options) {}
+      : sets_(sets), steps_(steps), presenter_(presenter), options_(std::move(options)) {}
 
   RunOutcome Run();
 

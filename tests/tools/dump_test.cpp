@@ -45,6 +45,8 @@ TEST_F(DumpTest, ForReading) {
            "   0  PersonID 2  \"adams\", \"Zoe\"\n",
            "   1  PersonID 1  \"Brown\", \"Carl\"\n",
            "Person 1: \"Brown\", \"Carl\" (directory entry 1)\n",
+           // One line of the dump, split for width.
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
            "  Counts (\"ItmCount\", 10 bytes): contacts 2, conditions 2, medications 1, "
            "drug allergies 1, vaccinations 1\n",
            "    City            \"K\xC3\xB6ln\"\n",               // Windows-1252 as UTF-8
