@@ -5,9 +5,9 @@
 
 #include "app/dialogs.h"
 
-IMPLEMENT_DYNCREATE(CTelvaneDoc, CDocument)
+IMPLEMENT_DYNCREATE(CTelvaneDoc, ConversionHost)
 
-BEGIN_MESSAGE_MAP(CTelvaneDoc, CDocument)
+BEGIN_MESSAGE_MAP(CTelvaneDoc, ConversionHost)
 END_MESSAGE_MAP()
 
 CTelvaneDoc::CTelvaneDoc()
@@ -57,7 +57,7 @@ std::unique_ptr<ProgressWindow> CTelvaneDoc::ShowProgressWindow(CWnd* parent) {
 }
 
 BOOL CTelvaneDoc::OnNewDocument() {
-  if (!CDocument::OnNewDocument()) return FALSE;
+  if (!ConversionHost::OnNewDocument()) return FALSE;
   return TRUE;
 }
 
@@ -70,6 +70,6 @@ void CTelvaneDoc::Serialize(CArchive& ar) {
 }
 
 #ifndef NDEBUG
-void CTelvaneDoc::AssertValid() const { CDocument::AssertValid(); }
-void CTelvaneDoc::Dump(CDumpContext& dc) const { CDocument::Dump(dc); }
+void CTelvaneDoc::AssertValid() const { ConversionHost::AssertValid(); }
+void CTelvaneDoc::Dump(CDumpContext& dc) const { ConversionHost::Dump(dc); }
 #endif

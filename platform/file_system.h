@@ -164,6 +164,27 @@ class FileSystem {
   // Removes the name from the open folder.
   virtual FileError RemoveIn(FileHandle folder, const std::string& name) = 0;
 
+  // ---- folders of the program's own (a dry run's copy of a store)
+  // The system's folder for temporary files, without a closing separator:
+  // on POSIX the first of TMPDIR, TMP, TEMP and TEMPDIR that is set, else
+  // /tmp; on Windows the user's. kNotSupported where there is none.
+  virtual FileError TemporaryFolder(std::string& path) {
+    path.clear();
+    return ErrorOf(FileFault::kNotSupported);
+  }
+  // A new folder at `path` that only its owner may enter (on Windows it
+  // takes the access rights its parent hands on); kExists when something
+  // is there already.
+  virtual FileError MakePrivateFolder(const std::string& path) {
+    (void)path;
+    return ErrorOf(FileFault::kNotSupported);
+  }
+  // Removes the folder at `path`, which must be empty.
+  virtual FileError RemoveFolder(const std::string& path) {
+    (void)path;
+    return ErrorOf(FileFault::kNotSupported);
+  }
+
   // ---- what a message about a refused write tells
   // The room free for this user on the disk of the folder.
   virtual FileError FreeSpace(const std::string& folder, std::uint64_t& bytes) = 0;

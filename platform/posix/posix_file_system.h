@@ -35,6 +35,9 @@ class PosixFileSystem : public FileSystem {
   FileError GiveName(FileHandle folder, FileHandle file, const std::string& temporaryName,
                      const std::string& name, bool& temporaryKept) override;
   FileError RemoveIn(FileHandle folder, const std::string& name) override;
+  FileError TemporaryFolder(std::string& path) override;
+  FileError MakePrivateFolder(const std::string& path) override;
+  FileError RemoveFolder(const std::string& path) override;
   FileError FreeSpace(const std::string& folder, std::uint64_t& bytes) override;
   std::optional<std::uint64_t> FileSizeLimit() override;
   void Sleep(int milliseconds) override;

@@ -180,6 +180,22 @@ FileError FaultFileSystem::RemoveIn(FileHandle folder, const std::string& name) 
   return beneath_.RemoveIn(folder, name);
 }
 
+FileError FaultFileSystem::TemporaryFolder(std::string& path) {
+  path.clear();
+  if (FileError e = Gate(Call::kLook, "")) return e;
+  return beneath_.TemporaryFolder(path);
+}
+
+FileError FaultFileSystem::MakePrivateFolder(const std::string& path) {
+  if (FileError e = Gate(Call::kName, path)) return e;
+  return beneath_.MakePrivateFolder(path);
+}
+
+FileError FaultFileSystem::RemoveFolder(const std::string& path) {
+  if (FileError e = Gate(Call::kRemove, path)) return e;
+  return beneath_.RemoveFolder(path);
+}
+
 FileError FaultFileSystem::FreeSpace(const std::string& folder, std::uint64_t& bytes) {
   bytes = 0;
   if (FileError e = Gate(Call::kLook, folder)) return e;
