@@ -1798,6 +1798,14 @@ TEST(RunVerify, EachDifferenceIsNamedWithBothValues) {
        2,
        {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 7 \"Gout\", field Condition: converting "
         "gives \"Gout\", the store holds \"Goat\"\n[OK]\n"}},
+      {"a count raised by hand and a personal record removed",
+       [](ConverterRun& run) {
+         StoreSql(run.StorePath(), "UPDATE block SET data = x'0300' || substr(data, 3) WHERE name = 'ItmCount' "
+                                   "AND id = 1; DELETE FROM block WHERE name = 'Personal' AND id = 2");
+       },
+       2,
+       {"2 differences:\n  person 1 Ann Lee, conditions: the store counts 1 record more than its list holds\n"
+        "  person 2 Bob Ray, personal record: not in the store\n[OK]\n"}},
       {"a row of the same name added to the source",
        [](ConverterRun& run) {
          run.Sql("INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES "
