@@ -62,7 +62,9 @@ BOOL CTelvaneDoc::OnNewDocument() {
 }
 
 void CTelvaneDoc::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
+  // The framework's documents ask the archive which way it goes; this one
+  // holds nothing to write or read either way.
+  if (ar.IsStoring()) {  // NOLINT(bugprone-branch-clone)
     // Nothing is written.
   } else {
     // Nothing is read.

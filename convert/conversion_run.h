@@ -135,7 +135,7 @@ class ConversionRun {
  public:
   ConversionRun(const SourceSets& sets, PersonSteps& steps, RunPresenter& presenter,
                 RunOptions options = {})
-      : sets_(sets), steps_(steps), presenter_(presenter), options_(options) {}
+      : sets_(sets), steps_(steps), presenter_(presenter), options_(std::move(options)) {}
 
   RunOutcome Run();
 

@@ -6,7 +6,7 @@
 //
 // The store makes no system call of its own: its block file uses a
 // FileSystem for every file operation, and SQLite's own file calls go through
-// a layer of the store (store/database_files.h) that asks the same FileSystem
+// a layer of the store (store/file_system_vfs.h) that asks the same FileSystem
 // before each call that opens, reads, changes or syncs a file. The default,
 // DefaultFileSystem(), is the system's (platform/posix/posix_file_system.cpp); a
 // test may put another in its place for a while (UseFileSystem).

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/conversion_run.h"
@@ -58,7 +59,7 @@ class InProcessRun {
                                    &allergies, &medications, &vaccinations};
     convert::TableConversions conversions(sets);
     presenter = {};
-    return convert::ConversionRun(sets, conversions, presenter, options).Run();
+    return convert::ConversionRun(sets, conversions, presenter, std::move(options)).Run();
   }
 
   const OdbcSource& source() const { return source_; }

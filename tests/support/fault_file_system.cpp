@@ -58,7 +58,7 @@ std::string FaultFileSystem::Describe(long n) const {
 }
 
 FileError FaultFileSystem::Gate(Call call, const std::string& path) {
-  const FileError failed = beneath_.ErrorOf(FileFault::kOther);
+  FileError failed = beneath_.ErrorOf(FileFault::kOther);
   if (stopped_) return failed;
   const bool counts = counted_ == Counted::kEvery || Changes(call);
   if (counts) seen_.emplace_back(call, path);
