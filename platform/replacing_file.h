@@ -8,21 +8,25 @@
 // name) or PutBack (which renames it back over the new file); a kill in
 // between leaves it under that name ("<target>.<process>-<n>"), and a kill
 // between the naming and the rename of Commit leaves the new file so.
-// (On Windows, which has no files without a name, the file has its
-// temporary name from the start, and its access rights are the folder's,
-// inherited: platform/windows/replacing_file.cpp. There an earlier file that
-// another program holds open or that is read-only is not replaced: the new
-// file goes beside it under another name, Placed().)
+// Every call goes through a FileSystem (file_system.h), the store's, so that
+// a test's file system reaches the report as it reaches the store. (On
+// Windows, which has no files without a name, the file has its temporary
+// name from the start, its access rights are the folder's, inherited, and
+// the earlier file is moved aside rather than linked; there an earlier file
+// that another program holds open or that is read-only is not replaced: the
+// new file goes beside it under another name, Placed().)
 #pragma once
 
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace telvane::platform {
 
 class ReplacingFile {
  public:
-  explicit ReplacingFile(std::string path);
+  explicit ReplacingFile(std::string path, FileSystem& files = DefaultFileSystem());
   // Puts back what was at the target when Commit was neither kept nor put back.
   ~ReplacingFile();
   ReplacingFile(const ReplacingFile&) = delete;
@@ -45,13 +49,24 @@ class ReplacingFile {
   const std::string& Placed() const { return placed_; }
 
  private:
+  // The path of `name` in the target's folder, written as the target is.
+  std::string Beside(const std::string& name) const;
+  // A second name of this process for the target's name, one per attempt.
+  std::string SecondName(int attempt) const;
+  // Closes and removes the written file that is not in place yet.
+  void Discard();
+
+  FileSystem& files_;
   std::string path_;
+  std::string name_;              // the target's name in its folder
   std::string placed_;
-  int fd_ = -1;            // the written file, until it is in place (on Windows 0
-                           // once written and closed)
-  std::string temporary_;  // its temporary name; empty while it has none
-  std::string earlier_;    // the earlier file's second name, from Commit until Keep or PutBack
-  bool committed_ = false; // in place, neither kept nor put back yet
+  FileHandle folder_ = kNoFile;   // the target's folder, from the first Write on
+  FileHandle file_ = kNoFile;     // the written file while it has no name
+  FileIdentity identity_;         // which file the written one is
+  std::string temporary_;         // its temporary name in the folder; empty while it has none
+  std::string earlier_;           // the earlier file's second name, from Commit until Keep or PutBack
+  bool written_ = false;          // written and not yet put in place
+  bool committed_ = false;        // in place, neither kept nor put back yet
 };
 
 }  // namespace telvane::platform

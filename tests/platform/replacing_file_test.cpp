@@ -1,6 +1,7 @@
 // The replacing file on real files: the earlier file kept aside while the
 // new one is in place, and put back (or the new one removed where there was
-// none) or let go, with nothing else left in the folder.
+// none) or let go, with nothing else left in the folder; and the same under
+// a fault at each of its file-system calls in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "platform/replacing_file.h"
+#include "tests/support/fault_file_system.h"
 #include "tests/support/temp_dir.h"
 
 namespace telvane::test {
@@ -81,6 +83,68 @@ TEST(ReplacingFile, ACommitNeitherKeptNorPutBackIsPutBack) {
   }
   EXPECT_EQ(Read(target), "earlier");
   EXPECT_EQ(Names(dir), std::vector<std::string>{"telvane-report.txt"});
+}
+
+// One I/O error at each call in turn (every call the file makes, looks
+// included), with and without an earlier file, kept or put back: a Write or
+// Commit that fails says so, naming the target, and leaves the earlier file
+// (or nothing) there; after a Commit the new file is there until PutBack
+// puts the earlier one back (or removes it); a Keep or PutBack that fails
+// says what is left: the earlier file under its second name, or the new file
+// at the target. Nothing but the target and such a second name
+// ("telvane-report.txt.<process>-<n>") is ever left.
+TEST(ReplacingFile, AFaultAtAnyCallLeavesTheEarlierFileOrTheNewOneAndSaysSo) {
+  for (const bool earlier : {false, true}) {
+    for (const bool keep : {false, true}) {
+      // n = 0 counts the calls of a run without a fault, and checks it.
+      long calls = 0;
+      for (long n = 0; n <= calls; ++n) {
+        SCOPED_TRACE(std::string(earlier ? "an earlier file" : "no earlier file") + (keep ? ", kept" : ", put back") +
+                     (n == 0 ? ", no fault" : ", an I/O error at call " + std::to_string(n)));
+        TempDir dir;
+        const std::string target = dir.file("telvane-report.txt");
+        if (earlier) std::ofstream(target, std::ios::binary) << "earlier";
+        const std::string before = earlier ? "earlier" : "";
+        FaultFileSystem faults(platform::SystemFileSystem(), FaultFileSystem::Counted::kEvery);
+        if (n > 0) faults.InjectAt(n, FaultFileSystem::Fault::kError);
+        std::string why;
+        bool written = false;
+        bool ended = false;
+        {
+          ReplacingFile file(target, faults);
+          written = file.Write("new", why) && file.Commit(why);
+          if (!written) {
+            EXPECT_NE(why.find(target + ": "), std::string::npos) << why;
+            EXPECT_EQ(Read(target), before);
+          } else {
+            EXPECT_EQ(Read(target), "new");
+            ended = keep ? file.Keep(why) : file.PutBack(why);
+            if (!ended) {
+              EXPECT_NE(why.find(earlier ? target + "." : target + ": "), std::string::npos) << why;
+            }
+          }
+        }
+        if (n == 0) {
+          calls = faults.Calls();
+          EXPECT_TRUE(written && ended) << why;
+        }
+        // The new file stays when kept, and where putting back failed.
+        const bool newStays = written && (keep || !ended);
+        EXPECT_EQ(Read(target), newStays ? "new" : before);
+        if (!newStays && !earlier) {
+          EXPECT_FALSE(fs::exists(target));
+        }
+        for (const std::string& name : Names(dir)) {
+          if (name == "telvane-report.txt") continue;
+          EXPECT_EQ(name.rfind("telvane-report.txt.", 0), 0u) << name;
+          // A second name holds the earlier file, and only where a call said so.
+          EXPECT_TRUE(written && !ended) << name;
+          EXPECT_EQ(Read(dir.file(name)), before) << name;
+        }
+      }
+      EXPECT_GT(calls, 5);
+    }
+  }
 }
 
 }  // namespace
