@@ -40,10 +40,15 @@ enum class FileFault {
   kOther,         // any other failure of the system or the disk
 };
 
+// What a call of the platform's files stopped at; nothing (false) when it
+// did its part. The one way the platform's files report a failure (the file
+// system, the replacing file, the private file): the caller words the
+// message around `text`.
 struct FileError {
   FileFault fault = FileFault::kNone;
   int code = 0;      // the system's own number for it (errno here), 0 when none
-  std::string text;  // the system's words for it
+  std::string text;  // the system's words for it; for a refusal of the
+                     // platform's own (code 0), its words and what to do
 
   explicit operator bool() const { return fault != FileFault::kNone; }
 };

@@ -12,18 +12,6 @@
 namespace telvane::platform {
 namespace {
 
-// The cause and what to do about it: room only for a full disk.
-std::string Failure(const std::string& path, const char* what, const FileError& error) {
-  const char* advice = error.fault == FileFault::kNoRoom || error.fault == FileFault::kQuota
-                           ? "make room on the disk and run again"
-                       : error.fault == FileFault::kReadOnly
-                           ? "the disk is read-only: convert into a folder on a disk that can be written"
-                       : error.fault == FileFault::kDenied
-                           ? "you may not write in its folder: make the folder writable for you and run again"
-                           : "check the disk and that its folder can be written, and run again";
-  return path + ": " + what + ": " + error.text + "; " + advice;
-}
-
 // "telvane-report-<n>.txt" for "telvane-report.txt".
 std::string OtherName(const std::string& name, int n) {
   const std::size_t dot = name.find_last_of('.');
@@ -40,10 +28,7 @@ ReplacingFile::ReplacingFile(std::string path, FileSystem& files)
     : files_(files), path_(std::move(path)), name_(LastPathName(path_)), placed_(path_) {}
 
 ReplacingFile::~ReplacingFile() {
-  if (committed_) {
-    std::string why;
-    PutBack(why);
-  }
+  if (committed_) PutBack();
   Discard();
   if (folder_ != kNoFile) files_.Close(folder_);
 }
@@ -64,7 +49,7 @@ void ReplacingFile::Discard() {
   written_ = false;
 }
 
-bool ReplacingFile::Write(std::string_view content, std::string& why) {
+FileError ReplacingFile::Write(std::string_view content) {
   Discard();
   FileError error;
   if (folder_ == kNoFile) error = files_.OpenFolder(ParentFolder(path_), folder_);
@@ -77,9 +62,8 @@ bool ReplacingFile::Write(std::string_view content, std::string& why) {
   PathFacts facts;
   if (!error) error = files_.Facts(file_, facts);
   if (error) {
-    why = Failure(path_, "cannot be written", error);
     Discard();
-    return false;
+    return error;
   }
   identity_ = facts.identity;
   // A file with a name is reached by it from here on.
@@ -88,14 +72,11 @@ bool ReplacingFile::Write(std::string_view content, std::string& why) {
     file_ = kNoFile;
   }
   written_ = true;
-  return true;
+  return {};
 }
 
-bool ReplacingFile::Commit(std::string& why) {
-  if (!written_) {
-    why = path_ + ": nothing was written";
-    return false;
-  }
+FileError ReplacingFile::Commit() {
+  if (!written_) return {FileFault::kOther, 0, "nothing was written"};
   placed_ = path_;
   FileError error;
   // The file without a name gets one of its own first: a rename is what
@@ -106,10 +87,7 @@ bool ReplacingFile::Commit(std::string& why) {
     if (!error) temporary_ = SecondName(attempt);
     if (error && error.fault != FileFault::kExists) break;
   }
-  if (temporary_.empty()) {
-    why = Failure(path_, "cannot be put in place", error);
-    return false;
-  }
+  if (temporary_.empty()) return error;
   if (file_ != kNoFile) files_.Close(file_);
   file_ = kNoFile;
   // What is at the target (a file, or a link itself) keeps a second name
@@ -123,17 +101,12 @@ bool ReplacingFile::Commit(std::string& why) {
       if (!error) earlier_ = SecondName(attempt);
       if (error && error.fault != FileFault::kExists) break;
     }
-    if (earlier_.empty() && error.fault == FileFault::kInUse) {
-      beside = true;
-    } else if (earlier_.empty()) {
-      why = Failure(path_, "cannot be put in place", error);
-      return false;
-    }
+    if (earlier_.empty() && error.fault != FileFault::kInUse) return error;
+    beside = earlier_.empty();
   }
   if (!beside) {
     error = files_.ReplaceIn(folder_, temporary_, name_);
     if (error) {
-      why = Failure(path_, "cannot be put in place", error);
       // The earlier file's second name goes; where it was moved, it moves back.
       PathFacts now;
       if (!earlier_.empty()) {
@@ -144,7 +117,7 @@ bool ReplacingFile::Commit(std::string& why) {
         }
       }
       earlier_.clear();
-      return false;
+      return error;
     }
   } else {
     // Beside the earlier file, under a name no file has.
@@ -156,56 +129,45 @@ bool ReplacingFile::Commit(std::string& why) {
       error = files_.GiveName(folder_, kNoFile, temporary_, other, kept);
       if (!error && kept) files_.RemoveIn(folder_, temporary_);
     }
-    if (error) {
-      why = Failure(path_, "cannot be put in place", error);
-      return false;
-    }
+    if (error) return error;
     placed_ = Beside(other);
   }
   temporary_.clear();
   files_.SyncFolder(folder_);
   committed_ = true;
-  return true;
+  return {};
 }
 
-bool ReplacingFile::PutBack(std::string& why) {
-  if (!committed_) return true;
+FileError ReplacingFile::PutBack() {
+  if (!committed_) return {};
   committed_ = false;
-  bool ok = true;
-  PathFacts there;
+  written_ = false;
+  FileError error;
   if (placed_ != path_) {
     files_.RemoveIn(folder_, std::string(LastPathName(placed_)));
   } else if (!earlier_.empty()) {
-    if (const FileError error = files_.ReplaceIn(folder_, earlier_, name_)) {
-      ok = false;
-      why = path_ + ": the earlier file could not be put back (" + error.text + "); it is kept as " +
-            Beside(earlier_) + ": rename it to " + path_;
-    }
+    error = files_.ReplaceIn(folder_, earlier_, name_);
   } else {
     // Nothing was there: the new file goes, if the name is still its own.
-    FileError error = files_.ExamineIn(folder_, name_, there);
+    PathFacts there;
+    error = files_.ExamineIn(folder_, name_, there);
     if (!error && there.identity == identity_) error = files_.RemoveIn(folder_, name_);
-    if (error && error.fault != FileFault::kMissing) {
-      ok = false;
-      why = path_ + ": this run's file could not be removed (" + error.text + "): remove it";
-    }
+    if (error.fault == FileFault::kMissing) error = {};
   }
-  earlier_.clear();
+  if (!error) earlier_.clear();
   placed_ = path_;
-  written_ = false;
   files_.SyncFolder(folder_);
-  return ok;
+  return error;
 }
 
-bool ReplacingFile::Keep(std::string& why) {
-  if (!committed_) return true;
+FileError ReplacingFile::Keep() {
+  if (!committed_) return {};
   committed_ = false;
   written_ = false;
   const FileError error = earlier_.empty() ? FileError{} : files_.RemoveIn(folder_, earlier_);
-  if (error) why = "the earlier " + path_ + " is still there as " + Beside(earlier_) + " (" + error.text + "): remove it";
-  earlier_.clear();
+  if (!error) earlier_.clear();
   files_.SyncFolder(folder_);
-  return !error;
+  return error;
 }
 
 }  // namespace telvane::platform

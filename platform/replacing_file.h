@@ -32,21 +32,26 @@ class ReplacingFile {
   ReplacingFile(const ReplacingFile&) = delete;
   ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-  // Writes `content` to the temporary file and syncs it. False with `why`
-  // (the file, the cause and what to do) when that fails.
-  bool Write(std::string_view content, std::string& why);
+  // Each call returns what stopped it (nothing when it did its part); the
+  // caller words the message.
+  // Writes `content` to the temporary file and syncs it.
+  FileError Write(std::string_view content);
   // Puts the written file in place (keeping what was there aside) and syncs
-  // the folder. False with `why` when the target is as it was.
-  bool Commit(std::string& why);
+  // the folder. On an error the target is as it was.
+  FileError Commit();
   // After Commit: what was at the target is there again (nothing, where
-  // nothing was), and the new file is gone. False with `why` when it could
-  // not be put back: the earlier file then keeps its second name.
-  bool PutBack(std::string& why);
-  // After Commit: the new file stays, the earlier one goes. False with `why`
-  // when the earlier file's second name could not be removed.
-  bool Keep(std::string& why);
+  // nothing was), and the new file is gone. On an error the earlier file
+  // keeps its second name (Aside()), or where nothing was, the new file
+  // stays at the target.
+  FileError PutBack();
+  // After Commit: the new file stays, the earlier one goes. On an error the
+  // earlier file keeps its second name (Aside()).
+  FileError Keep();
   // Where Commit put the file: the target, or the other name it took.
   const std::string& Placed() const { return placed_; }
+  // Where the earlier file is kept from Commit until Keep or PutBack, and
+  // after one of them failed; empty when there is none.
+  std::string Aside() const { return earlier_.empty() ? std::string() : Beside(earlier_); }
 
  private:
   // The path of `name` in the target's folder, written as the target is.

@@ -42,19 +42,19 @@ TEST(ReplacingFile, TheEarlierFileIsPutBackOrLetGoAndNothingElseStays) {
       TempDir dir;
       const std::string target = dir.file("telvane-report.txt");
       if (earlier) std::ofstream(target, std::ios::binary) << "the earlier report\r\n";
-      std::string why;
       {
         ReplacingFile file(target);
-        ASSERT_TRUE(file.Write("the new report\n", why)) << why;
+        const platform::FileError written = file.Write("the new report\n");
+        ASSERT_FALSE(written) << written.text;
         EXPECT_EQ(Read(target), earlier ? "the earlier report\r\n" : "");  // untouched until Commit
-        ASSERT_TRUE(file.Commit(why)) << why;
+        const platform::FileError committed = file.Commit();
+        ASSERT_FALSE(committed) << committed.text;
         EXPECT_EQ(file.Placed(), target);
         EXPECT_EQ(Read(target), "the new report\n");
-        if (keep) {
-          EXPECT_TRUE(file.Keep(why)) << why;
-        } else {
-          EXPECT_TRUE(file.PutBack(why)) << why;
-        }
+        EXPECT_EQ(file.Aside().empty(), !earlier);
+        const platform::FileError ended = keep ? file.Keep() : file.PutBack();
+        EXPECT_FALSE(ended) << ended.text;
+        EXPECT_EQ(file.Aside(), "");
       }
       if (keep) {
         EXPECT_EQ(Read(target), "the new report\n");
@@ -75,11 +75,10 @@ TEST(ReplacingFile, ACommitNeitherKeptNorPutBackIsPutBack) {
   TempDir dir;
   const std::string target = dir.file("telvane-report.txt");
   std::ofstream(target, std::ios::binary) << "earlier";
-  std::string why;
   {
     ReplacingFile file(target);
-    ASSERT_TRUE(file.Write("new", why)) << why;
-    ASSERT_TRUE(file.Commit(why)) << why;
+    ASSERT_FALSE(file.Write("new"));
+    ASSERT_FALSE(file.Commit());
   }
   EXPECT_EQ(Read(target), "earlier");
   EXPECT_EQ(Names(dir), std::vector<std::string>{"telvane-report.txt"});
@@ -87,12 +86,12 @@ TEST(ReplacingFile, ACommitNeitherKeptNorPutBackIsPutBack) {
 
 // One I/O error at each call in turn (every call the file makes, looks
 // included), with and without an earlier file, kept or put back: a Write or
-// Commit that fails says so, naming the target, and leaves the earlier file
-// (or nothing) there; after a Commit the new file is there until PutBack
-// puts the earlier one back (or removes it); a Keep or PutBack that fails
-// says what is left: the earlier file under its second name, or the new file
-// at the target. Nothing but the target and such a second name
-// ("telvane-report.txt.<process>-<n>") is ever left.
+// Commit that fails leaves the earlier file (or nothing) there; after a
+// Commit the new file is there until PutBack puts the earlier one back (or
+// removes it); a Keep or PutBack that fails leaves the earlier file under
+// the second name Aside() tells, or the new file at the target. Nothing but
+// the target and that second name ("telvane-report.txt.<process>-<n>") is
+// ever left.
 TEST(ReplacingFile, AFaultAtAnyCallLeavesTheEarlierFileOrTheNewOneAndSaysSo) {
   for (const bool earlier : {false, true}) {
     for (const bool keep : {false, true}) {
@@ -107,26 +106,28 @@ TEST(ReplacingFile, AFaultAtAnyCallLeavesTheEarlierFileOrTheNewOneAndSaysSo) {
         const std::string before = earlier ? "earlier" : "";
         FaultFileSystem faults(platform::SystemFileSystem(), FaultFileSystem::Counted::kEvery);
         if (n > 0) faults.InjectAt(n, FaultFileSystem::Fault::kError);
-        std::string why;
+        platform::FileError error;
         bool written = false;
         bool ended = false;
+        std::string aside;  // where a failed Keep or PutBack says the earlier file is
         {
           ReplacingFile file(target, faults);
-          written = file.Write("new", why) && file.Commit(why);
+          error = file.Write("new");
+          if (!error) error = file.Commit();
+          written = !error;
           if (!written) {
-            EXPECT_NE(why.find(target + ": "), std::string::npos) << why;
             EXPECT_EQ(Read(target), before);
           } else {
             EXPECT_EQ(Read(target), "new");
-            ended = keep ? file.Keep(why) : file.PutBack(why);
-            if (!ended) {
-              EXPECT_NE(why.find(earlier ? target + "." : target + ": "), std::string::npos) << why;
-            }
+            error = keep ? file.Keep() : file.PutBack();
+            ended = !error;
+            aside = file.Aside();
+            EXPECT_EQ(aside.empty(), ended || !earlier) << error.text;
           }
         }
         if (n == 0) {
           calls = faults.Calls();
-          EXPECT_TRUE(written && ended) << why;
+          EXPECT_TRUE(written && ended) << error.text;
         }
         // The new file stays when kept, and where putting back failed.
         const bool newStays = written && (keep || !ended);
@@ -138,7 +139,7 @@ TEST(ReplacingFile, AFaultAtAnyCallLeavesTheEarlierFileOrTheNewOneAndSaysSo) {
           if (name == "telvane-report.txt") continue;
           EXPECT_EQ(name.rfind("telvane-report.txt.", 0), 0u) << name;
           // A second name holds the earlier file, and only where a call said so.
-          EXPECT_TRUE(written && !ended) << name;
+          EXPECT_EQ(dir.file(name), aside);
           EXPECT_EQ(Read(dir.file(name)), before) << name;
         }
       }
