@@ -19,7 +19,7 @@
 namespace {
 
 constexpr const char kUsage[] =
-    "Usage: telvane [--dry-run] [--connect \"<connection string>\" | --connect @FILE] | --help | --version\n"
+    "Usage: telvane [--dry-run | --verify] [--connect \"<connection string>\" | --connect @FILE] | --help | --version\n"
     "Converts the personal profiles of the earlier edition's database, read over ODBC from the\n"
     "data source \"" TELVANE_DATA_SOURCE "\", into profiles.qor in the folder that morlex.ini\n"
     "names (key user_dir in the section [Calvendra]), and writes the conversion report\n"
@@ -28,6 +28,11 @@ constexpr const char kUsage[] =
     "  -n, --dry-run  do everything a conversion does, checks and report included, and show\n"
     "                 the report, but store nothing and write no file; it ends with the\n"
     "                 status the conversion would end with\n"
+    "  --verify       convert nothing: compare the store with what converting the source into\n"
+    "                 a new, empty store gives, person by person and field by field, list each\n"
+    "                 difference, and write no file; status 0 the store holds every person of\n"
+    "                 the source as converted, 2 it differs or lacks a person, 1 it could not\n"
+    "                 be compared\n"
     "  --connect \"<connection string>\"\n"
     "                 read the tables through this ODBC connection string instead of the data\n"
     "                 source, for example\n"
@@ -109,6 +114,10 @@ int main(int argc, char** argv) {
       theApp.m_runOptions.dryRun = true;
       continue;
     }
+    if (std::strcmp(arg, "--verify") == 0) {
+      theApp.m_runOptions.verify = true;
+      continue;
+    }
     if (std::strcmp(arg, "--connect") == 0 || std::strncmp(arg, "--connect=", 10) == 0) {
       const char* value = arg[9] == '=' ? arg + 10 : (i + 1 < args.size() ? argp[++i] : nullptr);
       // A connection string never starts with "-": that is the next option.
@@ -128,6 +137,12 @@ int main(int argc, char** argv) {
       telvane::platform::PutText(stderr, std::string("telvane: unknown option \"") + arg + "\"\n" + kUsage);
       return 1;
     }
+  }
+  // A verification stores nothing anyway: asking for both is a mistake about one of them.
+  if (theApp.m_runOptions.verify && theApp.m_runOptions.dryRun) {
+    std::fprintf(stderr, "telvane: --verify and --dry-run cannot be given together: a verification writes "
+                         "nothing anyway\n%s", kUsage);
+    return 1;
   }
   // A presentation linked into the program (the Windows build's windows)
   // registered itself before main(); elsewhere the desktop is the module.

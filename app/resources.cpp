@@ -4,6 +4,7 @@
 
 #include <iterator>
 
+#include "app/icons/telvane.xpm"
 #include "framework/messages.h"
 
 
@@ -118,12 +119,19 @@ constexpr VersionResource kVersion = {
     std::size(kVersionStrings),
 };
 
+// The program icon, the same picture as telvane.rc's (drawn from the same
+// XPM file): the desktop presentation's windows show it.
+constexpr IconResource kIcons[] = {
+    {IDR_MAINFRAME, telvane_xpm},
+};
+
 constexpr ResourceTable kTable = {
     kStrings,    std::size(kStrings),
     kMenus,      std::size(kMenus),
     kAcceleratorTables, std::size(kAcceleratorTables),
     kDialogs,    std::size(kDialogs),
     &kVersion,
+    kIcons,      std::size(kIcons),
 };
 
 }  // namespace

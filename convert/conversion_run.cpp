@@ -1,7 +1,9 @@
 #include "convert/conversion_run.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "convert/data_source_advice.h"
+#include "convert/verify.h"
 #include "platform/ansi_text.h"
 #include "db/connect_string.h"
 #include "db/data_source_places.h"
@@ -555,11 +558,244 @@ class PrivateCopy {
   std::string store_, folder_, path_;
 };
 
+// Said of every verification that ends without comparing, where a
+// conversion says the store was left as it was.
+constexpr const char kNothingCompared[] = "Nothing was compared, and no file was written.";
+
+// A failed run's outcome in a verification's words: the checks and
+// failures it shares with a conversion say what a conversion left.
+RunOutcome AsVerification(RunOutcome outcome) {
+  const std::pair<const char*, const char*> words[] = {
+      {kStoreUnchanged, kNothingCompared},
+      {"Nothing was converted.", kNothingCompared},
+      {"start the conversion again", "start the verification again"},
+      {"then convert again", "then verify again"},
+  };
+  for (const auto& [from, to] : words) {
+    const std::string said = from;
+    for (std::size_t at = outcome.message.find(said); at != std::string::npos;
+         at = outcome.message.find(said, at + std::strlen(to))) {
+      outcome.message.replace(at, said.size(), to);
+    }
+  }
+  return outcome;
+}
+
+std::string NoStoreText(const std::string& storePath) {
+  return "There is no profile store at " + storePath + " to verify (user_dir in " + IniFilePath(kUserIni) +
+         " names its folder).\nConvert first, or correct user_dir, then verify again. " + kNothingCompared;
+}
+
+// The source row of the record of list kind `kind` (ListOfBlock) being
+// stored: the current row of its recordset.
+std::string RowOfList(const SourceSets& sets, int kind) {
+  switch (kind) {
+    case 0: return CurrentRowName(*sets.contacts, sets.contacts->m_PPPHNum, sets.contacts->m_PPPHName);
+    case 1: return CurrentRowName(*sets.conditions, sets.conditions->m_PPCHNum, sets.conditions->m_PPCHCondition);
+    case 2: return CurrentRowName(*sets.allergies, sets.allergies->m_PPDANum, sets.allergies->m_PPDADrugName);
+    case 3: return CurrentRowName(*sets.medications, sets.medications->m_PPMHNum, sets.medications->m_PPMHDrugName);
+    default: return CurrentRowName(*sets.vaccinations, sets.vaccinations->m_PPVHNum, sets.vaccinations->m_PPVHType);
+  }
+}
+
+// While it lives: the source row of every record the conversion puts into
+// a list of `profile`, kept in the list's order in `records`.
+class RecordRows {
+ public:
+  RecordRows(QORProfile& profile, const SourceSets& sets, PersonRecords& records) : profile_(profile) {
+    profile.SetStoredHook([sets, &records](const char* block, std::uint32_t, int index) {
+      const int kind = ListOfBlock(block);
+      if (kind < 0) return;
+      std::vector<std::string>& rows = records.rows[kind];
+      const auto at = std::min(static_cast<std::size_t>(index), rows.size());
+      rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), RowOfList(sets, kind));
+    });
+  }
+  ~RecordRows() { profile_.SetStoredHook({}); }
+  RecordRows(const RecordRows&) = delete;
+  RecordRows& operator=(const RecordRows&) = delete;
+
+ private:
+  QORProfile& profile_;
+};
+
+// A directory entry's name as stored.
+std::pair<std::string, std::string> EntryNames(const QORProfNames& e) {
+  return {std::string(e.FirstName, strnlen(e.FirstName, sizeof e.FirstName)),
+          std::string(e.LastName, strnlen(e.LastName, sizeof e.LastName))};
+}
+
+// What a verification shows: what was compared, the store's persons the
+// source does not have, and one line that says whether the store holds
+// every person as converting gives it, or how many differences there are,
+// with each of them.
+std::string VerificationText(const ConversionReport& report, const std::string& storePath, const std::string& source,
+                             const std::vector<std::string>& storeOnly, const std::vector<std::string>& differences) {
+  std::string text = "Verification of the profile store " + storePath + " against " + source +
+                     ", converted in memory; nothing was written.\n" + report.CountsTextAs("compared") + "\n";
+  if (!storeOnly.empty()) {
+    text += "For information:\n";
+    for (const std::string& name : storeOnly) {
+      text += "  the profile store holds " + name + ", whom the source does not have (a person added in "
+              "Calvendra, say)\n";
+    }
+  }
+  if (differences.empty()) return text + "The store holds every person of the source as converted.";
+  text += differences.size() == 1 ? std::string("1 difference:")
+                                  : std::to_string(differences.size()) + " differences:";
+  for (const std::string& line : differences) text += "\n  " + line;
+  return text;
+}
+
 }  // namespace
+
+RunOutcome ConversionRun::Verify(const std::string& storePath) {
+  using telvane::platform::TakeInterrupt;
+  const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
+  auto interrupted = [](int signal) {
+    return Failed(std::string("The verification was interrupted (") + telvane::platform::InterruptName(signal) +
+                      "). " + kNothingCompared,
+                  false);
+  };
+  if (const int signal = TakeInterrupt()) return interrupted(signal);
+  if (!Exists(shownPath)) return Failed(NoStoreText(shownPath), false);
+
+  struct Disconnect {
+    CDatabase* database;
+    ~Disconnect() {
+      if (database != nullptr) database->Close();
+    }
+  } disconnect{sets_.database};
+
+  ConversionReport report;
+  steps_.SetReport(&report);
+  struct Unset {
+    PersonSteps& steps;
+    ~Unset() { steps.SetReport(nullptr); }
+  } unset{steps_};
+
+  // The same checks of the source as a conversion's, before the store is read.
+  if (std::optional<RunOutcome> failed = CheckSource(report, shownPath)) return AsVerification(std::move(*failed));
+
+  // Opened as a dry run opens it: read only, from a private copy where
+  // reading it would change the files beside it.
+  std::string copyFailure;
+  PrivateCopy copy(shownPath, copyFailure);
+  if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kNothingCompared, false);
+  QORProfile stored(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, true);
+  auto storeFailed = [&] {
+    return Failed(copy.Shown(stored.GetStatus().message) + "\nThe profile store could not be read, so it was not "
+                  "compared. " + kNothingCompared,
+                  false);
+  };
+  if (stored.GetStatus().Failed()) return storeFailed();
+  struct Entry {
+    std::pair<std::string, std::string> names;
+    std::uint32_t id;
+    bool matched = false;
+  };
+  std::vector<Entry> entries;
+  for (int i = 0; i < kNumDirectoryEntries; ++i) {
+    const QORProfNames& e = stored.GetAllNames()[i];
+    if (e.PersonID != 0) entries.push_back({EntryNames(e), e.PersonID});
+  }
+
+  std::vector<std::string> differences;
+  bool inPerson = false;
+  std::int16_t atPerson = 0;
+  std::optional<std::int16_t> lastPerson;
+  std::string atName, lastName;
+  LongTexts longTexts(sets_, atName);
+  try {
+    CAccPISet* rows = sets_.persons;
+    rows->m_strSort = "PPNum";
+    rows->m_strFilter = "";
+    telvane::db::CloseOnExit closePersons(rows);
+    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) {
+      return AsVerification(Failed(NotOpenedText(options_), false));
+    }
+    Showing showing(presenter_);
+    if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
+    while (!rows->IsEOF()) {
+      if (const int signal = TakeInterrupt()) return interrupted(signal);
+      const std::int16_t nPerson = rows->m_PPNum;
+      atPerson = nPerson;
+      inPerson = true;
+      atName = PersonName(rows->m_PPPIFirstName, rows->m_PPPILastName);
+      report.BeginPerson(nPerson, atName);
+      // Each person as into a new, empty store of its own: every person of
+      // the source has room, and none is refused as listed already.
+      PersonRecords converted;
+      std::pair<std::string, std::string> names;
+      {
+        QORProfile memory("the conversion in memory", QORProfile::InMemory{});
+        const RecordRows rowsOfRecords(memory, sets_, converted);
+        std::uint32_t id = 0;
+        std::int16_t nStrCount = 0;
+        steps_.UpdatePersonInfo(&memory, &id);
+        if (memory.GetStatus().Failed() || id == 0) return AsVerification(Failed(StoreFailureText(memory, false), true));
+        steps_.UpdatePhone(&memory, nPerson, id);
+        steps_.UpdateCondition(&memory, nPerson, id, &nStrCount);
+        steps_.UpdateDrugAllergy(&memory, nPerson, id, &nStrCount);
+        steps_.UpdateMedicalHist(&memory, nPerson, id, &nStrCount);
+        steps_.UpdateVaccinations(&memory, nPerson, id);
+        if (memory.GetStatus().Failed()) return AsVerification(Failed(StoreFailureText(memory, false), true));
+        PersonRecords read = ReadPersonRecords(memory, id);
+        read.rows = std::move(converted.rows);
+        converted = std::move(read);
+        names = EntryNames(memory.GetAllNames()[0]);
+      }
+      presenter_.Progress(++report.Counts().persons);
+      const std::string person = "person " + std::to_string(nPerson) + " " + atName;
+      const auto entry = std::find_if(entries.begin(), entries.end(),
+                                      [&](const Entry& e) { return !e.matched && e.names == names; });
+      if (entry == entries.end()) {
+        differences.push_back(person + ": not in the profile store");
+      } else {
+        entry->matched = true;
+        const PersonRecords held = ReadPersonRecords(stored, entry->id);
+        if (stored.GetStatus().Failed()) return storeFailed();
+        for (std::string& line : PersonDifferences(person, converted, held)) differences.push_back(std::move(line));
+      }
+      report.EndPerson();
+      lastPerson = nPerson;
+      lastName = atName;
+      inPerson = false;
+      rows->MoveNext();
+    }
+    showing.RemoveProgress();
+    rows->Close();
+  } catch (const RunStopped& stop) {
+    return Failed(std::string(stop.what()) + " " + kNothingCompared, false);
+  } catch (const CDBException& e) {
+    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
+    if (inPerson) {
+      text += " at person " + std::to_string(atPerson) + " " + atName;
+    } else if (lastPerson) {
+      text += " after person " + std::to_string(*lastPerson) + " " + lastName;
+    }
+    text += ", so the verification stopped there. " + std::string(kNothingCompared);
+    text += HeldByAnotherProgram(e) ? "\n" + HeldAdvice(options_, true) : "\n" + CheckSourceText(options_);
+    return Failed(text, true);
+  }
+  if (!longTexts.Empty()) return AsVerification(Failed(longTexts.Text(SourceName(options_)), true));
+  if (const int signal = TakeInterrupt()) return interrupted(signal);
+
+  std::vector<std::string> storeOnly;
+  const Windows1252ToUtf8 toUtf8;
+  for (const Entry& e : entries) {
+    if (!e.matched) storeOnly.push_back(ShownText(toUtf8(e.names.first)) + " " + ShownText(toUtf8(e.names.second)));
+  }
+  RunOutcome outcome;
+  if (!differences.empty()) outcome.kind = RunOutcome::Kind::kLeftOut;
+  outcome.message = VerificationText(report, shownPath, SourceName(options_), storeOnly, differences);
+  return outcome;
+}
 
 RunOutcome ConversionRun::Run() {
   const InterruptsArmed interrupts;
   RunOutcome outcome = Prepare();
+  if (options_.verify && outcome.kind == RunOutcome::Kind::kFailed) outcome = AsVerification(std::move(outcome));
   // From here the outcome stands: an interrupt while it is shown ends the
   // program with its status and its words on standard error, not without them.
   telvane::platform::FixOutcome(outcome.message, outcome.ExitStatus());
@@ -582,7 +818,7 @@ RunOutcome ConversionRun::Prepare() {
   // Taken unchanged: the store treats a backslash as a folder separator.
   storePath += "\\";
   storePath += kStoreName;
-  return Convert(storePath);
+  return options_.verify ? Verify(storePath) : Convert(storePath);
 }
 
 // The checks of everything the conversion will read, the rows of no person

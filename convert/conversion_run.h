@@ -80,6 +80,9 @@ struct RunOptions {
   // Everything a conversion does, checks and report included, but nothing
   // is stored: the store is only looked at, no file is written.
   bool dryRun = false;
+  // No conversion: the store is compared with what converting the source
+  // into a new, empty store gives, person by person, and nothing is written.
+  bool verify = false;
   // The ODBC connection string of the source; empty: the data source
   // kDataSourceName. It may hold a password, which is never shown.
   std::string connect;
@@ -128,6 +131,7 @@ class ConversionRun {
   // The settings, then Convert.
   RunOutcome Prepare();
   RunOutcome Convert(const std::string& storePath);
+  RunOutcome Verify(const std::string& storePath);
   std::optional<RunOutcome> CheckSource(ConversionReport& report, const std::string& shownPath);
 
   SourceSets sets_;

@@ -109,8 +109,12 @@ bool ConversionReport::ChangesData() const {
 }
 
 std::string ConversionReport::CountsText(bool dryRun) const {
+  return CountsTextAs(dryRun ? "would be converted" : "converted");
+}
+
+std::string ConversionReport::CountsTextAs(std::string_view how) const {
   const StoredCounts& c = counts_;
-  return Count(c.persons, "person", "persons") + (dryRun ? " would be converted, with " : " converted, with ") +
+  return Count(c.persons, "person", "persons") + " " + std::string(how) + ", with " +
          Count(c.contacts, "contact", "contacts") + ", " + Count(c.conditions, "condition", "conditions") +
          ", " + Count(c.allergies, "drug allergy", "drug allergies") + ", " +
          Count(c.medications, "medication", "medications") + " and " +

@@ -99,6 +99,8 @@ class ConversionReport {
   // "6 persons converted, with 18 contacts, 48 conditions, ..."; for a dry
   // run "6 persons would be converted, ...".
   std::string CountsText(bool dryRun = false) const;
+  // The same with other words after the persons: "6 persons <how>, with ...".
+  std::string CountsTextAs(std::string_view how) const;
   // The items, one line each (and the rows they name, at most `rowsShown`
   // of each item's): those that change data under a heading that counts
   // them, then those for information under theirs; "" when none.

@@ -32,6 +32,10 @@ const DialogResource* ResourceTable::FindDialog(UINT id) const {
   return FindById(dialogs, dialog_count, id);
 }
 
+const IconResource* ResourceTable::FindIcon(UINT id) const {
+  return FindById(icons, icon_count, id);
+}
+
 void AfxSetResources(const ResourceTable* table) { g_table = table; }
 
 const ResourceTable* AfxGetResources() { return g_table; }

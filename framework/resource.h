@@ -125,6 +125,14 @@ struct VersionResource {
   std::size_t string_count;
 };
 
+// An icon as XPM text (the lines of an XPM file's array), drawn by the
+// desktop presentation; the Windows build takes its icons from the compiled
+// resources instead.
+struct IconResource {
+  UINT id;
+  const char* const* xpm;
+};
+
 struct ResourceTable {
   const StringResource* strings;
   std::size_t string_count;
@@ -135,12 +143,16 @@ struct ResourceTable {
   const DialogResource* dialogs;
   std::size_t dialog_count;
   const VersionResource* version;
+  // The first icon is the program's, every window's icon.
+  const IconResource* icons;
+  std::size_t icon_count;
 
   // Each returns null when the table has no resource of that identifier.
   const char* FindString(UINT id) const;
   const MenuResource* FindMenu(UINT id) const;
   const AcceleratorResource* FindAccelerators(UINT id) const;
   const DialogResource* FindDialog(UINT id) const;
+  const IconResource* FindIcon(UINT id) const;
 };
 
 // The table the framework looks resources up in (none until one is set).

@@ -15,7 +15,7 @@
 #   platform/posix, platform/windows   platform (each system's side)
 #   framework       platform
 #   framework/posix, framework/windows   framework, platform
-#   framework/qt    framework, platform, app/icons (the program icon's XPM data, no code)
+#   framework/qt    framework, platform
 #   framework/win32 framework, platform, platform/windows (the Windows side's texts)
 #   db              framework, platform
 #   db/posix        db, framework, platform
@@ -46,7 +46,7 @@ set(allow_platform/windows platform)
 set(allow_framework platform)
 set(allow_framework/posix framework platform)
 set(allow_framework/windows framework platform)
-set(allow_framework/qt framework platform app/icons)
+set(allow_framework/qt framework platform)
 set(allow_framework/win32 framework platform platform/windows)
 set(allow_db framework platform)
 set(allow_db/posix db framework platform)

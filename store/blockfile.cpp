@@ -1174,6 +1174,14 @@ TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/,
   const bool exclusive = (flags & kExclusive) != 0;
   FileSystem& fs = telvane::platform::DefaultFileSystem();
   auto db = std::make_unique<Database>(fs);
+  if ((flags & kInMemory) != 0) {
+    // As a held container on a missing file before its COMMIT, which is
+    // refused here: no connection, no lock, nothing examined.
+    hold_ = true;
+    readOnly_ = true;
+    db_ = std::move(db);
+    return;
+  }
   std::string why;
   PathFacts st;
   bool exists = !fs.Examine(path_, true, st);

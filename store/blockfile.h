@@ -181,6 +181,11 @@ class TResourceFile : public TVrdLibClass {
   // COMMIT folds it into the file and returns the file to the rollback
   // journal.
   static constexpr std::uint32_t kHoldChanges = 0x4;
+  // In memory: no file at all. The container starts empty, holds every
+  // change as kHoldChanges does, never looks at or touches a file (the
+  // path only names it in messages), and COMMIT refuses to write. A
+  // conversion into a new, empty store that is only looked at.
+  static constexpr std::uint32_t kInMemory = 0x8;
 
   // The largest block the profile store writes (its lists stay below 64 KiB
   // plus one record); SQLite refuses a longer value, read or written.

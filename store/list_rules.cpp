@@ -87,7 +87,9 @@ int ListRules::Store(const ListKind& kind, std::uint32_t id, QORProfile* profile
     block.APPEND(image, kind.recordSize);
     file->ADDRESOURCEBLOCK(block, kind.block, id, noCompression);
   }
-  return offset / kind.recordSize;
+  const int index = offset / kind.recordSize;
+  if (profile->m_StoredHook) profile->m_StoredHook(kind.block, id, index);
+  return index;
 }
 
 bool ListRules::Load(const ListKind& kind, std::uint32_t id, std::uint16_t index,

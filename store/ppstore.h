@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -318,6 +319,11 @@ class QORProfile {
   // and Commit() always fails: the changes can be made and looked at, never
   // stored (the conversion's dry run).
   QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOnly = false);
+  // A new, empty store in memory alone: no file is looked at, created or
+  // written, and Commit() always fails; `name` only names it in messages.
+  // What a conversion into a new store would give, to be looked at.
+  struct InMemory {};
+  QORProfile(const char* name, InMemory);
   virtual ~QORProfile();
   QORProfile(const QORProfile&) = delete;
   QORProfile& operator=(const QORProfile&) = delete;
@@ -341,6 +347,9 @@ class QORProfile {
   std::int16_t GetNumMedication(std::uint32_t in_ID);
   std::int16_t GetNumPhoneNumbers(std::uint32_t in_ID);
   std::int16_t GetNumVaccinations(std::uint32_t in_ID);
+  // Whether the person has item counts stored (without them, the counts
+  // above are those of the person asked before).
+  bool HasCounts(std::uint32_t in_ID);
 
   // Not provided: do nothing and return 0.
   std::int16_t ExportPerson(std::uint32_t in_ID, const char* out_FileName);
@@ -363,9 +372,17 @@ class QORProfile {
   const QORProfStatus& GetStatus() const;
   void ClearListFull();
 
+  // Called whenever a list kind's Store has put a record into the list of
+  // block `block` (format.h) of person `id`, at `index`, with the records
+  // that followed it moved up by one; empty: not called.
+  using StoredHook = std::function<void(const char* block, std::uint32_t id, int index)>;
+  void SetStoredHook(StoredHook hook) { m_StoredHook = std::move(hook); }
+
  private:
   friend class telvane::store::ListRules;
 
+  // Loads the directory of the opened container.
+  QORProfile(std::unique_ptr<TResourceFile> file, bool holdUntilCommit);
   void ReadCounts(std::uint32_t id);
   void WriteCounts(std::uint32_t id);
   void NoteListFull(const char* block, std::uint32_t id, int records);
@@ -379,4 +396,5 @@ class QORProfile {
   std::unique_ptr<TResourceFile> m_pResourceFile;  // owned; the only I/O of the store
   mutable QORProfStatus m_Status;
   bool m_HoldUntilCommit = false;
+  StoredHook m_StoredHook;
 };

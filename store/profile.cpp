@@ -103,18 +103,27 @@ int CompareNames(const QORProfNames& a, const QORProfNames& b) {
 
 QORProfile::QORProfile(const char* dbFileName) : QORProfile(dbFileName, false) {}
 
+QORProfile::QORProfile(const char* name, InMemory)
+    : QORProfile(std::make_unique<TResourceFile>(name, nullptr, nullptr, fo_openOrCreate,
+                                                 TResourceFile::kInMemory, nullptr),
+                 true) {}
+
 QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOnly)
-    : m_HoldUntilCommit(holdUntilCommit) {
-  {
-    // The path and disk objects are needed only while the container opens.
-    TPath path(dbFileName);
-    TDisk disk(dbFileName);
-    const std::uint32_t flags =
-        TResourceFile::kExclusive | (holdUntilCommit ? TResourceFile::kHoldChanges : 0) |
-        (readOnly ? TResourceFile::kReadOnly : 0);
-    m_pResourceFile =
-        std::make_unique<TResourceFile>(dbFileName, &path, &disk, fo_openOrCreate, flags, nullptr);
-  }
+    : QORProfile(
+          [&] {
+            // The path and disk objects are needed only while the container opens.
+            TPath path(dbFileName);
+            TDisk disk(dbFileName);
+            const std::uint32_t flags =
+                TResourceFile::kExclusive | (holdUntilCommit ? TResourceFile::kHoldChanges : 0) |
+                (readOnly ? TResourceFile::kReadOnly : 0);
+            return std::make_unique<TResourceFile>(dbFileName, &path, &disk, fo_openOrCreate, flags,
+                                                   nullptr);
+          }(),
+          holdUntilCommit) {}
+
+QORProfile::QORProfile(std::unique_ptr<TResourceFile> file, bool holdUntilCommit)
+    : m_pResourceFile(std::move(file)), m_HoldUntilCommit(holdUntilCommit) {
   GetStatus();  // takes over why the container did not open
 
   for (QORProfNames& entry : m_Names) SetEntry(entry, "ZZZ", "ZZZ", 0);
@@ -285,6 +294,10 @@ TBoolean QORProfile::GetPerson(std::uint32_t in_ID, QORProfPersonalInfo* in_pPer
   if (in_pPerson == nullptr) return False;
   in_pPerson->Load(in_ID, 0, this);
   return True;
+}
+
+bool QORProfile::HasCounts(std::uint32_t in_ID) {
+  return m_pResourceFile->RESOURCEEXISTS(kCountsBlock, in_ID) == True;
 }
 
 std::int16_t QORProfile::GetNumConditions(std::uint32_t in_ID) {

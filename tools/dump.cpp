@@ -10,8 +10,10 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <set>
+#include <span>
 
 #include "store/ppstore.h"
+#include "store/record_fields.h"
 #include "tools/directory.h"
 #include "tools/kinds.h"
 #include "tools/qordump.h"
@@ -35,24 +37,6 @@ struct Field {
 
 using Record = std::vector<Field>;
 
-class RecordMaker {
- public:
-  explicit RecordMaker(const Utf8Converter& utf8) : utf8_(utf8) {}
-
-  template <std::size_t N>
-  void Text(const char* name, const char (&member)[N]) {
-    fields_.push_back({name, Field::kText, utf8_(std::string_view(member, strnlen(member, N))), 0});
-  }
-  void Date(const char* name, std::uint32_t value) { fields_.push_back({name, Field::kDate, {}, value}); }
-  void Flag(const char* name, std::int16_t value) { fields_.push_back({name, Field::kFlag, {}, value}); }
-  void Kind(const char* name, std::int16_t value) { fields_.push_back({name, Field::kKind, {}, value}); }
-  Record Take() { return std::move(fields_); }
-
- private:
-  const Utf8Converter& utf8_;
-  Record fields_;
-};
-
 template <typename Image>
 Image ImageAt(const StoredBlock& block, std::size_t offset) {
   Image image{};
@@ -60,89 +44,64 @@ Image ImageAt(const StoredBlock& block, std::size_t offset) {
   return image;
 }
 
-void BaseFields(RecordMaker& m, const QORProfPhoneNumber& r) {
-  m.Text("m_WorkPhone", r.m_WorkPhone);
-  m.Text("m_OtherPhone", r.m_OtherPhone);
-  m.Text("m_FirstName", r.m_FirstName);
-  m.Text("m_LastName", r.m_LastName);
-  m.Text("m_StreetAddr", r.m_StreetAddr);
-  m.Text("m_City", r.m_City);
-  m.Text("m_State", r.m_State);
-  m.Text("m_ZipCode", r.m_ZipCode);
+// The record's fields as the store's table names them, read from its image
+// once the record class has loaded it (FromImage) and given it back.
+template <typename Image>
+Record MakeRecord(std::span<const store::NamedField> fields, const Image& image, const Utf8Converter& utf8) {
+  Record record;
+  for (const store::NamedField& f : fields) {
+    const std::uint8_t* at = image.data() + f.field.offset;
+    switch (f.type) {
+      case store::NamedField::kText:
+        record.push_back({f.name, Field::kText, utf8(FieldText(at, f.field.width)), 0});
+        break;
+      case store::NamedField::kDate:
+        record.push_back({f.name, Field::kDate, {},
+                          static_cast<std::uint32_t>(at[0] | at[1] << 8 | at[2] << 16) |
+                              static_cast<std::uint32_t>(at[3]) << 24});
+        break;
+      case store::NamedField::kFlag:
+      case store::NamedField::kKind:
+        record.push_back({f.name, f.type == store::NamedField::kFlag ? Field::kFlag : Field::kKind, {},
+                          static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | at[1] << 8))});
+        break;
+    }
+  }
+  return record;
+}
+
+// As the new edition loads the record: its class reads the image, and its
+// own image is shown.
+template <typename Class, typename Image>
+Record Loaded(std::span<const store::NamedField> fields, const StoredBlock& block, std::size_t offset,
+              const Utf8Converter& utf8) {
+  Class r;
+  r.FromImage(ImageAt<Image>(block, offset));
+  Image image{};
+  r.ToImage(image);
+  return MakeRecord(fields, image, utf8);
 }
 
 Record PersonalRecord(const StoredBlock& block, const Utf8Converter& utf8) {
-  QORProfPersonalInfo r;
-  r.FromImage(ImageAt<personalInfoLoadType>(block, 0));
-  RecordMaker m(utf8);
-  BaseFields(m, r);
-  m.Text("m_SSN", r.m_SSN);
-  m.Text("m_Gender", r.m_Gender);
-  m.Text("m_MedicareID", r.m_MedicareID);
-  m.Text("m_BirthdateMonth", r.m_BirthdateMonth);
-  m.Text("m_BirthdateDay", r.m_BirthdateDay);
-  m.Text("m_BirthdateYear", r.m_BirthdateYear);
-  m.Flag("m_Pregnant", r.m_Pregnant);
-  m.Flag("m_Breastfeeding", r.m_Breastfeeding);
-  return m.Take();
+  return Loaded<QORProfPersonalInfo, personalInfoLoadType>(store::record_fields::kPersonal, block, 0, utf8);
 }
 
 Record ListRecord(ListId list, const StoredBlock& block, std::size_t offset,
                   const Utf8Converter& utf8) {
-  RecordMaker m(utf8);
+  namespace fields = store::record_fields;
   switch (list) {
-    case ListId::kContacts: {
-      QORProfPhoneNumbers r;
-      r.FromImage(ImageAt<phoneNumberLoadType>(block, offset));
-      m.Kind("m_Type", r.m_Type);
-      BaseFields(m, r);
-      m.Text("m_ClinicName", r.m_ClinicName);
-      m.Text("m_PracticeType", r.m_PracticeType);
-      m.Text("m_Relationship", r.m_Relationship);
-      m.Text("m_Comment1", r.m_Comment1);
-      m.Text("m_Comment2", r.m_Comment2);
-      m.Text("m_InsuranceCo", r.m_InsuranceCo);
-      m.Text("m_InsuranceType", r.m_InsuranceType);
-      m.Text("m_PolicyNumber", r.m_PolicyNumber);
-      break;
-    }
-    case ListId::kConditions: {
-      QORProfConditionHistory r;
-      r.FromImage(ImageAt<conditionLoadType>(block, offset));
-      m.Text("m_Condition", r.m_Condition);
-      m.Date("m_StartDate", r.m_StartDate);
-      m.Date("m_EndDate", r.m_EndDate);
-      m.Date("m_DiagnosedDate", r.m_DiagnosedDate);
-      m.Text("m_Comment", r.m_Comment);
-      break;
-    }
-    case ListId::kMedications: {
-      QORProfMedication r;
-      r.FromImage(ImageAt<medicationLoadType>(block, offset));
-      m.Text("m_DrugName", r.m_DrugName);
-      m.Date("m_StartDate", r.m_StartDate);
-      m.Date("m_EndDate", r.m_EndDate);
-      m.Text("m_Comment", r.m_Comment);
-      break;
-    }
-    case ListId::kDrugAllergies: {
-      QORProfDrugAllergy r;
-      r.FromImage(ImageAt<drugAllergyLoadType>(block, offset));
-      m.Text("m_DrugName", r.m_DrugName);
-      m.Text("m_Comment", r.m_Comment);
-      break;
-    }
-    case ListId::kVaccinations: {
-      QORProfVaccination r;
-      r.FromImage(ImageAt<vaccinationLoadType>(block, offset));
-      m.Text("m_Vaccination", r.m_Vaccination);
-      m.Date("m_Date", r.m_Date);
-      m.Date("m_RenewalDate", r.m_RenewalDate);
-      m.Text("m_Comment", r.m_Comment);
-      break;
-    }
+    case ListId::kContacts:
+      return Loaded<QORProfPhoneNumbers, phoneNumberLoadType>(fields::kContact, block, offset, utf8);
+    case ListId::kConditions:
+      return Loaded<QORProfConditionHistory, conditionLoadType>(fields::kCondition, block, offset, utf8);
+    case ListId::kMedications:
+      return Loaded<QORProfMedication, medicationLoadType>(fields::kMedication, block, offset, utf8);
+    case ListId::kDrugAllergies:
+      return Loaded<QORProfDrugAllergy, drugAllergyLoadType>(fields::kDrugAllergy, block, offset, utf8);
+    case ListId::kVaccinations:
+      return Loaded<QORProfVaccination, vaccinationLoadType>(fields::kVaccination, block, offset, utf8);
   }
-  return m.Take();
+  return {};
 }
 
 // ---------------------------------------------------------------- the view

@@ -165,7 +165,7 @@ std::unique_ptr<QtPresentation> QtPresentation::Create() {
   if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
     if (QCoreApplication::instance() != nullptr || !MakeApplication()) return nullptr;
   }
-  QApplication::setWindowIcon(ProgramIcon());
+  UseProgramIcon();
   static const bool at_exit_registered = std::atexit([] { g_exiting = true; }) == 0;
   (void)at_exit_registered;
   return std::unique_ptr<QtPresentation>(new QtPresentation);
@@ -201,6 +201,7 @@ void QtPresentation::ApplyDialogColors(QWidget* widget) const {
 }
 
 void QtPresentation::ShowModeless(HWND hwnd, const DialogResource& dialog) {
+  UseProgramIcon();
   DestroyModeless(hwnd);
   auto* window = new ModelessDialog;
   LayOutTemplateDialog(dialog, window);
@@ -230,6 +231,7 @@ void QtPresentation::ProgressStep(long) {
 
 int QtPresentation::MessageBox(const std::string& caption, const std::string& text,
                                UINT style) {
+  UseProgramIcon();
   MessageBoxWindow box(IconOf(style), ToQString(caption), ToQString(text),
                        main_ != nullptr && main_->isVisible() ? main_ : nullptr);
   box.setWindowModality(Qt::ApplicationModal);
@@ -259,6 +261,7 @@ int QtPresentation::MessageBox(const std::string& caption, const std::string& te
 }
 
 int QtPresentation::RunModal(const DialogResource& dialog) {
+  UseProgramIcon();
   QDialog window(main_ != nullptr && main_->isVisible() ? main_ : nullptr);
   LayOutTemplateDialog(dialog, &window);
   ApplyDialogColors(&window);
@@ -271,6 +274,7 @@ int QtPresentation::RunModal(const DialogResource& dialog) {
 }
 
 void QtPresentation::ShowMainWindow(const MainWindowInfo& info) {
+  UseProgramIcon();
   if (main_ != nullptr && main_hwnd_ != info.hwnd) DestroyMainWindow(main_hwnd_);
   if (main_ == nullptr) {
     const HWND hwnd = info.hwnd;

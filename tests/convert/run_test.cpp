@@ -1689,6 +1689,233 @@ TEST(RunDry, ADryRunLeavesTheFolderAsItWasWhateverStateTheStoreIsIn) {
 }
 
 // ---------------------------------------------------------------------------
+// The verification: the store compared with what converting the source gives.
+
+// Two persons with rows of every kind; Ann's practitioner has a name longer
+// than its field, her condition a date with a time of day and an unknown
+// contact type, so that her conversion is reported (status 2).
+const std::string kVerifySource =
+    Person(1, "Ann", "Lee", "PPPICity, PPPIDateOfBirth|'Leeds', '1950-03-04'") + Person(2, "Bob", "Ray") +
+    "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) VALUES (1, 1, 'Medical Practitioner', "
+    "'Dr Christopher Alexander Montgomery-Hale'), (1, 2, 'Emergency Contact ', 'Ruth Lee'),"
+    "(2, 3, 'Insurance Info', 'Acme Health');\n"
+    "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment, PPCHStartDate) VALUES "
+    "(1, 7, 'Gout', 'left foot', '1995-01-15 14:35:00'), (1, 8, 'Asthma', 'mild', '1990-05-06'),"
+    "(2, 9, 'Asthma', NULL, NULL);\n"
+    "INSERT INTO PPCoreDATable VALUES (1, 1, 'PCN', 'Penicillin', 'hives');\n"
+    "INSERT INTO PPCoreMHTable VALUES (2, 1, 'ATN', 1, 'mornings', 'Atenolol', '1988-04-12', NULL);\n"
+    "INSERT INTO PPCoreVHTable VALUES (1, 4, 'Influenza', '1995-10-20', '2005-10-20'),"
+    "(1, 5, 'Tetanus', '1999-01-02', NULL);\n";
+
+constexpr const char kAgrees[] = "The store holds every person of the source as converted.\n[OK]\n";
+
+// Every file of a folder with its bytes.
+std::vector<std::pair<std::string, std::string>> FolderBytes(const fs::path& folder) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const std::string& name : Listing(folder.string())) files.emplace_back(name, ReadText(folder / name));
+  return files;
+}
+
+// Runs SQL on the store file, as a user would with sqlite3.
+void StoreSql(const std::string& store, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
+  char* error = nullptr;
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  sqlite3_free(error);
+  sqlite3_close(db);
+}
+
+// A store just converted agrees, whatever the report says was stored
+// differently (a text cut, a contact type, a time of day), and nothing in
+// its folder changes; the persons the store lists already are compared,
+// not refused.
+TEST(RunVerify, AStoreJustConvertedAgreesAndItsFolderStaysAsItWas) {
+  struct Case {
+    const char* name;
+    std::string rows;
+    int converted;  // the conversion's status
+  } const cases[] = {
+      {"every value as it was read", Person(1, "Ann", "Lee") + Person(2, "Bob", "Ray"), 0},
+      {"texts cut, a contact type, a time of day", kVerifySource, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.rows = c.rows;
+    ConverterRun run(s);
+    ASSERT_EQ(run.Start().status, c.converted);
+    const fs::path folder = fs::path(run.StorePath()).parent_path();
+    const auto before = FolderBytes(folder);
+    const Outcome o = run.Start({"--verify"});
+    EXPECT_EQ(o.status, 0) << o.out << o.err;
+    EXPECT_NE(o.out.find(kProgress), std::string::npos) << o.out;
+    EXPECT_NE(o.out.find("Verification of the profile store " + run.StorePath() +
+                         " against the data source \"MS Access 2.0 Databases\", converted in memory; "
+                         "nothing was written.\n2 persons compared, with "),
+              std::string::npos)
+        << o.out;
+    EXPECT_EQ(o.out.substr(o.out.size() - std::strlen(kAgrees)), kAgrees) << o.out;
+    EXPECT_TRUE(FolderBytes(folder) == before) << "the folder changed";
+  }
+}
+
+// What the store holds differently is named: the person, the record kind,
+// the row, the field and both values, shown as every text of the source is.
+// A change by hand in one field, a person removed, a change of the source
+// after the conversion (a date, a row added, a row removed); a person added
+// to the store is information and no difference.
+TEST(RunVerify, EachDifferenceIsNamedWithBothValues) {
+  struct Case {
+    const char* name;
+    std::function<void(ConverterRun&)> change;
+    int status;
+    std::vector<std::string> says;  // the lines of the output, in order
+  } const cases[] = {
+      {"a comment changed by hand",
+       [](ConverterRun& run) {
+         StoreSql(run.StorePath(), "UPDATE block SET data = substr(data, 1, 76) || CAST('severe' || char(27) || "
+                                   "'[2J' AS BLOB) || zeroblob(246) || substr(data, 333) WHERE name = 'CondHist' "
+                                   "AND id = 1");
+       },
+       2,
+       {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 8 \"Asthma\", field Comment: converting "
+        "gives \"mild\", the store holds \"severe\\x1B[2J\"\n[OK]\n"}},
+      {"a name changed by hand",
+       [](ConverterRun& run) {
+         StoreSql(run.StorePath(), "UPDATE block SET data = substr(data, 1, 332) || CAST('Goat' AS BLOB) || "
+                                   "substr(data, 337) WHERE name = 'CondHist' AND id = 1");
+       },
+       2,
+       {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 7 \"Gout\", field Condition: converting "
+        "gives \"Gout\", the store holds \"Goat\"\n[OK]\n"}},
+      {"a row of the same name added to the source",
+       [](ConverterRun& run) {
+         run.Sql("INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES "
+                 "(1, 10, 'Asthma', 'mild');");
+       },
+       2, {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 10 \"Asthma\": not in the store\n[OK]\n"}},
+      {"a person removed from the store",
+       [](ConverterRun& run) {
+         QORProfile profile(run.StorePath().c_str());
+         ASSERT_EQ(profile.DeletePerson(profile.GetID("Bob", "Ray")), True);
+       },
+       2, {"1 difference:\n  person 2 Bob Ray: not in the profile store\n[OK]\n"}},
+      {"a person added to the store",
+       [](ConverterRun& run) {
+         QORProfile profile(run.StorePath().c_str());
+         QORProfPersonalInfo eve;
+         eve.SetFirstName("Eve");
+         eve.SetLastName("Moss");
+         const std::uint32_t id = profile.AddPerson(&eve);
+         ASSERT_NE(id, 0u);
+         eve.Store(id, &profile);
+       },
+       0,
+       {"For information:\n  the profile store holds Eve Moss, whom the source does not have (a person added in "
+        "Calvendra, say)\n",
+        kAgrees}},
+      {"the source changed after the conversion",
+       [](ConverterRun& run) {
+         run.Sql("UPDATE PPCoreCHTable SET PPCHStartDate = '1991-07-08' WHERE PPCHNum = 8;"
+                 "INSERT INTO PPCoreDATable VALUES (1, 2, 'ASA', 'Aspirin', NULL);"
+                 "DELETE FROM PPCoreVHTable WHERE PPVHNum = 5;"
+                 "UPDATE PPCorePITable SET PPPICity = 'York' WHERE PPNum = 1;");
+       },
+       2,
+       {"4 differences:\n"
+        "  person 1 Ann Lee, personal record, field City: converting gives \"York\", the store holds \"Leeds\"\n"
+        "  person 1 Ann Lee, conditions, row PPCHNum 8 \"Asthma\", field StartDate: converting gives 1991-07-08, "
+        "the store holds 1990-05-06\n"
+        "  person 1 Ann Lee, drug allergies, row PPDANum 2 \"Aspirin\": not in the store\n"
+        "  person 1 Ann Lee, vaccinations: the store holds \"Tetanus\" (record 2 of its 2), which converting "
+        "does not give\n[OK]\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.rows = kVerifySource;
+    ConverterRun run(s);
+    ASSERT_EQ(run.Start().status, 2);
+    c.change(run);
+    const fs::path folder = fs::path(run.StorePath()).parent_path();
+    const auto before = FolderBytes(folder);
+    const Outcome o = run.Start({"--verify"});
+    EXPECT_EQ(o.status, c.status) << o.out << o.err;
+    // A summary with differences is a warning, on standard error.
+    const std::string& summary = c.status == 0 ? o.out : o.err;
+    std::size_t at = 0;
+    for (const std::string& line : c.says) {
+      at = summary.find(line, at);
+      EXPECT_NE(at, std::string::npos) << line << "\nin\n" << o.out << o.err;
+    }
+    EXPECT_TRUE(summary.size() >= c.says.back().size() &&
+                summary.substr(summary.size() - c.says.back().size()) == c.says.back())
+        << summary;
+    EXPECT_TRUE(FolderBytes(folder) == before) << "the folder changed";
+  }
+}
+
+// A store in the write-ahead log's mode, which a reader would give a log and
+// its index beside it, is compared from a private copy: nothing is created.
+TEST(RunVerify, AStoreInTheLogsModeIsComparedAndNothingIsCreated) {
+  RunSetup s;
+  s.rows = kVerifySource;
+  ConverterRun run(s);
+  ASSERT_EQ(run.Start().status, 2);
+  StoreSql(run.StorePath(), "PRAGMA journal_mode = WAL");
+  const fs::path folder = fs::path(run.StorePath()).parent_path();
+  const auto before = FolderBytes(folder);
+  ASSERT_EQ(before.size(), 2u);  // the store and its report
+  const Outcome o = run.Start({"--verify"});
+  EXPECT_EQ(o.status, 0) << o.out << o.err;
+  EXPECT_EQ(o.out.substr(o.out.size() - std::strlen(kAgrees)), kAgrees) << o.out;
+  EXPECT_TRUE(FolderBytes(folder) == before) << "the folder changed";
+}
+
+// Where nothing can be compared, the run says why, ends with status 1 and
+// makes nothing: no store, a file that is no store, a source whose checks
+// fail; and a verification asked for with a dry run.
+TEST(RunVerify, WhatCannotBeComparedIsSaidAndEndsWithStatus1) {
+  struct Case {
+    const char* name;
+    std::string store;       // what is put in the store's place; empty: nothing
+    std::string sql;         // run on the source
+    std::vector<std::string> args;
+    const char* says;
+  } const cases[] = {
+      {"no store", "", "", {"--verify"}, "There is no profile store at {store} to verify"},
+      {"a file that is no store", "a letter\n", "", {"--verify"}, "{store}: is not a profile store"},
+      {"a missing table", "convert", "DROP TABLE PPCoreDATable;", {"--verify"}, "no such table: PPCoreDATable"},
+      {"a key twice", "convert", Person(1, "Ann", "Other"), {"--verify"}, "PPNum"},
+      {"with a dry run", "convert", "", {"--verify", "-n"}, "--verify and --dry-run cannot be given together"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunSetup s;
+    s.rows = kVerifySource;
+    ConverterRun run(s);
+    if (c.store == "convert") {
+      ASSERT_EQ(run.Start().status, 2);
+    } else if (!c.store.empty()) {
+      WriteText(run.StorePath(), c.store);
+    }
+    if (!c.sql.empty()) run.Sql(c.sql);
+    const fs::path folder = fs::path(run.StorePath()).parent_path();
+    const auto before = FolderBytes(folder);
+    const Outcome o = run.Start(c.args);
+    EXPECT_EQ(o.status, 1) << o.out << o.err;
+    EXPECT_NE((o.out + o.err).find(Replace(c.says, "{store}", run.StorePath())), std::string::npos)
+        << o.out << o.err;
+    EXPECT_TRUE(FolderBytes(folder) == before) << "the folder changed";
+    if (c.args.size() == 1) {
+      EXPECT_NE((o.out + o.err).find("Nothing was compared, and no file was written."), std::string::npos)
+          << o.out << o.err;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // A converter started with its standard streams closed.
 
 TEST(RunStreams, WithStandardOutputAndErrorClosedTheStoreGetsNoTextWrittenOverIt) {

@@ -377,6 +377,9 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     EXPECT_EQ(buttons.size(), 1);
     if (icon == nullptr || text == nullptr || buttons.size() != 1) return true;
     EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+    // The program's icon, handed down with its resources, is every window's.
+    EXPECT_FALSE(main->windowIcon().isNull());
+    EXPECT_FALSE(box->windowIcon().isNull());
     EXPECT_EQ(text->text().toStdString(), "Telvane Application Version 1");
     EXPECT_EQ(buttons[0]->text().toStdString(), "OK");
     EXPECT_TRUE(buttons[0]->isDefault());

@@ -91,7 +91,7 @@ constexpr StringResource kStrings[] = {
 };
 constexpr MenuItem kItems[] = {{"E&xit", ID_APP_EXIT, MF_STRING, nullptr, 0}};
 constexpr MenuResource kMenus[] = {{2, kItems, 1}};
-constexpr ResourceTable kTable = {kStrings, 2, kMenus, 1, nullptr, 0, nullptr, 0, nullptr};
+constexpr ResourceTable kTable = {kStrings, 2, kMenus, 1, nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
 
 class FrameworkTest : public ::testing::Test {
  protected:

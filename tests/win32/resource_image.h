@@ -56,6 +56,10 @@ struct ResourcesImage {
   std::map<unsigned, std::vector<AcceleratorImage>> accelerators;
   std::map<unsigned, DialogImage> dialogs;
   VersionImage version;
+  // Icons as the lines of their XPM text, the first the program's: from the
+  // tables only (the program file holds them as images, compared pixel by
+  // pixel with these).
+  std::vector<std::pair<unsigned, std::vector<std::string>>> icons;
 };
 
 // The two readings.

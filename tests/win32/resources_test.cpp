@@ -1,16 +1,18 @@
 // The resources compiled into the program (app/telvane.rc) are the program's
 // C++ tables (app/resources.cpp), kind by kind and item for item: ids,
 // texts, flags, styles, positions and sizes. Either may change; the other
-// must follow. The icon's pixels are the XPM's.
+// must follow. The icon's pixels are those of the XPM the tables hand to the
+// desktop presentation.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
-#include "app/icons/telvane.xpm"
 #include "tests/win32/resource_image.h"
 
 namespace telvane::test {
@@ -47,8 +49,14 @@ TEST_F(ResourcesTest, TheFileHoldsTheTablesKindByKind) {
 }
 
 // The icon resource the main window and the about box show: one 32 by 32
-// image in 16 colours whose pixels and transparency are the XPM's.
+// image in 16 colours whose pixels and transparency are those of the tables'
+// program icon (their first, the XPM app/icons/telvane.xpm).
 TEST(ProgramIconTest, IsTheXpmPixelForPixel) {
+  const ResourcesImage tables = FromTables();
+  ASSERT_FALSE(tables.icons.empty());
+  ASSERT_EQ(tables.icons[0].first, 2u);
+  const std::vector<std::string>& xpm = tables.icons[0].second;
+  ASSERT_FALSE(xpm.empty());
   HRSRC group = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(2), RT_GROUP_ICON);
   ASSERT_NE(group, nullptr);
   const BYTE* dir = static_cast<const BYTE*>(
@@ -86,16 +94,19 @@ TEST(ProgramIconTest, IsTheXpmPixelForPixel) {
 
   // The XPM: "width height colours 1", the colours, then the rows.
   int width = 0, height = 0, colours = 0;
-  ASSERT_EQ(std::sscanf(telvane_xpm[0], "%d %d %d", &width, &height, &colours), 3);
+  ASSERT_EQ(std::sscanf(xpm[0].c_str(), "%d %d %d", &width, &height, &colours), 3);
+  ASSERT_EQ(width, 32);
+  ASSERT_EQ(height, 32);
+  ASSERT_EQ(xpm.size(), static_cast<std::size_t>(1 + colours + height));
   std::map<char, long> rgb;  // -1: transparent
   for (int i = 1; i <= colours; ++i) {
-    const char* spec = std::strstr(telvane_xpm[i] + 1, "c ") + 2;
-    rgb[telvane_xpm[i][0]] = spec[0] == '#' ? std::strtol(spec + 1, nullptr, 16) : -1;
+    const char* spec = std::strstr(xpm[i].c_str() + 1, "c ") + 2;
+    rgb[xpm[i][0]] = spec[0] == '#' ? std::strtol(spec + 1, nullptr, 16) : -1;
   }
   int differing = 0;
   for (int y = 0; y < 32; ++y) {
     for (int x = 0; x < 32; ++x) {
-      const long want = rgb.at(telvane_xpm[1 + colours + y][x]);
+      const long want = rgb.at(xpm[1 + colours + y][x]);
       const bool transparent = (mask[y * 32 + x] & 0xFFFFFF) != 0;
       const long got = static_cast<long>(colour[y * 32 + x] & 0xFFFFFF);
       if (transparent != (want < 0) || (want >= 0 && got != want)) {

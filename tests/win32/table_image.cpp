@@ -1,5 +1,9 @@
 // The program's resources as its C++ tables give them.
 #include "app/resources.h"
+
+#include <cstdio>
+#include <utility>
+
 #include "tests/win32/resource_image.h"
 
 namespace telvane::test {
@@ -24,6 +28,16 @@ std::vector<MenuEntry> Entries(const MenuItem* items, std::size_t count) {
 ResourcesImage FromTables() {
   const ResourceTable& t = TelvaneResources();
   ResourcesImage image;
+  for (std::size_t i = 0; i < t.icon_count; ++i) {
+    // "width height colours characters-per-pixel", the colours, the rows.
+    std::vector<std::string> lines;
+    int width = 0, height = 0, colours = 0;
+    const char* const* xpm = t.icons[i].xpm;
+    if (xpm != nullptr && std::sscanf(xpm[0], "%d %d %d", &width, &height, &colours) == 3) {
+      for (int k = 0; k < 1 + colours + height; ++k) lines.emplace_back(xpm[k]);
+    }
+    image.icons.emplace_back(t.icons[i].id, std::move(lines));
+  }
   for (std::size_t i = 0; i < t.string_count; ++i) {
     image.strings[t.strings[i].id] = t.strings[i].text;
   }
