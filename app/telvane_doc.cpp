@@ -5,9 +5,9 @@
 
 #include "app/dialogs.h"
 
-IMPLEMENT_DYNCREATE(CTelvaneDoc, CDocument)
+IMPLEMENT_DYNCREATE(CTelvaneDoc, ConversionHost)
 
-BEGIN_MESSAGE_MAP(CTelvaneDoc, CDocument)
+BEGIN_MESSAGE_MAP(CTelvaneDoc, ConversionHost)
 END_MESSAGE_MAP()
 
 CTelvaneDoc::CTelvaneDoc()
@@ -57,12 +57,14 @@ std::unique_ptr<ProgressWindow> CTelvaneDoc::ShowProgressWindow(CWnd* parent) {
 }
 
 BOOL CTelvaneDoc::OnNewDocument() {
-  if (!CDocument::OnNewDocument()) return FALSE;
+  if (!ConversionHost::OnNewDocument()) return FALSE;
   return TRUE;
 }
 
 void CTelvaneDoc::Serialize(CArchive& ar) {
-  if (ar.IsStoring()) {
+  // The framework's documents ask the archive which way it goes; this one
+  // holds nothing to write or read either way.
+  if (ar.IsStoring()) {  // NOLINT(bugprone-branch-clone)
     // Nothing is written.
   } else {
     // Nothing is read.
@@ -70,6 +72,6 @@ void CTelvaneDoc::Serialize(CArchive& ar) {
 }
 
 #ifndef NDEBUG
-void CTelvaneDoc::AssertValid() const { CDocument::AssertValid(); }
-void CTelvaneDoc::Dump(CDumpContext& dc) const { CDocument::Dump(dc); }
+void CTelvaneDoc::AssertValid() const { ConversionHost::AssertValid(); }
+void CTelvaneDoc::Dump(CDumpContext& dc) const { ConversionHost::Dump(dc); }
 #endif

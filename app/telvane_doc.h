@@ -8,7 +8,7 @@
 #include "framework/framework.h"
 #include "source/acc_sets.h"
 
-class CTelvaneDoc : public CDocument, public ConversionHost {
+class CTelvaneDoc : public ConversionHost {
   DECLARE_DYNCREATE(CTelvaneDoc)
  public:
   CTelvaneDoc();

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "source/data_source.h"
+#include "store/container_format.h"
 #include "store/sqlite_handles.h"
 
 namespace {
@@ -135,12 +136,9 @@ int WriteFloor(const char* from, const char* to) {
   };
   if (OpenConnection(to, connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK) return fail();
   sqlite3* const db = connection.get();
-  if (sqlite3_exec(db,
-                   "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; BEGIN IMMEDIATE;"
-                   "PRAGMA application_id = 1364152912; PRAGMA user_version = 1;"
-                   "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
-                   " data BLOB NOT NULL, PRIMARY KEY (name, id));",
-                   nullptr, nullptr, nullptr) != SQLITE_OK ||
+  const std::string schema = "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; BEGIN IMMEDIATE;" +
+                             telvane::store::container::SchemaSql();
+  if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
       PrepareStatement(db, "INSERT INTO block(name, id, data) VALUES (?1, ?2, ?3)", statement) !=
           SQLITE_OK) {
     return fail();

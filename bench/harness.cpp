@@ -258,7 +258,7 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
     fs::remove(store);
     std::vector<std::string> argv = program;
     if (dryRun) argv.push_back("--dry-run");
-    const ProcessResult r = Run(argv, e, dir / "run.out", dir / "run.err");
+    ProcessResult r = Run(argv, e, dir / "run.out", dir / "run.err");
     // 2: converted, but the report lists something stored differently or
     // left out (persons beyond the directory's 24, as a source of more
     // persons must give; texts cut to their fields).

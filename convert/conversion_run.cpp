@@ -5,18 +5,16 @@
 #include <chrono>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
 #include <optional>
-#include <random>
 #include <set>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "convert/data_source_advice.h"
+#include "convert/private_copy.h"
 #include "convert/verify.h"
 #include "platform/ansi_text.h"
 #include "db/connect_string.h"
@@ -463,101 +461,6 @@ std::string PlaceProblem(const std::string& storePath, const std::string& report
   return {};
 }
 
-// For a dry run: a store that even a reading would change (one in the
-// log's mode, whose reader makes the log and its index beside it, or one
-// with a journal or log beside it that a reader would play back or fold in)
-// is copied, with those files, into a private folder of its own in the
-// system's folder for temporary files, and read there; the copy is removed
-// when the run ends. The copy is taken under the store's lock, so that no
-// converter writes it meanwhile. Any other store is read where it is.
-class PrivateCopy {
- public:
-  // `store` empty: nothing to copy. `failure` says why a copy was needed
-  // and could not be made.
-  PrivateCopy(const std::string& store, std::string& failure) {
-    namespace fs = std::filesystem;
-    if (store.empty() || !Needed(store)) return;
-    using telvane::platform::FileHandle;
-    telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
-    FileHandle held = telvane::platform::kNoFile;
-    if (const auto error = files.Open(store, telvane::platform::OpenMode::kRead, held)) {
-      failure = store + ": cannot be read: " + error.text;
-      return;
-    }
-    if (const auto error = files.Lock(held)) {
-      files.Close(held);
-      failure = store + (error.fault == telvane::platform::FileFault::kInUse
-                             ? ": in use: another profile store has it open; end that program first"
-                             : ": cannot be locked: " + error.text);
-      return;
-    }
-    std::error_code ec;
-    const fs::path base = fs::temp_directory_path(ec);
-    for (int attempt = 0; attempt < 100 && folder_.empty() && !ec; ++attempt) {
-      const fs::path candidate = base / ("telvane-look-" + std::to_string(std::random_device{}()));
-      if (fs::create_directory(candidate, ec)) folder_ = Utf8(candidate);
-      if (ec == std::errc::file_exists) ec.clear();
-    }
-    if (!folder_.empty()) {
-      fs::permissions(Native(folder_), fs::perms::owner_all, ec);
-      const std::string name(telvane::platform::LastPathName(store));
-      path_ = Utf8(Native(folder_) / Native(name));
-      for (const char* suffix : {"", "-journal", "-wal"}) {
-        if (ec || !fs::exists(Native(store + suffix))) continue;
-        fs::copy_file(Native(store + suffix), Native(path_ + suffix), ec);
-        if (!ec) fs::permissions(Native(path_ + suffix), fs::perms::owner_read | fs::perms::owner_write, ec);
-      }
-    }
-    files.Close(held);
-    if (folder_.empty() || ec) {
-      failure = store + ": a dry run reads this store from a copy (reading it where it is would change "
-                "the files beside it), and the copy could not be made in " + Utf8(base) + " (" +
-                ec.message() + "); make room there, or convert without a dry run";
-      return;
-    }
-    store_ = store;
-  }
-  ~PrivateCopy() {
-    std::error_code ec;
-    if (!folder_.empty()) std::filesystem::remove_all(Native(folder_), ec);
-  }
-  PrivateCopy(const PrivateCopy&) = delete;
-  PrivateCopy& operator=(const PrivateCopy&) = delete;
-
-  bool Made() const { return !store_.empty(); }
-  const std::string& Path() const { return path_; }
-  // A text about the copy, naming the store instead.
-  std::string Shown(std::string text) const {
-    if (!Made()) return text;
-    for (std::size_t at = text.find(path_); at != std::string::npos; at = text.find(path_, at + store_.size())) {
-      text.replace(at, path_.size(), store_);
-    }
-    return text;
-  }
-
- private:
-  // The program's paths are UTF-8, whatever the system's own code page.
-  static std::filesystem::path Native(const std::string& utf8) {
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-  }
-  static std::string Utf8(const std::filesystem::path& path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-  }
-  static bool Needed(const std::string& store) {
-    telvane::platform::FileSystem& files = telvane::platform::DefaultFileSystem();
-    telvane::platform::PathFacts facts;
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-      if (!files.Examine(store + suffix, false, facts)) return true;
-    }
-    std::ifstream in(Native(store), std::ios::binary);
-    char header[20] = {};
-    return in.read(header, sizeof header) && header[18] == 2 && header[19] == 2;
-  }
-
-  std::string store_, folder_, path_;
-};
-
 // Said of every verification that ends without comparing, where a
 // conversion says the store was left as it was.
 constexpr const char kNothingCompared[] = "Nothing was compared, and no file was written.";
@@ -734,11 +637,7 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
         std::int16_t nStrCount = 0;
         steps_.UpdatePersonInfo(&memory, &id);
         if (memory.GetStatus().Failed() || id == 0) return AsVerification(Failed(StoreFailureText(memory, false), true));
-        steps_.UpdatePhone(&memory, nPerson, id);
-        steps_.UpdateCondition(&memory, nPerson, id, &nStrCount);
-        steps_.UpdateDrugAllergy(&memory, nPerson, id, &nStrCount);
-        steps_.UpdateMedicalHist(&memory, nPerson, id, &nStrCount);
-        steps_.UpdateVaccinations(&memory, nPerson, id);
+        steps_.UpdateLists(&memory, nPerson, id, &nStrCount);
         if (memory.GetStatus().Failed()) return AsVerification(Failed(StoreFailureText(memory, false), true));
         PersonRecords read = ReadPersonRecords(memory, id);
         read.rows = std::move(converted.rows);
@@ -895,14 +794,8 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report, c
 }
 
 RunOutcome ConversionRun::Convert(const std::string& storePath) {
-  using telvane::platform::TakeInterrupt;
-  const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
-  const std::string reportPath = TPath(storePath.c_str()).GetDirectory() +
-                                 telvane::platform::PreferredSeparator() + kReportName;
-  if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
-  if (std::string problem = PlaceProblem(shownPath, reportPath); !problem.empty()) {
-    return Failed(std::move(problem), false);
-  }
+  const Places places(storePath);
+  if (std::optional<RunOutcome> failed = CheckPlaces(places)) return std::move(*failed);
 
   // However the run ends, the source is let go at its end (the recordsets
   // are closed by then).
@@ -922,26 +815,57 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
 
   // Everything the conversion will read is checked before the store is
   // opened: a problem found then has changed nothing.
-  if (std::optional<RunOutcome> failed = CheckSource(report, shownPath)) return std::move(*failed);
+  if (std::optional<RunOutcome> failed = CheckSource(report, places.shown)) return std::move(*failed);
 
   // Every change is held until the commit at the end; leaving without it
   // leaves the file as it was (or makes none).
   // A dry run only looks at an existing store (and makes no new one: a held
   // store creates its file only when committed).
-  const bool lookOnly = options_.dryRun && Exists(shownPath);
+  const bool lookOnly = options_.dryRun && Exists(places.shown);
   // A dry run reads a store that reading would change from a private copy.
   std::string copyFailure;
-  PrivateCopy copy(lookOnly ? shownPath : std::string(), copyFailure);
+  PrivateCopy copy(lookOnly ? places.shown : std::string(), copyFailure);
   if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kStoreUnchanged, true);
   QORProfile Profile(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, lookOnly);
   if (Profile.GetStatus().Failed()) {
-    return Failed(copy.Shown(StoreFailureText(Profile, true, shownPath)), true);
+    return Failed(copy.Shown(StoreFailureText(Profile, true, places.shown)), true);
   }
-  const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);
 
-  long persons = 0;
-  long listed = 0;
-  std::int16_t nStrCount = 0;
+  Converted converted;
+  if (std::optional<RunOutcome> failed = ConvertPersons(Profile, report, places.shown, converted)) {
+    return std::move(*failed);
+  }
+  return Finish(Profile, report, places, converted);
+}
+
+ConversionRun::Places::Places(const std::string& storePath)
+    : store(storePath),
+      shown(TPath(storePath.c_str()).GetFullPath()),
+      report(TPath(storePath.c_str()).GetDirectory() + telvane::platform::PreferredSeparator() + kReportName) {}
+
+// The first look at the store's place and the report's, before the source
+// is read.
+std::optional<RunOutcome> ConversionRun::CheckPlaces(const Places& places) {
+  if (const int signal = telvane::platform::TakeInterrupt()) {
+    return Failed(InterruptedText(signal, places.shown), false);
+  }
+  if (std::string problem = PlaceProblem(places.shown, places.report); !problem.empty()) {
+    return Failed(std::move(problem), false);
+  }
+  return std::nullopt;
+}
+
+// Every person of the source in key order into `Profile`: a person the
+// store lists already is left out, one the directory has no room for is
+// named, every other one goes through the per-table conversions. The failed
+// run's outcome, or nothing when every person was read.
+std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile, ConversionReport& report,
+                                                        const std::string& shownPath, Converted& converted) {
+  using telvane::platform::TakeInterrupt;
+  const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);
+  long& persons = converted.persons;
+  long& listed = converted.listed;
+  std::int16_t& nStrCount = converted.nStrCount;
   // The person being converted, while inPerson (a plain number: GCC takes an
   // optional's value for unset where a catch block reads it).
   bool inPerson = false;
@@ -980,11 +904,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
         }
       }
       if (id != 0) {
-        steps_.UpdatePhone(&Profile, nPerson, id);
-        steps_.UpdateCondition(&Profile, nPerson, id, &nStrCount);
-        steps_.UpdateDrugAllergy(&Profile, nPerson, id, &nStrCount);
-        steps_.UpdateMedicalHist(&Profile, nPerson, id, &nStrCount);
-        steps_.UpdateVaccinations(&Profile, nPerson, id);
+        steps_.UpdateLists(&Profile, nPerson, id, &nStrCount);
         if (Profile.GetStatus().Failed()) return Failed(StoreFailureText(Profile, false), true);
         // A full list is in the report with its counts.
         Profile.ClearListFull();
@@ -1020,6 +940,17 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   if (persons > 0 && listed == persons) {
     return Failed(ConvertedAlreadyText(shownPath, report), false);
   }
+  return std::nullopt;
+}
+
+// The end of a run that read every person: a dry run's outcome, or the
+// report put in place and the store's one write.
+RunOutcome ConversionRun::Finish(QORProfile& Profile, const ConversionReport& report, const Places& places,
+                                 const Converted& converted) {
+  using telvane::platform::TakeInterrupt;
+  const std::string& shownPath = places.shown;
+  const std::string& reportPath = places.report;
+  const std::int16_t nStrCount = converted.nStrCount;
   if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
 
   if (options_.dryRun) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "convert/report.h"
 #include "source/acc_sets.h"
@@ -54,6 +55,15 @@ class PersonSteps {
   virtual void UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
                                  std::int16_t* nStrCount) = 0;
   virtual void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) = 0;
+  // The five child tables of the person, in the run's order: contacts,
+  // conditions, drug allergies, medications, vaccinations.
+  void UpdateLists(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id, std::int16_t* nStrCount) {
+    UpdatePhone(Profile, nPerson, id);
+    UpdateCondition(Profile, nPerson, id, nStrCount);
+    UpdateDrugAllergy(Profile, nPerson, id, nStrCount);
+    UpdateMedicalHist(Profile, nPerson, id, nStrCount);
+    UpdateVaccinations(Profile, nPerson, id);
+  }
 
  protected:
   ConversionReport* m_pReport = nullptr;
@@ -123,16 +133,36 @@ class ConversionRun {
  public:
   ConversionRun(const SourceSets& sets, PersonSteps& steps, RunPresenter& presenter,
                 RunOptions options = {})
-      : sets_(sets), steps_(steps), presenter_(presenter), options_(options) {}
+      : sets_(sets), steps_(steps), presenter_(presenter), options_(std::move(options)) {}
 
   RunOutcome Run();
 
  private:
+  // Where the run writes: the store as the settings name it and as it is
+  // shown, and the report beside it.
+  struct Places {
+    explicit Places(const std::string& storePath);
+    std::string store, shown, report;
+  };
+  // What the persons' conversion counted.
+  struct Converted {
+    long persons = 0;  // read from the source
+    long listed = 0;   // of those, listed in the store already
+    std::int16_t nStrCount = 0;  // comments longer than the new edition shows
+  };
+
   // The settings, then Convert.
   RunOutcome Prepare();
+  // The run's steps: find and check (CheckPlaces, CheckSource), open the
+  // store, convert the persons (ConvertPersons), finish (Finish).
   RunOutcome Convert(const std::string& storePath);
+  std::optional<RunOutcome> CheckPlaces(const Places& places);
   RunOutcome Verify(const std::string& storePath);
   std::optional<RunOutcome> CheckSource(ConversionReport& report, const std::string& shownPath);
+  std::optional<RunOutcome> ConvertPersons(QORProfile& Profile, ConversionReport& report,
+                                           const std::string& shownPath, Converted& converted);
+  RunOutcome Finish(QORProfile& Profile, const ConversionReport& report, const Places& places,
+                    const Converted& converted);
 
   SourceSets sets_;
   PersonSteps& steps_;

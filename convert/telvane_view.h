@@ -1,13 +1,14 @@
 // CTelvaneView: the only view of the only document. Its first update is the
-// whole conversion run: it finds the profile store, walks the persons of the
-// source in ascending key order, hands each to the six per-table conversions,
-// reports what it could not convert, and makes the program end.
+// whole conversion run (ConversionRun, with the per-table conversions of
+// TableConversions over the document's recordsets); the view shows what the
+// run shows and makes the program end.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 
 #include "convert/conversion_run.h"
+#include "convert/table_conversions.h"
 #include "framework/framework.h"
 #include "source/acc_sets.h"
 
@@ -20,11 +21,11 @@ class ProgressWindow {
   virtual ~ProgressWindow() = default;
 };
 
-// What the view needs of its document, which the application shell
+// The document of a conversion view, which the application shell
 // provides: the six source recordsets and the progress window.
-class ConversionHost {
+class ConversionHost : public CDocument {
+  DECLARE_DYNAMIC(ConversionHost)
  public:
-  virtual ~ConversionHost() = default;
   virtual telvane::convert::SourceSets GetSourceSets() = 0;
   // Shows the progress window over `parent`; null when it could not be made.
   virtual std::unique_ptr<ProgressWindow> ShowProgressWindow(CWnd* parent) = 0;
@@ -38,7 +39,7 @@ class RunOptionsSource {
   virtual telvane::convert::RunOptions GetRunOptions() const = 0;
 };
 
-class CTelvaneView : public CScrollView, public telvane::convert::PersonSteps {
+class CTelvaneView : public CScrollView {
   DECLARE_DYNCREATE(CTelvaneView)
  public:
   CTelvaneView();
@@ -57,16 +58,17 @@ class CTelvaneView : public CScrollView, public telvane::convert::PersonSteps {
   void Dump(CDumpContext& dc) const override;
 #endif
 
-  // The per-table conversions (see PersonSteps).
-  void UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id) override;
-  void UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) override;
-  void UpdateCondition(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
-                       std::int16_t* nStrCount) override;
-  void UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
-                         std::int16_t* nStrCount) override;
-  void UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
-                         std::int16_t* nStrCount) override;
-  void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) override;
+  // The per-table conversions of the run in progress (TableConversions);
+  // nothing outside a run.
+  virtual void UpdatePersonInfo(QORProfile* Profile, std::uint32_t* id);
+  virtual void UpdatePhone(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id);
+  virtual void UpdateCondition(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                               std::int16_t* nStrCount);
+  virtual void UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                                 std::int16_t* nStrCount);
+  virtual void UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                                 std::int16_t* nStrCount);
+  virtual void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id);
 
   // Non-owning; set at the start of the run.
   CAccPISet* m_pPISet = nullptr;
@@ -77,9 +79,11 @@ class CTelvaneView : public CScrollView, public telvane::convert::PersonSteps {
   CAccVHSet* m_pVHSet = nullptr;
 
  protected:
-  // Opens `set` sorted by "PPNum" with the filter "PPNum = <nPerson>";
-  // raises RunStopped when the open reported failure.
-  void OpenForPerson(CRecordset* set, std::int16_t nPerson);
+  // The document as a conversion's; null for any other document.
+  ConversionHost* Host() const;
+
+  // The conversions of the run in progress; null outside a run.
+  telvane::convert::TableConversions* m_pConversions = nullptr;
 
   DECLARE_MESSAGE_MAP()
 };

@@ -8,6 +8,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_separators.h"
+#include "store/container_format.h"
 #include "store/sqlite_handles.h"
 
 namespace telvane::fuzz {
@@ -129,11 +130,9 @@ bool WriteStoreFile(const std::string& path, const StoreInput& input, std::strin
     return false;
   }
   // The file is thrown away after one input: no journal and no syncs.
-  if (!db.Exec("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;"
-               "PRAGMA application_id = 1364152912; PRAGMA user_version = 1;"
-               "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
-               " data BLOB NOT NULL, PRIMARY KEY (name, id));",
-               why)) {
+  const std::string schema =
+      "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF; BEGIN;" + store::container::SchemaSql();
+  if (!db.Exec(schema.c_str(), why)) {
     return false;
   }
   Statement put(db.get(), "INSERT OR REPLACE INTO block(name, id, data) VALUES (?1, ?2, ?3)");

@@ -6,7 +6,7 @@
 //
 // The store makes no system call of its own: its block file uses a
 // FileSystem for every file operation, and SQLite's own file calls go through
-// a layer of the store (store/database_files.h) that asks the same FileSystem
+// a layer of the store (store/file_system_vfs.h) that asks the same FileSystem
 // before each call that opens, reads, changes or syncs a file. The default,
 // DefaultFileSystem(), is the system's (platform/posix/posix_file_system.cpp); a
 // test may put another in its place for a while (UseFileSystem).
@@ -188,6 +188,27 @@ class FileSystem {
     (void)folder;
     (void)from;
     (void)to;
+    return ErrorOf(FileFault::kNotSupported);
+  }
+
+  // ---- folders of the program's own (a dry run's copy of a store)
+  // The system's folder for temporary files, without a closing separator:
+  // on POSIX the first of TMPDIR, TMP, TEMP and TEMPDIR that is set, else
+  // /tmp; on Windows the user's. kNotSupported where there is none.
+  virtual FileError TemporaryFolder(std::string& path) {
+    path.clear();
+    return ErrorOf(FileFault::kNotSupported);
+  }
+  // A new folder at `path` that only its owner may enter (on Windows it
+  // takes the access rights its parent hands on); kExists when something
+  // is there already.
+  virtual FileError MakePrivateFolder(const std::string& path) {
+    (void)path;
+    return ErrorOf(FileFault::kNotSupported);
+  }
+  // Removes the folder at `path`, which must be empty.
+  virtual FileError RemoveFolder(const std::string& path) {
+    (void)path;
     return ErrorOf(FileFault::kNotSupported);
   }
 

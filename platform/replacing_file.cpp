@@ -164,7 +164,7 @@ FileError ReplacingFile::Keep() {
   if (!committed_) return {};
   committed_ = false;
   written_ = false;
-  const FileError error = earlier_.empty() ? FileError{} : files_.RemoveIn(folder_, earlier_);
+  FileError error = earlier_.empty() ? FileError{} : files_.RemoveIn(folder_, earlier_);
   if (!error) earlier_.clear();
   files_.SyncFolder(folder_);
   return error;

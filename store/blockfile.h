@@ -1,64 +1,14 @@
 // The block-file and memory-block library beneath the profile store.
-//
-// TMemBlock is a growable block of bytes. TResourceFile is a file of named
-// blocks, each addressed by a name (up to 8 characters) and an unsigned
-// 32-bit identifier. TPath and TDisk describe where the file lives.
-//
-// The file is an SQLite 3 database that other tools read, so its form is fixed:
-//   PRAGMA application_id = 0x514F5250, PRAGMA user_version = 1,
-//   CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,
-//                      data BLOB NOT NULL, PRIMARY KEY (name, id));
-// An empty block is a zero-length blob. The container is the only layer that
-// does I/O for the store, and does it all through a file system
-// (platform/file_system.h), SQLite's file calls included. It writes in one
-// of two ways:
-//   - Per call (the default): every write is committed when the call returns
-//     and survives a crash of the program; while the file is open, writes go
-//     through SQLite's write-ahead log beside it, which closing folds back
-//     into the file and syncs to the disk.
-//   - Held (kHoldChanges): writes and removals are kept in memory, where the
-//     container's own reads see them over the file's blocks, and nothing
-//     reaches the disk (a missing file is not created) until COMMIT writes
-//     them all at once: an existing file in place, in one transaction through
-//     SQLite's rollback journal at full sync; a new file built complete in
-//     memory, written to a file without a name in the same folder and linked
-//     under its name only when synced, never over a file that appeared
-//     meanwhile. A kill or failure at any point leaves the file as it was or
-//     with every change. A container destroyed without COMMIT leaves the file
-//     byte for byte as it was and nothing beside it.
-// An exclusive container locks the file (an advisory flock) for its whole
-// life; while the file does not exist, it locks the file's folder instead.
-//
-// The file defends itself against what may lie at its path or beside it:
-//   - Only a file whose schema is exactly the one above is opened: the table
-//     as declared, its primary-key index, at most the tables SQLite makes for
-//     itself (sqlite_stat1 to 4, sqlite_sequence). A trigger, view, other
-//     table, index or column makes it another program's file, refused (and
-//     checked again under the write lock before a held commit) and left byte
-//     for byte as it was. Its header is judged from the raw bytes before
-//     SQLite opens it, so that SQLite never plays back another program's
-//     journal or log into it.
-//   - Every connection runs with SQLite's defences for files from elsewhere:
-//     defensive mode, an untrusted schema, no triggers or views, no
-//     extensions or attached files, no value longer than kLargestBlock,
-//     cells checked as pages are read, no memory mapping.
-//   - The journal, write-ahead log and log index beside the file are used
-//     only as regular files of this user with one name: a symbolic link, a
-//     hard link, a pipe, a folder or another user's file there is refused,
-//     naming it, before SQLite opens the file and before a held commit, and
-//     nothing is written through it.
-//   - No file of the store is ever descriptor 0, 1 or 2, so that a program
-//     started with its standard streams closed never writes its own output
-//     into the store.
-//   - A new file is created 0600, owner only, whatever the umask; SQLite
-//     gives the files beside it the store's mode, so those of a new store are
-//     0600 as well. An existing file keeps its mode, and its journal and log
-//     take that mode too: they hold the same data, and every program that
-//     may use the file must be able to play its journal back.
-// A failure says in its own words what stopped it: a file that is not a
-// profile store, a side file that cannot be used, the store in use, no room
-// on the disk (with about how much is needed and free), a write the file or
-// the system refuses (read-only, the file-size limit), a rule in the file.
+// TMemBlock is a growable block of bytes; TResourceFile a file of named
+// blocks, each addressed by a name (up to 8 characters) and an unsigned 32-bit
+// identifier, that reads back byte for byte what was stored, empty blocks
+// included; TPath and TDisk describe where the file lives. The file is an
+// SQLite database of a fixed form (store/container_format.h). Every call
+// reports through its TBoolean result and the container's status, which
+// keeps the first failure with a text that names the file, the cause and
+// what to do; nothing throws. How the file is written and defended is told
+// beside the code that does it (store/sqlite_file.cpp, store/commit.cpp,
+// store/defences.cpp).
 #pragma once
 
 #include <cstdint>
@@ -147,6 +97,36 @@ enum TResourceStatus : int {
   rs_failed = 3,     // a read or write on the open file failed
 };
 
+// The status of a container and of each step inside it: rs_ok until a
+// failure, then the first failure with its text, which later ones do not
+// replace. The text is the subject (the file's path), ": " and what is wrong.
+class TResourceState {
+ public:
+  explicit TResourceState(std::string subject = {}) : subject_(std::move(subject)) {}
+
+  // Keeps the failure when it is the first; always False, for `return Fail(...)`.
+  TBoolean Fail(TResourceStatus status, const std::string& what) {
+    if (status_ == rs_ok) {
+      status_ = status;
+      what_ = what;
+      text_ = subject_ + ": " + what;
+    }
+    return False;
+  }
+  bool Failed() const { return status_ != rs_ok; }
+  TResourceStatus GetStatus() const { return status_; }
+  // Empty while rs_ok; otherwise the subject and what is wrong.
+  const std::string& GetText() const { return text_; }
+  // What is wrong, without the subject.
+  const std::string& GetWhat() const { return what_; }
+
+ private:
+  std::string subject_;
+  TResourceStatus status_ = rs_ok;
+  std::string what_;
+  std::string text_;
+};
+
 // One stored block as listed by ENUMRESOURCEBLOCKS.
 struct TResourceBlockInfo {
   std::string name;
@@ -171,15 +151,10 @@ class TResourceFile : public TVrdLibClass {
   static constexpr std::uint32_t kExclusive = 0x2;
   // Hold: every block write and removal is kept in memory, where this
   // container's reads see it, and reaches the file only at COMMIT, all at
-  // once. Until then the file stays byte for byte as it was, and a missing
-  // file is not created; a container destroyed without COMMIT leaves the
-  // file as it was and nothing beside it. With kExclusive the lock is held
-  // from the constructor on, also while the file does not exist yet. After a
-  // COMMIT further changes are held again, for the next COMMIT. An existing
-  // file is opened as it is: one an older program left in write-ahead-log
-  // mode is read through the log beside it, which stays as it was until
-  // COMMIT folds it into the file and returns the file to the rollback
-  // journal.
+  // once. Until then the file (and whatever lies beside it) stays byte for
+  // byte as it was, and a missing file is not created; so it stays when the
+  // container is destroyed without COMMIT. With kExclusive the lock is held
+  // from the constructor on. After a COMMIT changes are held again.
   static constexpr std::uint32_t kHoldChanges = 0x4;
   // In memory: no file at all. The container starts empty, holds every
   // change as kHoldChanges does, never looks at or touches a file (the
@@ -195,8 +170,9 @@ class TResourceFile : public TVrdLibClass {
   // `path` is used. `path` and `disk` may be destroyed when the constructor
   // returns. `text` is unused. Every file operation of the container, and
   // SQLite's on its files, goes through the default file system at the time
-  // of construction (platform/file_system.h: UseFileSystem puts a test's in
-  // its place), which must outlive the container.
+  // of construction (platform/file_system.h), which must outlive the
+  // container. Without kHoldChanges every write is committed and durable
+  // against a crash of the program when its call returns.
   TResourceFile(const char* fileName, TPath* path, TDisk* disk, TFileOpen mode,
                 std::uint32_t flags, const char* text);
   ~TResourceFile() override;
@@ -240,18 +216,23 @@ class TResourceFile : public TVrdLibClass {
   bool FileExisted() const { return existed_; }
 
   TBoolean IsOpen() const;
-  TResourceStatus GetStatus() const { return status_; }
+  // A container that is not rs_ok stays so. After a failed read or write it
+  // changes nothing more in the file, so that the file holds exactly the
+  // calls that completed before the failure (a directory written later must
+  // not list what a failed write left out); it still reads.
+  TResourceStatus GetStatus() const { return state_.GetStatus(); }
   // Empty while rs_ok; otherwise the path and what is wrong.
-  const std::string& GetStatusText() const { return statusText_; }
+  const std::string& GetStatusText() const { return state_.GetText(); }
   const std::string& GetPath() const { return path_; }
 
  private:
-  class Database;
+  // The file as SQLite has it open, with its handle and lock (sqlite_file.h).
+  class SqliteFile;
   // The held changes by name and identifier: the bytes to store, or nullopt
   // for a removal. Ordered as ENUMRESOURCEBLOCKS lists blocks.
   using Held = std::map<std::pair<std::string, std::uint32_t>, std::optional<std::vector<std::uint8_t>>>;
 
-  void Fail(TResourceStatus status, const std::string& what);
+  TBoolean Fail(TResourceStatus status, const std::string& what) { return state_.Fail(status, what); }
   TBoolean Write(const TMemBlock& block, const char* name, std::uint32_t id, TMemBlock* taken = nullptr);
   // The held change of a block; null when none is held.
   const std::optional<std::vector<std::uint8_t>>* FindHeld(const char* name, std::uint32_t id) const;
@@ -261,7 +242,6 @@ class TResourceFile : public TVrdLibClass {
   bool existed_ = false;
   bool hold_ = false;
   Held held_;
-  TResourceStatus status_ = rs_ok;
-  std::string statusText_;
-  std::unique_ptr<Database> db_;
+  TResourceState state_{path_};
+  std::unique_ptr<SqliteFile> db_;
 };

@@ -99,7 +99,7 @@ void SetShortComment(char* outComment, const char* inComment) {
     std::memcpy(outComment, inComment, length);
   } else {
     std::memcpy(outComment, inComment, 252);
-    std::memcpy(outComment + 252, "...", 3);
+    std::memcpy(outComment + 252, "...", 4);  // and the NUL that ends the field
   }
 }
 

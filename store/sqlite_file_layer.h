@@ -2,7 +2,7 @@
 // SQLite gives each open file holds the layer's own record first (its first
 // member the sqlite3_file SQLite sees) and the file of the layer beneath
 // after it, and every method the layer leaves as it is hands the call on to
-// that file. The store's file layer (database_files.h) and qordump's
+// that file. The store's file layer (file_system_vfs.h) and qordump's
 // read-only one (tools/store_reader.cpp) are made of it.
 #pragma once
 

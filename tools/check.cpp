@@ -176,15 +176,12 @@ std::size_t FindProblems(BlockSource& source, const std::function<void(const std
 int CheckStore(const std::string& path, std::ostream& out, std::ostream& err) {
   StoreReader reader;
   std::string why;
-  switch (reader.Open(path, why)) {
-    case LoadResult::kUnreadable:
-      err << "qordump: " << why << "\n";
-      return kUnreadable;
-    case LoadResult::kNotAStore:
-      out << "not a store file: " << why << "\n";
-      return kProblems;
-    case LoadResult::kLoaded:
-      break;
+  if (const Status opened = reader.Open(path, why); opened == kProblems) {
+    out << "not a store file: " << why << "\n";
+    return kProblems;
+  } else if (opened != kOk) {
+    err << "qordump: " << why << "\n";
+    return kUnreadable;
   }
   try {
     const std::size_t problems =

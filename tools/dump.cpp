@@ -496,10 +496,9 @@ int WithReader(const std::string& path, std::ostream& err,
                const std::function<int(BlockSource&)>& mode) {
   StoreReader reader;
   std::string why;
-  switch (reader.Open(path, why)) {
-    case LoadResult::kLoaded: break;
-    case LoadResult::kNotAStore: err << "qordump: not a store file: " << why << "\n"; return kUnreadable;
-    case LoadResult::kUnreadable: err << "qordump: " << why << "\n"; return kUnreadable;
+  if (const Status opened = reader.Open(path, why); opened != kOk) {
+    err << "qordump: " << (opened == kProblems ? "not a store file: " : "") << why << "\n";
+    return kUnreadable;
   }
   try {
     return mode(reader);

@@ -16,7 +16,9 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_separators.h"
-#include "store/database_files.h"
+#include "store/container_format.h"
+#include "store/file_system_vfs.h"
+#include "store/owned_file.h"
 #include "store/sqlite_file_layer.h"
 
 #include "tools/kinds.h"
@@ -24,11 +26,8 @@
 namespace telvane::qordump {
 namespace {
 
-constexpr std::int64_t kApplicationId = 0x514F5250;  // "QORP"
-constexpr std::int64_t kUserVersion = 1;
 // How long a read waits for a writer in another program to end its write.
 constexpr int kBusyTimeoutMs = 2000;
-constexpr const char* kMoveAside = "; move it away and run again to start a new one";
 // What the two writing programs do with what a cut-short write left.
 constexpr const char* kOpenOnce =
     "open the file once with the converter or Calvendra, which finish or undo that write, and keep ";
@@ -149,17 +148,12 @@ bool Exists(const std::string& path) {
   return !platform::DefaultFileSystem().Examine(path, false, facts);
 }
 
-std::int32_t BigEndian32(const unsigned char* p) {
-  return static_cast<std::int32_t>(std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-                                   std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]});
-}
-
 // Reads the file's header through the file layer (whose closing keeps the
 // locks of any other connection of this process on the file) and says
 // whether it is that of a store. SQLite does not open another program's file.
 // `logMode`: whether the header says the file is in the log's mode (its read
 // and write versions 2).
-LoadResult CheckHeader(const std::string& path, std::string& why, bool& logMode) {
+Status CheckHeader(const std::string& path, std::string& why, bool& logMode) {
   logMode = false;
   sqlite3_vfs* vfs = GuardVfs();
   std::unique_ptr<std::max_align_t[]> memory(
@@ -177,33 +171,25 @@ LoadResult CheckHeader(const std::string& path, std::string& why, bool& logMode)
   if (vfs->xOpen(vfs, name.data(), file, flags, &flags) != SQLITE_OK) {
     if (file->pMethods != nullptr) file->pMethods->xClose(file);
     why = path + ": cannot be read: " + std::strerror(errno ? errno : EIO);
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
-  unsigned char header[100] = {};
+  unsigned char header[store::container::kHeaderSize] = {};
   sqlite3_int64 size = 0;
   const int sized = file->pMethods->xFileSize(file, &size);
   const int read = file->pMethods->xRead(file, header, sizeof header, 0);
   file->pMethods->xClose(file);
   if (sized != SQLITE_OK || (read != SQLITE_OK && read != SQLITE_IOERR_SHORT_READ)) {
     why = path + ": cannot be read: a read failed";
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
-  char hex[16];
-  if (size == 0) {
-    why = path + ": is empty, not a profile store";
-  } else if (read != SQLITE_OK || std::memcmp(header, "SQLite format 3", 16) != 0) {
-    why = path + ": is not a profile store (file is not a database)" + kMoveAside;
-  } else if (BigEndian32(header + 68) != kApplicationId) {
-    std::snprintf(hex, sizeof hex, "%08X", static_cast<unsigned>(BigEndian32(header + 68)));
-    why = path + ": is not a profile store (application_id 0x" + hex + ")" + kMoveAside;
-  } else if (BigEndian32(header + 60) != kUserVersion) {
-    why = path + ": is a profile store of an unknown version (user_version " +
-          std::to_string(BigEndian32(header + 60)) + "); use the edition that made it";
-  } else {
-    logMode = header[18] == 2 && header[19] == 2;
-    return LoadResult::kLoaded;
+  const std::string problem =
+      size == 0 ? store::container::kEmpty : store::container::HeaderProblem(header, read == SQLITE_OK);
+  if (!problem.empty()) {
+    why = path + ": " + problem;
+    return kProblems;
   }
-  return LoadResult::kNotAStore;
+  logMode = header[18] == 2 && header[19] == 2;
+  return kOk;
 }
 
 // The file as an SQLite URI, percent-encoded: "file:///folder/name" (on
@@ -236,39 +222,6 @@ std::string Uri(const std::string& path, bool immutable) {
   return uri + (immutable ? "?mode=ro&immutable=1" : "?mode=ro&readonly_shm=1");
 }
 
-// What the file's schema holds beyond the store's own table "block", its
-// key's index and the tables SQLite keeps for itself; "" when nothing.
-std::string ForeignSchema(sqlite3* db) {
-  std::string foreign;
-  store::SqliteStatement statement;
-  if (store::PrepareStatement(db,
-                         "SELECT type, name, tbl_name FROM sqlite_schema WHERE NOT ("
-                         " (type = 'table' AND name = 'block') OR"
-                         " (type = 'index' AND name = 'sqlite_autoindex_block_1') OR"
-                         " (type = 'table' AND name IN ('sqlite_stat1', 'sqlite_stat2', 'sqlite_stat3',"
-                         "  'sqlite_stat4', 'sqlite_sequence'))) ORDER BY rowid LIMIT 1",
-                         statement) != SQLITE_OK) {
-    return "a schema that cannot be read";
-  }
-  sqlite3_stmt* raw = statement.get();
-  if (sqlite3_step(raw) == SQLITE_ROW) {
-    auto text = [&](int column) {
-      const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(raw, column));
-      return std::string(value != nullptr ? value : "");
-    };
-    foreign = "a " + text(0) + " \"" + text(1) + "\"";
-    if (text(0) != "table" && text(0) != "view") foreign += " on \"" + text(2) + "\"";
-    return foreign;
-  }
-  store::SqliteStatement columns;
-  if (store::PrepareStatement(db, "SELECT count(*) FROM pragma_table_info('block')", columns) == SQLITE_OK) {
-    if (sqlite3_step(columns.get()) == SQLITE_ROW && sqlite3_column_int(columns.get(), 0) != 3) {
-      return "a table \"block\" with other columns than the store's";
-    }
-  }
-  return foreign;
-}
-
 std::string Journal(const std::string& path) { return path + "-journal"; }
 std::string Log(const std::string& path) { return path + "-wal"; }
 std::string LogIndex(const std::string& path) { return path + "-shm"; }
@@ -295,7 +248,7 @@ void StoreReader::Close() {
   connection_.reset();
 }
 
-LoadResult StoreReader::Open(const std::string& path, std::string& why) {
+Status StoreReader::Open(const std::string& path, std::string& why) {
   Close();
   path_ = path;
   why.clear();
@@ -306,18 +259,18 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   // connections to the file when it is closed).
   if (const platform::FileError error = fs.Examine(path, true, st)) {
     why = path + ": cannot be read: " + error.text;
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   if (st.kind != platform::PathKind::kFile) {
     why = path + ": cannot be read: not a regular file";
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   // SQLite reaches the file a link in the path's place points at, and keeps
   // its journal and log beside that one: it is read, and they are looked
   // for, there (the converter writes through such a link alike).
   const std::string target = store::DatabasePath(GuardVfs()->zName, path);
   bool logMode = false;
-  if (const LoadResult header = CheckHeader(target, why, logMode); header != LoadResult::kLoaded) {
+  if (const Status header = CheckHeader(target, why, logMode); header != kOk) {
     if (target != path) why.replace(0, target.size(), path);
     return header;
   }
@@ -329,18 +282,18 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   // its change was complete, before removing it) holds nothing to undo, as
   // SQLite judges it too: the file is all there is then as well.
   bool journalHolds = false;
-  platform::FileHandle journal = platform::kNoFile;
-  if (!fs.Open(Journal(target), platform::OpenMode::kRead, journal)) {
+  platform::FileHandle journalHandle = platform::kNoFile;
+  if (!fs.Open(Journal(target), platform::OpenMode::kRead, journalHandle)) {
+    const store::OwnedFile journal(fs, journalHandle);
     unsigned char first = 0;
     std::size_t got = 0;
-    journalHolds = !fs.ReadAt(journal, 0, &first, 1, got) && got == 1 && first > 0;
-    fs.Close(journal);
+    journalHolds = !fs.ReadAt(journal.get(), 0, &first, 1, got) && got == 1 && first > 0;
   }
   const bool beside = log || journalHolds || Exists(LogIndex(target));
   if (log && !Exists(LogIndex(target))) {
     // Every program that has the log open keeps its index beside it.
     why = UnattendedLog(path);
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   // A file in the rollback journal's mode is read with SQLite's locks even
   // with nothing beside it, so that a writer that starts meanwhile (another
@@ -354,7 +307,7 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   if (opened != SQLITE_OK) {
     why = path + ": cannot be opened: " + (db() ? sqlite3_errmsg(db()) : "out of memory");
     Close();
-    return LoadResult::kUnreadable;
+    return kUnreadable;
   }
   sqlite3_extended_result_codes(db(), 1);
   sqlite3_busy_timeout(db(), kBusyTimeoutMs);
@@ -371,13 +324,14 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
   }
   if (rc == SQLITE_OK) {
     // Only the store's own schema: anything another program added (a
-    // trigger, a view, a table, an index, a column) makes it no store file.
-    if (const std::string foreign = ForeignSchema(db()); !foreign.empty()) {
-      why = path + ": is not a profile store: it holds " + foreign + kMoveAside;
+    // trigger, a view, a table, an index, a column) makes it no store file,
+    // as the converter judges it.
+    if (const std::string foreign = store::container::SchemaProblem(db()); !foreign.empty()) {
+      why = path + ": " + foreign;
       Close();
-      return LoadResult::kNotAStore;
+      return kProblems;
     }
-    return LoadResult::kLoaded;
+    return kOk;
   }
 
   sqlite3_file* file = nullptr;
@@ -385,29 +339,28 @@ LoadResult StoreReader::Open(const std::string& path, std::string& why) {
       sqlite3_file_control(db(), "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK &&
       file != nullptr && IsGuard(file) && Frame::Of(file).unattendedLog;
   Close();
+  const bool unreadable = (rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT;
   if (rc == SQLITE_READONLY_ROLLBACK) {
     why = HotJournal(path);
   } else if (unattended) {
     why = UnattendedLog(path);
   } else if (rc == SQLITE_ERROR) {
     // No table "block" with those columns.
-    why = path + ": is damaged: the table \"block\" is missing or incomplete" + kMoveAside;
-    return LoadResult::kNotAStore;
-  } else if (((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) &&
-             (Exists(Journal(target)) || Exists(Log(target)))) {
-    // A write was under way while it was read: the file is not judged on that.
+    why = path + ": " + store::container::NoTable();
+    return kProblems;
+  } else if ((rc & 0xFF) == SQLITE_BUSY ||
+             (unreadable && (Exists(Journal(target)) || Exists(Log(target))))) {
+    // Held by another program, or a write was under way while it was read:
+    // the file is not judged on that.
     why = path + ": cannot be read now: another program is writing it; run qordump again when it "
           "has ended";
-  } else if ((rc & 0xFF) == SQLITE_NOTADB || (rc & 0xFF) == SQLITE_CORRUPT) {
-    why = path + ": is not a profile store (" + message + ")" + kMoveAside;
-    return LoadResult::kNotAStore;
-  } else if ((rc & 0xFF) == SQLITE_BUSY) {
-    why = path + ": cannot be read now: another program is writing it; run qordump again when it "
-          "has ended";
+  } else if (unreadable) {
+    why = path + ": " + store::container::NotAStore(message);
+    return kProblems;
   } else {
     why = path + ": cannot be read: " + message;
   }
-  return LoadResult::kUnreadable;
+  return kUnreadable;
 }
 
 void StoreReader::Fail(int rc) {

@@ -21,8 +21,6 @@
 
 namespace telvane::qordump {
 
-enum class LoadResult { kLoaded, kUnreadable, kNotAStore };
-
 class StoreReader final : public BlockSource {
  public:
   StoreReader() = default;
@@ -30,10 +28,11 @@ class StoreReader final : public BlockSource {
   StoreReader(const StoreReader&) = delete;
   StoreReader& operator=(const StoreReader&) = delete;
 
-  // Opens the file and makes sure it is a store that can be read as it is.
-  // `why` names the file and the cause when the result is not kLoaded;
-  // kUnreadable also when reading would need a change to the file.
-  LoadResult Open(const std::string& path, std::string& why);
+  // Opens the file and makes sure it is a store that can be read as it is:
+  // kOk; kProblems for a readable file that is no store; kUnreadable, also
+  // when reading would need a change to the file. `why` names the file and
+  // the cause when the result is not kOk.
+  Status Open(const std::string& path, std::string& why);
 
   std::uint64_t Count() override;
   void Visit(bool lengths, const std::function<void(const StoredBlock&)>& visit) override;

@@ -26,7 +26,7 @@ class IconvDecoder : public SourceDecoder {
     out.reserve(units_.size() / 4);
     for (std::size_t i = 0; i + 4 <= units_.size(); i += 4) {
       const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(units_[i + k])); };
-      out += b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24;
+      out += static_cast<char32_t>(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
     }
     return invalid;
   }

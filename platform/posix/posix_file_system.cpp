@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 namespace telvane::platform {
@@ -236,6 +237,31 @@ FileError PosixFileSystem::KeepAside(FileHandle folder, const std::string& name,
 
 FileError PosixFileSystem::ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) {
   return renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0 ? LastError() : FileError{};
+}
+
+FileError PosixFileSystem::TemporaryFolder(std::string& path) {
+  path = "/tmp";
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* value = std::getenv(name);
+    if (value != nullptr && *value != '\0') {
+      path = value;
+      break;
+    }
+  }
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return LastError();
+  return S_ISDIR(st.st_mode) ? FileError{} : Errno(ENOTDIR);
+}
+
+FileError PosixFileSystem::MakePrivateFolder(const std::string& path) {
+  if (mkdir(path.c_str(), 0700) != 0) return LastError();
+  // Owner only, whatever the umask took away.
+  return chmod(path.c_str(), 0700) != 0 ? LastError() : FileError{};
+}
+
+FileError PosixFileSystem::RemoveFolder(const std::string& path) {
+  return rmdir(path.c_str()) != 0 ? LastError() : FileError{};
 }
 
 FileError PosixFileSystem::FreeSpace(const std::string& folder, std::uint64_t& bytes) {

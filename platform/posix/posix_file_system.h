@@ -37,6 +37,9 @@ class PosixFileSystem : public FileSystem {
   FileError RemoveIn(FileHandle folder, const std::string& name) override;
   FileError KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) override;
   FileError ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) override;
+  FileError TemporaryFolder(std::string& path) override;
+  FileError MakePrivateFolder(const std::string& path) override;
+  FileError RemoveFolder(const std::string& path) override;
   FileError FreeSpace(const std::string& folder, std::uint64_t& bytes) override;
   std::optional<std::uint64_t> FileSizeLimit() override;
   void Sleep(int milliseconds) override;

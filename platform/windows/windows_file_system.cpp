@@ -361,6 +361,32 @@ class WindowsFileSystem : public FileSystem {
                : LastError();
   }
 
+  FileError TemporaryFolder(std::string& path) override {
+    path.clear();
+    std::wstring wide(MAX_PATH + 1, L'\0');
+    for (;;) {
+      const DWORD n = GetTempPathW(static_cast<DWORD>(wide.size()), wide.data());
+      if (n == 0) return LastError();
+      if (n < wide.size()) {
+        wide.resize(n);
+        break;
+      }
+      wide.resize(n + 1);
+    }
+    path = Narrow(wide);
+    // "C:\" keeps its separator; any other folder loses it.
+    while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+    return {};
+  }
+
+  FileError MakePrivateFolder(const std::string& path) override {
+    return CreateDirectoryW(WidePath(path).c_str(), nullptr) ? FileError{} : LastError();
+  }
+
+  FileError RemoveFolder(const std::string& path) override {
+    return RemoveDirectoryW(WidePath(path).c_str()) ? FileError{} : LastError();
+  }
+
   FileError FreeSpace(const std::string& folder, std::uint64_t& bytes) override {
     bytes = 0;
     ULARGE_INTEGER available{};

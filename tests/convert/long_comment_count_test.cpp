@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "convert/telvane_view.h"
+#include "convert/table_conversions.h"
 #include "demo/source_tables.h"
 #include "store/ppstore.h"
 #include "tests/support/odbc_source.h"
@@ -33,22 +33,18 @@ TEST(RunCounter, LongCommentCountStopsAtItsLargestValue) {
   const std::uint32_t id = profile.AddPerson(&person);
   ASSERT_NE(id, 0u);
 
-  // The view's destructor ends the process, so the view is never destroyed.
-  static CTelvaneView* const view = new CTelvaneView;
   CAccCHSet conditions;
   CAccDASet allergies;
   CAccMHSet medications;
-  view->m_pCHSet = &conditions;
-  view->m_pDASet = &allergies;
-  view->m_pMHSet = &medications;
+  convert::TableConversions conversions({nullptr, nullptr, nullptr, &conditions, &allergies, &medications});
 
   struct Case {
     const char* name;
     std::function<void(std::int16_t*)> convert;
   } const cases[] = {
-      {"conditions", [&](std::int16_t* n) { view->UpdateCondition(&profile, 1, id, n); }},
-      {"drug allergies", [&](std::int16_t* n) { view->UpdateDrugAllergy(&profile, 1, id, n); }},
-      {"medications", [&](std::int16_t* n) { view->UpdateMedicalHist(&profile, 1, id, n); }},
+      {"conditions", [&](std::int16_t* n) { conversions.UpdateCondition(&profile, 1, id, n); }},
+      {"drug allergies", [&](std::int16_t* n) { conversions.UpdateDrugAllergy(&profile, 1, id, n); }},
+      {"medications", [&](std::int16_t* n) { conversions.UpdateMedicalHist(&profile, 1, id, n); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -850,8 +850,8 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
       // The driver manager's text, then what to do: where to define it.
       {"data source not defined", undefined,
        {"Data source name not found", "(SQLSTATE IM002)\n",
-        "Define a data source named \"MS Access 2.0 Databases\"", "~/.odbc.ini, /etc/odbc.ini or the file "
-        "that ODBCINI names", "Then start the conversion again."},
+        "Define a data source named \"MS Access 2.0 Databases\"",
+        "~/.odbc.ini, /etc/odbc.ini or the file that ODBCINI names", "Then start the conversion again."},
        "failed before any person was read.", false},
       {"missing child table", missingTable, {"no such table: PPCoreVHTable"},
        "failed before any person was read.", false},

@@ -36,7 +36,7 @@ Result RunProgram(const std::string& environment, const std::string& arguments) 
 }
 
 TEST(DesktopProgramTest, ChoosesTheDesktopWhereADisplayAnswersTheTerminalOtherwise) {
-  const std::string display = telvane::test::TestDisplay();
+  const std::string& display = telvane::test::TestDisplay();
   struct Case {
     const char* what;
     std::string environment;

@@ -311,14 +311,15 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
       if (static_cast<std::size_t>(items.size()) != expected[m].size()) continue;
       for (std::size_t i = 0; i < expected[m].size(); ++i) {
         const Item& want = expected[m][i];
+        const QAction* item = items[static_cast<qsizetype>(i)];
         SCOPED_TRACE("menu " + std::to_string(m) + " item " + std::to_string(i));
         if (want.text == nullptr) {
-          EXPECT_TRUE(items[i]->isSeparator());
+          EXPECT_TRUE(item->isSeparator());
           continue;
         }
-        EXPECT_EQ(items[i]->text().toStdString(), want.text);
-        EXPECT_EQ(items[i]->isEnabled(), want.enabled);
-        const QString first = items[i]->shortcut().toString();
+        EXPECT_EQ(item->text().toStdString(), want.text);
+        EXPECT_EQ(item->isEnabled(), want.enabled);
+        const QString first = item->shortcut().toString();
         EXPECT_EQ(first.toStdString(), want.shortcut);
       }
     }

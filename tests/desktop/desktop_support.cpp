@@ -74,7 +74,7 @@ double ShareOfDark(const QImage& image) {
 std::string SaveScreenshot(const QImage& image, const std::string& name) {
   const std::filesystem::path dir = std::filesystem::path(TELVANE_SCREENSHOT_DIR);
   std::filesystem::create_directories(dir);
-  const std::string path = (dir / (name + ".png")).string();
+  std::string path = (dir / (name + ".png")).string();
   EXPECT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
   return path;
 }

@@ -149,7 +149,7 @@ class RealDrivers : public ::testing::TestWithParam<Kind> {
 };
 
 TEST_P(RealDrivers, TheEndToEndRunsAndTheDemoLeaveTheStoresOfTheSqliteDriver) {
-  const fs::path records = Records();
+  const fs::path& records = Records();
   ASSERT_FALSE(HasFailure());
   std::vector<fs::path> runs;
   for (const auto& e : fs::directory_iterator(records / "runs")) runs.push_back(e.path());
@@ -212,7 +212,7 @@ TEST_P(RealDrivers, AColumnOfTheWrongKindOrAMissingOneIsRefusedWithItsName) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    const fs::path record = dir.path();
+    const fs::path& record = dir.path();
     BuildSqliteDatabase((record / "source.db").string(),
                         std::string(kSourceSchemaSql) +
                             "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', "

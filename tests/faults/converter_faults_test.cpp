@@ -149,7 +149,7 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
   }
 
   // What the user directory holds.
-  const std::string data = setup.DataFolder();
+  const std::string& data = setup.DataFolder();
   const std::map<std::string, std::string> after = FolderFiles(data);
   v.journal = after.count(kJournal) != 0;
   std::vector<std::string> leftovers;

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "convert/conversion_run.h"
-#include "convert/telvane_view.h"
+#include "convert/table_conversions.h"
 #include "demo/source_tables.h"
 #include "platform/file_system.h"
 #include "tests/faults/converter_run.h"
@@ -54,19 +54,11 @@ class InProcessRun {
   std::string Report() const { return config_.file("telvane-report.txt"); }
 
   convert::RunOutcome Run() {
-    // The view's destructor ends the process: the one view of the test
-    // program is never destroyed.
-    static CTelvaneView* const view = new CTelvaneView;
-    view->m_pPISet = &persons_;
-    view->m_pPHSet = &contacts_;
-    view->m_pCHSet = &conditions_;
-    view->m_pDASet = &allergies_;
-    view->m_pMHSet = &medications_;
-    view->m_pVHSet = &vaccinations_;
+    const convert::SourceSets sets{&database_,  &persons_,    &contacts_,    &conditions_,
+                                   &allergies_, &medications_, &vaccinations_};
+    convert::TableConversions conversions(sets);
     Unseen unseen;
-    convert::ConversionRun run({&database_, &persons_, &contacts_, &conditions_, &allergies_, &medications_,
-                                &vaccinations_},
-                               *view, unseen);
+    convert::ConversionRun run(sets, conversions, unseen);
     return run.Run();
   }
 

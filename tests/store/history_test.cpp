@@ -240,8 +240,9 @@ TEST_F(StoreTest, FullListRefusesTheRecordAndSetsTheStatus) {
     // Fill the list behind the store's back: most - 1 records of "\x01".
     Bytes counts(10, 0);
     counts[c.countOffset] = static_cast<std::uint8_t>(c.most - 1);
-    Bytes records(static_cast<std::size_t>((c.most - 1) * c.size), 0);
-    for (int i = 0; i < c.most - 1; ++i) records[static_cast<std::size_t>(i * c.size)] = 1;
+    const auto size = static_cast<std::size_t>(c.size);
+    Bytes records(static_cast<std::size_t>(c.most - 1) * size, 0);
+    for (std::size_t at = 0; at < records.size(); at += size) records[at] = 1;
     PutBlock(path_, "ItmCount", 1, counts);
     PutBlock(path_, c.block, 1, records);
 

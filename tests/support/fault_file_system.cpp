@@ -58,7 +58,7 @@ std::string FaultFileSystem::Describe(long n) const {
 }
 
 FileError FaultFileSystem::Gate(Call call, const std::string& path) {
-  const FileError failed = beneath_.ErrorOf(FileFault::kOther);
+  FileError failed = beneath_.ErrorOf(FileFault::kOther);
   if (stopped_) return failed;
   const bool counts = counted_ == Counted::kEvery || Changes(call);
   if (counts) seen_.emplace_back(call, path);
@@ -188,6 +188,22 @@ FileError FaultFileSystem::KeepAside(FileHandle folder, const std::string& name,
 FileError FaultFileSystem::ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) {
   if (FileError e = Gate(Call::kName, In(PathOf(folder), to))) return e;
   return beneath_.ReplaceIn(folder, from, to);
+}
+
+FileError FaultFileSystem::TemporaryFolder(std::string& path) {
+  path.clear();
+  if (FileError e = Gate(Call::kLook, "")) return e;
+  return beneath_.TemporaryFolder(path);
+}
+
+FileError FaultFileSystem::MakePrivateFolder(const std::string& path) {
+  if (FileError e = Gate(Call::kName, path)) return e;
+  return beneath_.MakePrivateFolder(path);
+}
+
+FileError FaultFileSystem::RemoveFolder(const std::string& path) {
+  if (FileError e = Gate(Call::kRemove, path)) return e;
+  return beneath_.RemoveFolder(path);
 }
 
 FileError FaultFileSystem::FreeSpace(const std::string& folder, std::uint64_t& bytes) {

@@ -87,6 +87,10 @@ class FaultFileSystem : public platform::FileSystem {
   platform::FileError KeepAside(platform::FileHandle folder, const std::string& name,
                                 const std::string& asideName) override;
   platform::FileError ReplaceIn(platform::FileHandle folder, const std::string& from, const std::string& to) override;
+  platform::FileError TemporaryFolder(std::string& path) override;
+  // Counted as the naming of a new folder.
+  platform::FileError MakePrivateFolder(const std::string& path) override;
+  platform::FileError RemoveFolder(const std::string& path) override;
   platform::FileError FreeSpace(const std::string& folder, std::uint64_t& bytes) override;
   std::optional<std::uint64_t> FileSizeLimit() override;
   // Counted as a call, but never waits: nothing else in a test makes waiting worth it.

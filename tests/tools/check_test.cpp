@@ -272,7 +272,16 @@ TEST_F(CheckTest, FilesThatAreNoStore) {
          sqlite3_exec(db, "ALTER TABLE block ADD COLUMN note TEXT", nullptr, nullptr, nullptr);
          sqlite3_close(db);
        },
-       "is not a profile store: it holds a table \"block\" with other columns than the store's"},
+       "is not a profile store: its table \"block\" is not the store's own (it has the column \"note\" as "
+       "well)"},
+      {"store with an index", [](const std::string& f) {
+         MakeSampleStore(f);
+         sqlite3* db = nullptr;
+         sqlite3_open(f.c_str(), &db);
+         sqlite3_exec(db, "CREATE INDEX by_id ON block(id)", nullptr, nullptr, nullptr);
+         sqlite3_close(db);
+       },
+       "is not a profile store: it holds an index \"by_id\" on \"block\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -72,7 +72,7 @@ std::string Lower(std::string text) {
 // SQLite does not keep texts to their declared length.
 std::string ServerType(SqlServer::Kind kind, const std::string& declared, std::size_t longest) {
   const bool pg = kind == SqlServer::Kind::kPostgreSql;
-  const std::string t = Lower(declared);
+  std::string t = Lower(declared);
   if (t == "smallint" || t == "integer" || t == "text" || t == "time") return t;
   if (t == "bit") return pg ? "boolean" : "BIT(1)";
   if (t == "date" || t == "timestamp" || t == "datetime") return pg ? "timestamp" : "datetime";

@@ -15,15 +15,15 @@
 
 namespace telvane::store {
 
-// The layer of one file system, registered with SQLite while any DatabaseFiles
+// The layer of one file system, registered with SQLite while any FileSystemVfs
 // of it exists. A connection opened with VfsName() must be closed before the
-// DatabaseFiles that named it goes.
-class DatabaseFiles {
+// FileSystemVfs that named it goes.
+class FileSystemVfs {
  public:
-  explicit DatabaseFiles(platform::FileSystem& fileSystem);
-  ~DatabaseFiles();
-  DatabaseFiles(const DatabaseFiles&) = delete;
-  DatabaseFiles& operator=(const DatabaseFiles&) = delete;
+  explicit FileSystemVfs(platform::FileSystem& fileSystem);
+  ~FileSystemVfs();
+  FileSystemVfs(const FileSystemVfs&) = delete;
+  FileSystemVfs& operator=(const FileSystemVfs&) = delete;
 
   // The name to open connections with (sqlite3_open_v2's last argument);
   // null when the layer could not be made (no VFS of that name beneath).

@@ -1,5 +1,5 @@
-// The store's SQLite file layer; see database_files.h.
-#include "store/database_files.h"
+// The store's SQLite file layer; see file_system_vfs.h.
+#include "store/file_system_vfs.h"
 
 #include <sqlite3.h>
 
@@ -21,7 +21,7 @@ using platform::FileError;
 using platform::FileFault;
 using platform::FileSystem;
 
-struct DatabaseFiles::Layer {
+struct FileSystemVfs::Layer {
   sqlite3_vfs vfs{};
   FileSystem* fileSystem = nullptr;
   sqlite3_vfs* beneath = nullptr;
@@ -40,7 +40,7 @@ struct DatabaseFiles::Layer {
 
 namespace {
 
-using Layer = DatabaseFiles::Layer;
+using Layer = FileSystemVfs::Layer;
 
 // What the layer keeps for each open file; the file of the layer beneath
 // follows it in the memory SQLite gives the file.
@@ -274,7 +274,7 @@ Layer* MakeLayer(FileSystem& fileSystem) {
 
 }  // namespace
 
-DatabaseFiles::DatabaseFiles(FileSystem& fileSystem) {
+FileSystemVfs::FileSystemVfs(FileSystem& fileSystem) {
   const std::lock_guard<std::mutex> guard(RegistryMutex());
   Layer*& layer = Registry()[&fileSystem];
   if (layer == nullptr) layer = MakeLayer(fileSystem);
@@ -286,7 +286,7 @@ DatabaseFiles::DatabaseFiles(FileSystem& fileSystem) {
   }
 }
 
-DatabaseFiles::~DatabaseFiles() {
+FileSystemVfs::~FileSystemVfs() {
   if (layer_ == nullptr) return;
   const std::lock_guard<std::mutex> guard(RegistryMutex());
   if (--layer_->users > 0) return;
@@ -295,7 +295,7 @@ DatabaseFiles::~DatabaseFiles() {
   delete layer_;
 }
 
-const char* DatabaseFiles::VfsName() const { return layer_ != nullptr ? layer_->name.c_str() : nullptr; }
+const char* FileSystemVfs::VfsName() const { return layer_ != nullptr ? layer_->name.c_str() : nullptr; }
 
 std::string DatabasePath(const char* vfsName, const std::string& path) {
 #ifdef _WIN32
