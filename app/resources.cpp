@@ -7,8 +7,11 @@
 #include "app/icons/telvane.xpm"
 #include "framework/messages.h"
 
-
 namespace {
+
+// The tables are laid out by hand as telvane.rc's are, an entry a line and
+// each table's pairs of list and size side by side: the formatter leaves them.
+// clang-format off
 
 constexpr StringResource kStrings[] = {
     {IDR_MAINFRAME,
@@ -133,6 +136,7 @@ constexpr ResourceTable kTable = {
     &kVersion,
     kIcons,      std::size(kIcons),
 };
+// clang-format on
 
 }  // namespace
 

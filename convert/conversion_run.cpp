@@ -484,6 +484,12 @@ RunOutcome AsVerification(RunOutcome outcome) {
   return outcome;
 }
 
+RunOutcome VerificationInterrupted(int signal) {
+  return Failed(std::string("The verification was interrupted (") + telvane::platform::InterruptName(signal) +
+                    "). " + kNothingCompared,
+                false);
+}
+
 std::string NoStoreText(const std::string& storePath) {
   return "There is no profile store at " + storePath + " to verify (user_dir in " + IniFilePath(kUserIni) +
          " names its folder).\nConvert first, or correct user_dir, then verify again. " + kNothingCompared;
@@ -555,12 +561,7 @@ std::string VerificationText(const ConversionReport& report, const std::string& 
 RunOutcome ConversionRun::Verify(const std::string& storePath) {
   using telvane::platform::TakeInterrupt;
   const std::string shownPath = TPath(storePath.c_str()).GetFullPath();
-  auto interrupted = [](int signal) {
-    return Failed(std::string("The verification was interrupted (") + telvane::platform::InterruptName(signal) +
-                      "). " + kNothingCompared,
-                  false);
-  };
-  if (const int signal = TakeInterrupt()) return interrupted(signal);
+  if (const int signal = TakeInterrupt()) return VerificationInterrupted(signal);
   if (!Exists(shownPath)) return Failed(NoStoreText(shownPath), false);
 
   struct Disconnect {
@@ -578,7 +579,7 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
   } unset{steps_};
 
   // The same checks of the source as a conversion's, before the store is read.
-  if (std::optional<RunOutcome> failed = CheckSource(report, shownPath)) return AsVerification(std::move(*failed));
+  if (std::optional<RunOutcome> failed = CheckSource(report, shownPath)) return std::move(*failed);
 
   // Opened as a dry run opens it: read only, from a private copy where
   // reading it would change the files beside it.
@@ -586,24 +587,38 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
   PrivateCopy copy(shownPath, copyFailure);
   if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kNothingCompared, false);
   QORProfile stored(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, true);
-  auto storeFailed = [&] {
+  const auto storeFailed = [&] {
     return Failed(copy.Shown(stored.GetStatus().message) + "\nThe profile store could not be read, so it was not "
                   "compared. " + kNothingCompared,
                   false);
   };
   if (stored.GetStatus().Failed()) return storeFailed();
-  struct Entry {
-    std::pair<std::string, std::string> names;
-    std::uint32_t id;
-    bool matched = false;
-  };
-  std::vector<Entry> entries;
+
+  Compared compared;
   for (int i = 0; i < kNumDirectoryEntries; ++i) {
     const QORProfNames& e = stored.GetAllNames()[i];
-    if (e.PersonID != 0) entries.push_back({EntryNames(e), e.PersonID});
+    if (e.PersonID != 0) compared.entries.push_back({EntryNames(e), e.PersonID});
   }
+  if (std::optional<RunOutcome> failed = ComparePersons(stored, report, compared)) return std::move(*failed);
+  if (stored.GetStatus().Failed()) return storeFailed();
+  if (const int signal = TakeInterrupt()) return VerificationInterrupted(signal);
 
-  std::vector<std::string> differences;
+  std::vector<std::string> storeOnly;
+  const Windows1252ToUtf8 toUtf8;
+  for (const Compared::Entry& e : compared.entries) {
+    if (!e.matched) storeOnly.push_back(ShownText(toUtf8(e.names.first)) + " " + ShownText(toUtf8(e.names.second)));
+  }
+  RunOutcome outcome;
+  if (!compared.differences.empty()) outcome.kind = RunOutcome::Kind::kLeftOut;
+  outcome.message = VerificationText(report, shownPath, SourceName(options_), storeOnly, compared.differences);
+  return outcome;
+}
+
+// Every person of the source in key order, converted in memory and compared
+// with the person of the same names in `stored`. The failed run's outcome,
+// or nothing when every person was compared.
+std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, ConversionReport& report,
+                                                        Compared& compared) {
   bool inPerson = false;
   std::int16_t atPerson = 0;
   std::optional<std::int16_t> lastPerson;
@@ -614,47 +629,33 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
     rows->m_strSort = "PPNum";
     rows->m_strFilter = "";
     telvane::db::CloseOnExit closePersons(rows);
-    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) {
-      return AsVerification(Failed(NotOpenedText(options_), false));
-    }
+    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return Failed(NotOpenedText(options_), false);
     Showing showing(presenter_);
     if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
     while (!rows->IsEOF()) {
-      if (const int signal = TakeInterrupt()) return interrupted(signal);
+      if (const int signal = telvane::platform::TakeInterrupt()) return VerificationInterrupted(signal);
       const std::int16_t nPerson = rows->m_PPNum;
       atPerson = nPerson;
       inPerson = true;
       atName = PersonName(rows->m_PPPIFirstName, rows->m_PPPILastName);
       report.BeginPerson(nPerson, atName);
-      // Each person as into a new, empty store of its own: every person of
-      // the source has room, and none is refused as listed already.
       PersonRecords converted;
       std::pair<std::string, std::string> names;
-      {
-        QORProfile memory("the conversion in memory", QORProfile::InMemory{});
-        const RecordRows rowsOfRecords(memory, sets_, converted);
-        std::uint32_t id = 0;
-        std::int16_t nStrCount = 0;
-        steps_.UpdatePersonInfo(&memory, &id);
-        if (memory.GetStatus().Failed() || id == 0) return AsVerification(Failed(StoreFailureText(memory, false), true));
-        steps_.UpdateLists(&memory, nPerson, id, &nStrCount);
-        if (memory.GetStatus().Failed()) return AsVerification(Failed(StoreFailureText(memory, false), true));
-        PersonRecords read = ReadPersonRecords(memory, id);
-        read.rows = std::move(converted.rows);
-        converted = std::move(read);
-        names = EntryNames(memory.GetAllNames()[0]);
-      }
+      if (std::optional<RunOutcome> failed = ConvertInMemory(nPerson, converted, names)) return failed;
       presenter_.Progress(++report.Counts().persons);
       const std::string person = "person " + std::to_string(nPerson) + " " + atName;
-      const auto entry = std::find_if(entries.begin(), entries.end(),
-                                      [&](const Entry& e) { return !e.matched && e.names == names; });
-      if (entry == entries.end()) {
-        differences.push_back(person + ": not in the profile store");
+      // Persons of the same names are matched in turn.
+      const auto entry = std::find_if(compared.entries.begin(), compared.entries.end(),
+                                      [&](const Compared::Entry& e) { return !e.matched && e.names == names; });
+      if (entry == compared.entries.end()) {
+        compared.differences.push_back(person + ": not in the profile store");
       } else {
         entry->matched = true;
         const PersonRecords held = ReadPersonRecords(stored, entry->id);
-        if (stored.GetStatus().Failed()) return storeFailed();
-        for (std::string& line : PersonDifferences(person, converted, held)) differences.push_back(std::move(line));
+        if (stored.GetStatus().Failed()) return std::nullopt;  // said by the caller
+        for (std::string& line : PersonDifferences(person, converted, held)) {
+          compared.differences.push_back(std::move(line));
+        }
       }
       report.EndPerson();
       lastPerson = nPerson;
@@ -677,18 +678,28 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
     text += HeldByAnotherProgram(e) ? "\n" + HeldAdvice(options_, true) : "\n" + CheckSourceText(options_);
     return Failed(text, true);
   }
-  if (!longTexts.Empty()) return AsVerification(Failed(longTexts.Text(SourceName(options_)), true));
-  if (const int signal = TakeInterrupt()) return interrupted(signal);
+  if (!longTexts.Empty()) return Failed(longTexts.Text(SourceName(options_)), true);
+  return std::nullopt;
+}
 
-  std::vector<std::string> storeOnly;
-  const Windows1252ToUtf8 toUtf8;
-  for (const Entry& e : entries) {
-    if (!e.matched) storeOnly.push_back(ShownText(toUtf8(e.names.first)) + " " + ShownText(toUtf8(e.names.second)));
-  }
-  RunOutcome outcome;
-  if (!differences.empty()) outcome.kind = RunOutcome::Kind::kLeftOut;
-  outcome.message = VerificationText(report, shownPath, SourceName(options_), storeOnly, differences);
-  return outcome;
+// The current person row as into a new, empty store of its own (so every
+// person of the source has room, and none is refused as listed already):
+// its records with the source row of each, and its names as stored.
+std::optional<RunOutcome> ConversionRun::ConvertInMemory(std::int16_t nPerson, PersonRecords& converted,
+                                                         std::pair<std::string, std::string>& names) {
+  QORProfile memory("the conversion in memory", QORProfile::InMemory{});
+  PersonRecords rows;
+  const RecordRows rowsOfRecords(memory, sets_, rows);
+  std::uint32_t id = 0;
+  std::int16_t nStrCount = 0;
+  steps_.UpdatePersonInfo(&memory, &id);
+  if (memory.GetStatus().Failed() || id == 0) return Failed(StoreFailureText(memory, false), true);
+  steps_.UpdateLists(&memory, nPerson, id, &nStrCount);
+  if (memory.GetStatus().Failed()) return Failed(StoreFailureText(memory, false), true);
+  converted = ReadPersonRecords(memory, id);
+  converted.rows = std::move(rows.rows);
+  names = EntryNames(memory.GetAllNames()[0]);
+  return std::nullopt;
 }
 
 RunOutcome ConversionRun::Run() {
@@ -826,7 +837,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   std::string copyFailure;
   PrivateCopy copy(lookOnly ? places.shown : std::string(), copyFailure);
   if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kStoreUnchanged, true);
-  QORProfile Profile(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, lookOnly);
+  QORProfile Profile(copy.Made() ? copy.Path().c_str() : places.store.c_str(), true, lookOnly);
   if (Profile.GetStatus().Failed()) {
     return Failed(copy.Shown(StoreFailureText(Profile, true, places.shown)), true);
   }

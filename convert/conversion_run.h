@@ -10,8 +10,10 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "convert/report.h"
+#include "convert/verify.h"
 #include "source/acc_sets.h"
 
 class QORProfile;
@@ -157,7 +159,22 @@ class ConversionRun {
   // store, convert the persons (ConvertPersons), finish (Finish).
   RunOutcome Convert(const std::string& storePath);
   std::optional<RunOutcome> CheckPlaces(const Places& places);
+  // A verification's steps: the same checks, the store opened as a dry
+  // run opens it, each person converted in memory and compared
+  // (ComparePersons, ConvertInMemory), the outcome.
+  struct Compared {
+    struct Entry {
+      std::pair<std::string, std::string> names;  // as stored
+      std::uint32_t id;
+      bool matched = false;  // to a person of the source
+    };
+    std::vector<Entry> entries;  // the store's directory
+    std::vector<std::string> differences;
+  };
   RunOutcome Verify(const std::string& storePath);
+  std::optional<RunOutcome> ComparePersons(QORProfile& stored, ConversionReport& report, Compared& compared);
+  std::optional<RunOutcome> ConvertInMemory(std::int16_t nPerson, PersonRecords& converted,
+                                            std::pair<std::string, std::string>& names);
   std::optional<RunOutcome> CheckSource(ConversionReport& report, const std::string& shownPath);
   std::optional<RunOutcome> ConvertPersons(QORProfile& Profile, ConversionReport& report,
                                            const std::string& shownPath, Converted& converted);

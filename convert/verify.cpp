@@ -25,7 +25,8 @@ using Image = std::vector<std::uint8_t>;
 // The records of one list of person `id`, `count` of them as the counts
 // say; those the block does not hold are counted in `unreadable`.
 template <typename Record, typename LoadType>
-std::vector<Image> LoadList(QORProfile& profile, std::uint32_t id, std::int16_t count, int& unreadable) {
+std::vector<Image> LoadList(QORProfile& profile, std::uint32_t id, std::int16_t count,
+                            int& unreadable) {
   std::vector<Image> images;
   for (int i = 0; i < count; ++i) {
     Record record;
@@ -50,14 +51,14 @@ struct ListKind {
 
 // In the order of kListKinds.
 const ListKind kKinds[kListKinds] = {
-    {format::kContactBlock, fields::kContact, "contacts", &LoadList<QORProfPhoneNumbers, phoneNumberLoadType>,
-     &QORProfile::GetNumPhoneNumbers},
+    {format::kContactBlock, fields::kContact, "contacts",
+     &LoadList<QORProfPhoneNumbers, phoneNumberLoadType>, &QORProfile::GetNumPhoneNumbers},
     {format::kConditionBlock, fields::kCondition, "conditions",
      &LoadList<QORProfConditionHistory, conditionLoadType>, &QORProfile::GetNumConditions},
     {format::kDrugAllergyBlock, fields::kDrugAllergy, "drug allergies",
      &LoadList<QORProfDrugAllergy, drugAllergyLoadType>, &QORProfile::GetNumDrugAllergies},
-    {format::kMedicationBlock, fields::kMedication, "medications", &LoadList<QORProfMedication, medicationLoadType>,
-     &QORProfile::GetNumMedication},
+    {format::kMedicationBlock, fields::kMedication, "medications",
+     &LoadList<QORProfMedication, medicationLoadType>, &QORProfile::GetNumMedication},
     {format::kVaccinationBlock, fields::kVaccination, "vaccinations",
      &LoadList<QORProfVaccination, vaccinationLoadType>, &QORProfile::GetNumVaccinations},
 };
@@ -94,9 +95,11 @@ std::string ShownDate(std::uint32_t stored) {
   const int y = 1900 + std::atoi(year);
   const int m = std::atoi(month);
   const int d = std::atoi(day);
-  const std::chrono::year_month_day ymd{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+  const std::chrono::year_month_day ymd{std::chrono::year(y),
+                                        std::chrono::month(static_cast<unsigned>(m)),
                                         std::chrono::day(static_cast<unsigned>(d))};
-  if (m < 1 || d < 1 || y < 1 || y > 9999 || !ymd.ok()) return "not a date (stored " + std::to_string(stored) + ")";
+  if (m < 1 || d < 1 || y < 1 || y > 9999 || !ymd.ok())
+    return "not a date (stored " + std::to_string(stored) + ")";
   char text[40];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d", y, m, d);
   return text;
@@ -107,7 +110,8 @@ std::string ShownDate(std::uint32_t stored) {
 // contact kind in words.
 std::string ShownValue(const NamedField& f, const Image& image) {
   switch (f.type) {
-    case NamedField::kText: return QuotedSourceText(Windows1252ToUtf8()(std::string(TextAt(image, f.field))));
+    case NamedField::kText:
+      return QuotedSourceText(Windows1252ToUtf8()(std::string(TextAt(image, f.field))));
     case NamedField::kDate: return ShownDate(U32At(image, f.field));
     case NamedField::kFlag: {
       const std::int16_t flag = I16At(image, f.field);
@@ -136,22 +140,24 @@ std::string_view KeyOf(int kind, const Image& image) {
   if (kind == 0 && I16At(image, format::contact_base::kType) == format::contact::kInsuranceKind) {
     return TextAt(image, format::contact::kInsuranceCo);
   }
-  const format::List* lists[kListKinds] = {&format::kContacts, &format::kConditions, &format::kDrugAllergies,
-                                           &format::kMedications, &format::kVaccinations};
+  const format::List* lists[kListKinds] = {&format::kContacts, &format::kConditions,
+                                           &format::kDrugAllergies, &format::kMedications,
+                                           &format::kVaccinations};
   return TextAt(image, lists[kind]->key);
 }
 
-void CompareFields(std::span<const NamedField> fieldList, const std::string& where, const Image& converted,
-                   const Image& stored, std::vector<std::string>& out) {
+void CompareFields(std::span<const NamedField> fieldList, const std::string& where,
+                   const Image& converted, const Image& stored, std::vector<std::string>& out) {
   for (const NamedField& f : fieldList) {
     if (SameValue(f, converted, stored)) continue;
-    out.push_back(where + ", field " + FieldLabel(f) + ": converting gives " + ShownValue(f, converted) +
-                  ", the store holds " + ShownValue(f, stored));
+    out.push_back(where + ", field " + FieldLabel(f) + ": converting gives " +
+                  ShownValue(f, converted) + ", the store holds " + ShownValue(f, stored));
   }
 }
 
 bool SameRecord(std::span<const NamedField> fieldList, const Image& a, const Image& b) {
-  return std::all_of(fieldList.begin(), fieldList.end(), [&](const NamedField& f) { return SameValue(f, a, b); });
+  return std::all_of(fieldList.begin(), fieldList.end(),
+                     [&](const NamedField& f) { return SameValue(f, a, b); });
 }
 
 // Pairs of records of two lists (converted index, stored index) to compare
@@ -167,8 +173,9 @@ std::vector<std::pair<std::size_t, std::size_t>> Pairs(int kind, const std::vect
   std::vector<std::vector<unsigned>> longest(n + 1, std::vector<unsigned>(m + 1, 0));
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
-      longest[i][j] = SameRecord(fieldList, a[i], b[j]) ? longest[i + 1][j + 1] + 1
-                                                        : std::max(longest[i + 1][j], longest[i][j + 1]);
+      longest[i][j] = SameRecord(fieldList, a[i], b[j])
+                          ? longest[i + 1][j + 1] + 1
+                          : std::max(longest[i + 1][j], longest[i][j + 1]);
     }
   }
   std::vector<std::pair<std::size_t, std::size_t>> pairs;
@@ -233,20 +240,23 @@ PersonRecords ReadPersonRecords(QORProfile& profile, std::uint32_t id) {
   return records;
 }
 
-std::vector<std::string> PersonDifferences(const std::string& person, const PersonRecords& converted,
+std::vector<std::string> PersonDifferences(const std::string& person,
+                                           const PersonRecords& converted,
                                            const PersonRecords& stored) {
   std::vector<std::string> out;
   if (converted.personal && !stored.personal) {
     out.push_back(person + ", personal record: not in the store");
   } else if (converted.personal && stored.personal) {
-    CompareFields(fields::kPersonal, person + ", personal record", *converted.personal, *stored.personal, out);
+    CompareFields(fields::kPersonal, person + ", personal record", *converted.personal,
+                  *stored.personal, out);
   }
   for (int k = 0; k < kListKinds; ++k) {
     const std::vector<Image>& a = converted.lists[k];
     const std::vector<Image>& b = stored.lists[k];
     const std::string kind = person + ", " + kKinds[k].many;
     auto rowOf = [&](std::size_t i) {
-      return i < converted.rows[k].size() ? converted.rows[k][i] : "record " + std::to_string(i + 1);
+      return i < converted.rows[k].size() ? converted.rows[k][i]
+                                          : "record " + std::to_string(i + 1);
     };
     std::vector<bool> paired(a.size(), false), pairedStored(b.size(), false);
     for (const auto& [i, j] : Pairs(k, a, b)) {
@@ -259,13 +269,14 @@ std::vector<std::string> PersonDifferences(const std::string& person, const Pers
     for (std::size_t j = 0; j < b.size(); ++j) {
       if (pairedStored[j]) continue;
       out.push_back(kind + ": the store holds " +
-                    QuotedSourceText(Windows1252ToUtf8()(std::string(KeyOf(k, b[j])))) + " (record " +
-                    std::to_string(j + 1) + " of its " + std::to_string(b.size()) +
+                    QuotedSourceText(Windows1252ToUtf8()(std::string(KeyOf(k, b[j])))) +
+                    " (record " + std::to_string(j + 1) + " of its " + std::to_string(b.size()) +
                     "), which converting does not give");
     }
     if (stored.unreadable[k] > 0) {
       out.push_back(kind + ": the store counts " + std::to_string(stored.unreadable[k]) +
-                    (stored.unreadable[k] == 1 ? " record" : " records") + " more than its list holds");
+                    (stored.unreadable[k] == 1 ? " record" : " records") +
+                    " more than its list holds");
     }
   }
   return out;

@@ -37,7 +37,8 @@ PersonRecords ReadPersonRecords(QORProfile& profile, std::uint32_t id);
 // The differences between what converting gives of a person (`converted`,
 // with its rows) and what the store holds of that person (`stored`), one
 // line each, led by `person` ("person 3 Ann Lee"); none when they agree.
-std::vector<std::string> PersonDifferences(const std::string& person, const PersonRecords& converted,
+std::vector<std::string> PersonDifferences(const std::string& person,
+                                           const PersonRecords& converted,
                                            const PersonRecords& stored);
 
 }  // namespace telvane::convert

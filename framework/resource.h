@@ -143,9 +143,10 @@ struct ResourceTable {
   const DialogResource* dialogs;
   std::size_t dialog_count;
   const VersionResource* version;
-  // The first icon is the program's, every window's icon.
-  const IconResource* icons;
-  std::size_t icon_count;
+  // The first icon is the program's, every window's icon. A table without
+  // icons may leave both out.
+  const IconResource* icons = nullptr;
+  std::size_t icon_count = 0;
 
   // Each returns null when the table has no resource of that identifier.
   const char* FindString(UINT id) const;

@@ -1692,10 +1692,14 @@ TEST(RunDry, ADryRunLeavesTheFolderAsItWasWhateverStateTheStoreIsIn) {
 // The verification: the store compared with what converting the source gives.
 
 // Two persons with rows of every kind; Ann's practitioner has a name longer
-// than its field, her condition a date with a time of day and an unknown
-// contact type, so that her conversion is reported (status 2).
+// than its field, her condition a date with a time of day and her second
+// contact an unknown type, Bob's city characters Windows-1252 does not have
+// and his vaccination the zero date, so that the conversion is
+// reported (status 2).
 const std::string kVerifySource =
-    Person(1, "Ann", "Lee", "PPPICity, PPPIDateOfBirth|'Leeds', '1950-03-04'") + Person(2, "Bob", "Ray") +
+    Person(1, "Ann", "Lee", "PPPICity, PPPIDateOfBirth|'Leeds', '1950-03-04'") +
+    Person(2, "Bob", "Ray", "PPPICity|'\xC5\x81\xC3\xB3" "d\xC5\xBA'") +
+    "INSERT INTO PPCoreVHTable VALUES (2, 6, 'Polio', '1899-12-30', NULL);\n" +
     "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) VALUES (1, 1, 'Medical Practitioner', "
     "'Dr Christopher Alexander Montgomery-Hale'), (1, 2, 'Emergency Contact ', 'Ruth Lee'),"
     "(2, 3, 'Insurance Info', 'Acme Health');\n"
@@ -1734,17 +1738,22 @@ TEST(RunVerify, AStoreJustConvertedAgreesAndItsFolderStaysAsItWas) {
   struct Case {
     const char* name;
     std::string rows;
-    int converted;  // the conversion's status
+    int converted;                     // the conversion's status
+    std::vector<std::string> reported;  // in its report
   } const cases[] = {
-      {"every value as it was read", Person(1, "Ann", "Lee") + Person(2, "Bob", "Ray"), 0},
-      {"texts cut, a contact type, a time of day", kVerifySource, 2},
+      {"every value as it was read", Person(1, "Ann", "Lee") + Person(2, "Bob", "Ray"), 0, {}},
+      {"texts cut, characters replaced, dates, a contact type", kVerifySource, 2,
+       {"cut from 40 to 25 characters", "is none of", "a time of day beside the date",
+        "2 characters that Windows-1252 cannot hold", "the zero date 1899-12-30"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunSetup s;
     s.rows = c.rows;
     ConverterRun run(s);
-    ASSERT_EQ(run.Start().status, c.converted);
+    const Outcome converted = run.Start();
+    ASSERT_EQ(converted.status, c.converted) << converted.err;
+    for (const std::string& item : c.reported) EXPECT_NE(converted.err.find(item), std::string::npos) << item;
     const fs::path folder = fs::path(run.StorePath()).parent_path();
     const auto before = FolderBytes(folder);
     const Outcome o = run.Start({"--verify"});
@@ -1789,6 +1798,14 @@ TEST(RunVerify, EachDifferenceIsNamedWithBothValues) {
        2,
        {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 7 \"Gout\", field Condition: converting "
         "gives \"Gout\", the store holds \"Goat\"\n[OK]\n"}},
+      {"a count raised by hand and a personal record removed",
+       [](ConverterRun& run) {
+         StoreSql(run.StorePath(), "UPDATE block SET data = x'0300' || substr(data, 3) WHERE name = 'ItmCount' "
+                                   "AND id = 1; DELETE FROM block WHERE name = 'Personal' AND id = 2");
+       },
+       2,
+       {"2 differences:\n  person 1 Ann Lee, conditions: the store counts 1 record more than its list holds\n"
+        "  person 2 Bob Ray, personal record: not in the store\n[OK]\n"}},
       {"a row of the same name added to the source",
        [](ConverterRun& run) {
          run.Sql("INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES "

@@ -45,7 +45,9 @@ TEST_F(DumpTest, ForReading) {
            "   0  PersonID 2  \"adams\", \"Zoe\"\n",
            "   1  PersonID 1  \"Brown\", \"Carl\"\n",
            "Person 1: \"Brown\", \"Carl\" (directory entry 1)\n",
-           "  Counts (\"ItmCount\", 10 bytes): contacts 2, conditions 2, medications 1, "  // NOLINT(bugprone-suspicious-missing-comma): one line of the dump
+           // One line of the dump, split for width.
+           // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
+           "  Counts (\"ItmCount\", 10 bytes): contacts 2, conditions 2, medications 1, "
            "drug allergies 1, vaccinations 1\n",
            "    City            \"K\xC3\xB6ln\"\n",               // Windows-1252 as UTF-8
            "    StreetAddr      \"Caf\xC3\xA9 Street 1\"\n",
