@@ -832,7 +832,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
   std::string copyFailure;
   PrivateCopy copy(lookOnly ? places.shown : std::string(), copyFailure);
   if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kStoreUnchanged, true);
-  QORProfile Profile(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, lookOnly);
+  QORProfile Profile(copy.Made() ? copy.Path().c_str() : places.store.c_str(), true, lookOnly);
   if (Profile.GetStatus().Failed()) {
     return Failed(copy.Shown(StoreFailureText(Profile, true, places.shown)), true);
   }

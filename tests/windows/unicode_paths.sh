@@ -6,7 +6,8 @@
 # a comment or another section, UTF-16), names the report by the path as
 # written there, and a dry run afterwards only reads the store (while
 # another program holds it open for reading alone, which a reader is let
-# do and a writer is not); qordump.exe, given the store's path, checks it.
+# do and a writer is not; and, in the log's mode, from a private copy it
+# removes); qordump.exe, given the store's path, checks it.
 #
 #   unicode_paths.sh WINDOWS_BUILD SOURCE_ROOT
 set -u
@@ -105,6 +106,22 @@ for layout in ansi utf8-comment utf8-section utf16le utf16be-long; do
   exec 8>&-
   wait "$holder"
   cmp -s "$work/before.qor" "$store" || fault "$layout" "the dry run changed the store"
+
+  # A dry run of the store in the log's mode, which even a reading would
+  # change: it reads a private copy in the temporary folder, removed at its
+  # end, and makes nothing beside the store.
+  sqlite3 "$store" "PRAGMA journal_mode = WAL;" >/dev/null
+  cp "$store" "$work/before.qor"
+  telvane --dry-run
+  status=$?
+  grep -q "looks converted already" "$work/out" && [ "$status" = 1 ] ||
+    fault "$layout" "the dry run of the store in the log's mode ended with $status: $(cat "$work/out")"
+  cmp -s "$work/before.qor" "$store" || fault "$layout" "the dry run changed the store in the log's mode"
+  if [ "$(ls -A "$folder" | wc -l)" != 2 ]; then
+    fault "$layout" "the dry run made files beside the store: $(ls -A "$folder")"
+  fi
+  left=$(find "$windows/wineprefix/drive_c" -name 'telvane-look-*' 2>/dev/null)
+  [ -z "$left" ] || fault "$layout" "the dry run left its copy: $left"
 done
 echo "$faults failures"
 [ "$faults" -eq 0 ]
