@@ -55,10 +55,9 @@ constexpr const char kUsage[] =
 // False with the reason on standard error.
 bool TakeConnectString(const char* argument, std::string& connect) {
   if (argument[0] == '@') {
-    std::string why;
-    if (!telvane::platform::ReadPrivateFile(argument + 1, connect, why)) {
-      std::fprintf(stderr, "telvane: the connection string cannot be taken from %s\nNothing was converted.\n",
-                   why.c_str());
+    if (const telvane::platform::FileError error = telvane::platform::ReadPrivateFile(argument + 1, connect)) {
+      std::fprintf(stderr, "telvane: the connection string cannot be taken from %s: %s\nNothing was converted.\n",
+                   argument + 1, error.text.c_str());
       return false;
     }
     // As a Windows editor may save it: led by a UTF-8 byte-order mark, which

@@ -140,6 +140,20 @@ std::string SourceName(const RunOptions& options) {
   return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
 }
 
+// The report's file could not be written or put in place (`what`): the
+// file, the system's words and what to do, room only for a full disk.
+std::string ReportFileFailure(const std::string& path, const char* what, const telvane::platform::FileError& error) {
+  using telvane::platform::FileFault;
+  const char* advice = error.fault == FileFault::kNoRoom || error.fault == FileFault::kQuota
+                           ? "make room on the disk and run again"
+                       : error.fault == FileFault::kReadOnly
+                           ? "the disk is read-only: convert into a folder on a disk that can be written"
+                       : error.fault == FileFault::kDenied
+                           ? "you may not write in its folder: make the folder writable for you and run again"
+                           : "check the disk and that its folder can be written, and run again";
+  return path + ": " + what + ": " + error.text + "; " + advice;
+}
+
 // What to check when the source cannot be read.
 std::string CheckSourceText(const RunOptions& options) {
   if (!options.connect.empty()) {
@@ -975,24 +989,37 @@ RunOutcome ConversionRun::Finish(QORProfile& Profile, const ConversionReport& re
   // leaves it to the next run, which converts and replaces it. Its control
   // characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
-  std::string why;
-  if (!reportFile.Write(
-          telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath, options_))), why) ||
-      !reportFile.Commit(why)) {
-    return Failed(why + "\nThe conversion report could not be written, so nothing was stored in " +
-                      shownPath + ". " + kStoreUnchanged,
+  telvane::platform::FileError reportError =
+      reportFile.Write(telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath, options_))));
+  const char* reportStep = "cannot be written";
+  if (!reportError) {
+    reportError = reportFile.Commit();
+    reportStep = "cannot be put in place";
+  }
+  if (reportError) {
+    return Failed(ReportFileFailure(reportPath, reportStep, reportError) +
+                      "\nThe conversion report could not be written, so nothing was stored in " + shownPath + ". " +
+                      kStoreUnchanged,
                   false);
   }
   // The one write of the store. An interrupt request now waits for it.
   if (!Profile.Commit()) {
     std::string text = Profile.GetStatus().message + "\nWriting the profile store failed, so none of the "
                        "conversion was stored. " + kStoreUnchanged;
-    std::string back;
-    if (!reportFile.PutBack(back)) text += "\n" + back;
+    if (const telvane::platform::FileError back = reportFile.PutBack()) {
+      text += "\n" + reportPath +
+              (reportFile.Aside().empty()
+                   ? ": this run's file could not be removed (" + back.text + "): remove it"
+                   : ": the earlier file could not be put back (" + back.text + "); it is kept as " +
+                         reportFile.Aside() + ": rename it to " + reportPath);
+    }
     return Failed(text, true);
   }
   std::string earlierLeft;
-  if (!reportFile.Keep(earlierLeft)) earlierLeft = "\nThe conversion and its report are in place, but " + earlierLeft + ".";
+  if (const telvane::platform::FileError left = reportFile.Keep()) {
+    earlierLeft = "\nThe conversion and its report are in place, but the earlier " + reportPath +
+                  " is still there as " + reportFile.Aside() + " (" + left.text + "): remove it.";
+  }
 
   RunOutcome outcome;
   if (nStrCount > 0) outcome.notice = kLongCommentNotice;

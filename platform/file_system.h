@@ -40,10 +40,15 @@ enum class FileFault {
   kOther,         // any other failure of the system or the disk
 };
 
+// What a call of the platform's files stopped at; nothing (false) when it
+// did its part. The one way the platform's files report a failure (the file
+// system, the replacing file, the private file): the caller words the
+// message around `text`.
 struct FileError {
   FileFault fault = FileFault::kNone;
   int code = 0;      // the system's own number for it (errno here), 0 when none
-  std::string text;  // the system's words for it
+  std::string text;  // the system's words for it; for a refusal of the
+                     // platform's own (code 0), its words and what to do
 
   explicit operator bool() const { return fault != FileFault::kNone; }
 };
@@ -163,6 +168,28 @@ class FileSystem {
                              const std::string& name, bool& temporaryKept) = 0;
   // Removes the name from the open folder.
   virtual FileError RemoveIn(FileHandle folder, const std::string& name) = 0;
+  // Gives what is at `name` in the open folder (a file, or a link itself)
+  // the name `asideName` as well, never over a file of that name (kExists),
+  // so that it can be put back once `name` is replaced: a second link where
+  // a file may have several (`name` stays until ReplaceIn replaces it),
+  // otherwise a move (`name` is free). kInUse where it cannot be replaced
+  // now (on Windows: another program holds it open, or it is read-only).
+  // The store does not use it; a file system of the store's alone may leave
+  // it kNotSupported.
+  virtual FileError KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) {
+    (void)folder;
+    (void)name;
+    (void)asideName;
+    return ErrorOf(FileFault::kNotSupported);
+  }
+  // Renames `from` to `to` in the open folder in one step, replacing what
+  // is at `to` (a file, or a link itself). Not used by the store either.
+  virtual FileError ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) {
+    (void)folder;
+    (void)from;
+    (void)to;
+    return ErrorOf(FileFault::kNotSupported);
+  }
 
   // ---- folders of the program's own (a dry run's copy of a store)
   // The system's folder for temporary files, without a closing separator:
@@ -219,6 +246,11 @@ class FileSystem {
 
 // The operating system's file system.
 FileSystem& SystemFileSystem();
+
+// The number of this process, which the temporary and second names of its
+// files carry ("<name>.<process>-<n>", "<name>.new-<process>-<n>"), so that
+// no two programs pick the same name.
+unsigned long ProcessNumber();
 
 // What a store opened now uses unless it is given one: the system's, or the
 // one a UseFileSystem in scope put in its place.

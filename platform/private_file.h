@@ -7,10 +7,13 @@
 
 #include <string>
 
+#include "platform/file_system.h"
+
 namespace telvane::platform {
 
-// The file's text, at most 64 KiB. False with `why` (the file, the cause and
-// what to do) when it cannot be read or others could read it.
-bool ReadPrivateFile(const std::string& path, std::string& text, std::string& why);
+// The file's text, at most 64 KiB. When it cannot be read or others could
+// read it, what stopped it: its text is the cause and what to do, to follow
+// the file's name ("<path>: <text>").
+FileError ReadPrivateFile(const std::string& path, std::string& text);
 
 }  // namespace telvane::platform

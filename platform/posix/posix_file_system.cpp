@@ -199,7 +199,7 @@ FileError PosixFileSystem::NewUnnamed(FileHandle folder, const std::string& name
   }
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     for (int n = 0; fd < 0 && n < 100; ++n) {
-      temporaryName = name + ".new-" + std::to_string(getpid()) + "-" + std::to_string(n);
+      temporaryName = name + ".new-" + std::to_string(ProcessNumber()) + "-" + std::to_string(n);
       fd = OpenAboveStandardStreams(dirFd, temporaryName.c_str(), O_CREAT | O_EXCL | O_RDWR, kNewFileMode);
       if (fd < 0 && errno != EEXIST) break;
     }
@@ -227,6 +227,16 @@ FileError PosixFileSystem::GiveName(FileHandle folder, FileHandle file, const st
 
 FileError PosixFileSystem::RemoveIn(FileHandle folder, const std::string& name) {
   return unlinkat(Fd(folder), name.c_str(), 0) != 0 ? LastError() : FileError{};
+}
+
+// A second link (of a symbolic link, the link itself): `name` stays in
+// place, so that a reader finds a file there until ReplaceIn's rename.
+FileError PosixFileSystem::KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) {
+  return linkat(Fd(folder), name.c_str(), Fd(folder), asideName.c_str(), 0) != 0 ? LastError() : FileError{};
+}
+
+FileError PosixFileSystem::ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) {
+  return renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0 ? LastError() : FileError{};
 }
 
 FileError PosixFileSystem::TemporaryFolder(std::string& path) {
@@ -293,5 +303,7 @@ FileSystem& SystemFileSystem() {
   static PosixFileSystem system;
   return system;
 }
+
+unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
 
 }  // namespace telvane::platform

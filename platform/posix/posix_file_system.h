@@ -1,6 +1,6 @@
 // The file system of a POSIX system (Linux): FileSystem over open, pread,
-// pwrite, fstat, lstat, fsync, flock, O_TMPFILE and linkat, statvfs and
-// getrlimit. Handles are descriptors, never 0, 1 or 2 and closed on exec;
+// pwrite, fstat, lstat, fsync, flock, O_TMPFILE, linkat and renameat,
+// statvfs and getrlimit. Handles are descriptors, never 0, 1 or 2 and closed on exec;
 // a new file is 0600 whatever the umask.
 #pragma once
 
@@ -35,6 +35,8 @@ class PosixFileSystem : public FileSystem {
   FileError GiveName(FileHandle folder, FileHandle file, const std::string& temporaryName,
                      const std::string& name, bool& temporaryKept) override;
   FileError RemoveIn(FileHandle folder, const std::string& name) override;
+  FileError KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) override;
+  FileError ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) override;
   FileError TemporaryFolder(std::string& path) override;
   FileError MakePrivateFolder(const std::string& path) override;
   FileError RemoveFolder(const std::string& path) override;

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/private_file.h"
 
@@ -21,48 +20,42 @@ struct Descriptor {
   }
 };
 
+// A refusal of the file's own: the cause and what to do.
+FileError Refused(FileFault fault, const std::string& text) { return {fault, 0, text}; }
+
 }  // namespace
 
-bool ReadPrivateFile(const std::string& path, std::string& text, std::string& why) {
+FileError ReadPrivateFile(const std::string& path, std::string& text) {
   Descriptor file{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
   if (file.fd < 0) {
-    const int error = errno;
-    why = path + ": " + (error == ELOOP ? "a symbolic link, which is not followed" : std::strerror(error)) +
-          "; name the file itself, a regular file of yours";
-    return false;
+    FileError error = SystemFileSystem().SystemError(errno);
+    if (error.code == ELOOP) error.text = "a symbolic link, which is not followed";
+    error.text += "; name the file itself, a regular file of yours";
+    return error;
   }
   struct stat status {};
   if (::fstat(file.fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-    why = path + ": not a regular file; name a regular file of yours";
-    return false;
+    return Refused(FileFault::kOther, "not a regular file; name a regular file of yours");
   }
   if (status.st_uid != ::geteuid()) {
-    why = path + ": the file belongs to another user; keep the connection string in a file of your own "
-                 "that only you can read (chmod 600)";
-    return false;
+    return Refused(FileFault::kDenied, "the file belongs to another user; keep the connection string in a "
+                                       "file of your own that only you can read (chmod 600)");
   }
   if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    why = path + ": other users than you can read or change it; make it readable by you alone "
-                 "(chmod 600 " + path + ")";
-    return false;
+    return Refused(FileFault::kDenied, "other users than you can read or change it; make it readable by you "
+                                       "alone (chmod 600 " + path + ")");
   }
   text.clear();
   char buffer[4096];
   for (;;) {
     const ssize_t n = ::read(file.fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      why = path + ": " + std::strerror(errno);
-      return false;
-    }
+    if (n < 0) return SystemFileSystem().SystemError(errno);
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMostBytes) {
-      why = path + ": longer than 64 KiB, which no connection string is";
-      return false;
-    }
+    if (text.size() > kMostBytes) return Refused(FileFault::kTooLarge, "longer than 64 KiB, which no connection string is");
   }
-  return true;
+  return {};
 }
 
 }  // namespace telvane::platform

@@ -24,9 +24,9 @@ struct LocalMemory {
   }
 };
 
-struct FileHandle {
+struct OpenedFile {
   HANDLE handle;
-  ~FileHandle() {
+  ~OpenedFile() {
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
   }
 };
@@ -74,7 +74,7 @@ bool OthersMayRead(PSID owner, PACL acl) {
 
 }  // namespace
 
-bool ReadPrivateFile(const std::string& path, std::string& text, std::string& why) {
+FileError ReadPrivateFile(const std::string& path, std::string& text) {
   const std::wstring wide = WidePath(path);
   PSID owner = nullptr;
   PACL acl = nullptr;
@@ -82,37 +82,27 @@ bool ReadPrivateFile(const std::string& path, std::string& text, std::string& wh
   const DWORD error = GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT,
                                             OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
                                             nullptr, &acl, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.memory));
-  if (error != ERROR_SUCCESS) {
-    why = path + ": " + SystemErrorText(error);
-    return false;
-  }
+  if (error != ERROR_SUCCESS) return SystemFileSystem().SystemError(static_cast<int>(error));
   if (OthersMayRead(owner, acl)) {
-    why = path + ": other users than you can read it; in its Properties, Security, give read access to "
-                 "yourself alone (remove Users, Everyone and Authenticated Users)";
-    return false;
+    return {FileFault::kDenied, 0,
+            "other users than you can read it; in its Properties, Security, give read access to yourself alone "
+            "(remove Users, Everyone and Authenticated Users)"};
   }
-  FileHandle file{CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+  OpenedFile file{CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (file.handle == INVALID_HANDLE_VALUE) {
-    why = path + ": " + SystemErrorText(GetLastError());
-    return false;
-  }
+  if (file.handle == INVALID_HANDLE_VALUE) return SystemFileSystem().SystemError(static_cast<int>(GetLastError()));
   text.clear();
   char buffer[4096];
   for (;;) {
     DWORD n = 0;
     if (!ReadFile(file.handle, buffer, sizeof buffer, &n, nullptr)) {
-      why = path + ": " + SystemErrorText(GetLastError());
-      return false;
+      return SystemFileSystem().SystemError(static_cast<int>(GetLastError()));
     }
     if (n == 0) break;
     text.append(buffer, n);
-    if (text.size() > kMostBytes) {
-      why = path + ": longer than 64 KiB, which no connection string is";
-      return false;
-    }
+    if (text.size() > kMostBytes) return {FileFault::kTooLarge, 0, "longer than 64 KiB, which no connection string is"};
   }
-  return true;
+  return {};
 }
 
 }  // namespace telvane::platform

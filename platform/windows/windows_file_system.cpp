@@ -29,6 +29,11 @@ constexpr DWORD kDiskQuotaExceeded = 1295;
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// How often, and how far apart, a file that another program holds open is
+// asked for before KeepAside gives up on it.
+constexpr int kHeldTries = 20;
+constexpr DWORD kHeldWaitMs = 100;
+
 // The byte the exclusive lock of a file is taken on: far beyond the end of
 // any store and of the bytes SQLite locks (from 1 GiB on), since a Windows
 // lock keeps every other handle from reading and writing the bytes it holds.
@@ -291,7 +296,7 @@ class WindowsFileSystem : public FileSystem {
     file = kNoFile;
     const std::string dir = FolderPath(folder);
     for (int n = 0; n < 100; ++n) {
-      temporaryName = name + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n);
+      temporaryName = name + ".new-" + std::to_string(ProcessNumber()) + "-" + std::to_string(n);
       const HANDLE h = CreateFileW(WidePath(InFolder(dir, temporaryName)).c_str(), GENERIC_READ | GENERIC_WRITE,
                                    kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
@@ -323,6 +328,37 @@ class WindowsFileSystem : public FileSystem {
 
   FileError RemoveIn(FileHandle folder, const std::string& name) override {
     return DeleteFileW(WidePath(InFolder(FolderPath(folder), name)).c_str()) ? FileError{} : LastError();
+  }
+
+  // A move that never replaces: `name` is free until ReplaceIn fills it. A
+  // read-only file, or one that another program holds open without leave to
+  // move it (an indexer or a virus scanner for a moment: asked again for
+  // about two seconds), cannot be replaced: kInUse, and it stays where it is.
+  FileError KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) override {
+    const std::string dir = FolderPath(folder);
+    const std::wstring from = WidePath(InFolder(dir, name));
+    const std::wstring to = WidePath(InFolder(dir, asideName));
+    const DWORD attributes = GetFileAttributesW(from.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return ErrorOf(FileFault::kInUse);
+    }
+    for (int tries = 1;; ++tries) {
+      if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
+      const DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) {
+        return Win32Error(error);
+      }
+      if (tries == kHeldTries) return ErrorOf(FileFault::kInUse);
+      ::Sleep(kHeldWaitMs);
+    }
+  }
+
+  FileError ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) override {
+    const std::string dir = FolderPath(folder);
+    return MoveFileExW(WidePath(InFolder(dir, from)).c_str(), WidePath(InFolder(dir, to)).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)
+               ? FileError{}
+               : LastError();
   }
 
   FileError TemporaryFolder(std::string& path) override {
@@ -412,5 +448,7 @@ FileSystem& SystemFileSystem() {
   static WindowsFileSystem system;
   return system;
 }
+
+unsigned long ProcessNumber() { return GetCurrentProcessId(); }
 
 }  // namespace telvane::platform

@@ -180,6 +180,16 @@ FileError FaultFileSystem::RemoveIn(FileHandle folder, const std::string& name) 
   return beneath_.RemoveIn(folder, name);
 }
 
+FileError FaultFileSystem::KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) {
+  if (FileError e = Gate(Call::kName, In(PathOf(folder), asideName))) return e;
+  return beneath_.KeepAside(folder, name, asideName);
+}
+
+FileError FaultFileSystem::ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) {
+  if (FileError e = Gate(Call::kName, In(PathOf(folder), to))) return e;
+  return beneath_.ReplaceIn(folder, from, to);
+}
+
 FileError FaultFileSystem::TemporaryFolder(std::string& path) {
   path.clear();
   if (FileError e = Gate(Call::kLook, "")) return e;

@@ -1,4 +1,5 @@
-// A file system for fault tests, between the store and the system's: it
+// A file system for fault tests, between the store (and the report's
+// replacing file) and the system's: it
 // hands every call on to the file system beneath, counts the calls (those
 // that change a file, as a full disk or a kill meets them, or every call),
 // and at the Nth counted call injects a fault. The store's block file calls
@@ -82,6 +83,10 @@ class FaultFileSystem : public platform::FileSystem {
                                const std::string& temporaryName, const std::string& name,
                                bool& temporaryKept) override;
   platform::FileError RemoveIn(platform::FileHandle folder, const std::string& name) override;
+  // Both counted as namings (kName) of their new name.
+  platform::FileError KeepAside(platform::FileHandle folder, const std::string& name,
+                                const std::string& asideName) override;
+  platform::FileError ReplaceIn(platform::FileHandle folder, const std::string& from, const std::string& to) override;
   platform::FileError TemporaryFolder(std::string& path) override;
   // Counted as the naming of a new folder.
   platform::FileError MakePrivateFolder(const std::string& path) override;

@@ -64,14 +64,14 @@ TEST(PrivateFile, AFileOthersMayReadIsRefused) {
   std::ofstream(path, std::ios::binary) << "Driver=SQLite3;PWD=x\r\n";
   for (WELL_KNOWN_SID_TYPE readers : {WinBuiltinUsersSid, WinWorldSid, WinAuthenticatedUserSid}) {
     ASSERT_TRUE(SetAccess(path, {readers}));
-    std::string text, why;
-    EXPECT_FALSE(ReadPrivateFile(path, text, why));
+    std::string text;
+    const telvane::platform::FileError refused = ReadPrivateFile(path, text);
+    EXPECT_EQ(refused.fault, telvane::platform::FileFault::kDenied);
     EXPECT_EQ(text, "");
-    EXPECT_NE(why.find(path + ": other users than you can read it"), std::string::npos) << why;
+    EXPECT_EQ(refused.text.rfind("other users than you can read it", 0), 0u) << refused.text;
   }
-  std::string text, why;
-  EXPECT_FALSE(ReadPrivateFile(dir.file("missing.connect"), text, why));
-  EXPECT_NE(why.find("missing.connect"), std::string::npos) << why;
+  std::string text;
+  EXPECT_EQ(ReadPrivateFile(dir.file("missing.connect"), text).fault, telvane::platform::FileFault::kMissing);
 }
 
 }  // namespace

@@ -38,13 +38,13 @@ TEST(ReplacingFileHeld, AnEarlierFileHeldOpenOrReadOnlyIsLeftAndTheNewOneGoesBes
                          FILE_ATTRIBUTE_NORMAL, nullptr);
       ASSERT_NE(held, INVALID_HANDLE_VALUE);
     }
-    std::string why;
     {
       platform::ReplacingFile file(target);
-      ASSERT_TRUE(file.Write("new", why)) << why;
-      ASSERT_TRUE(file.Commit(why)) << why;
+      ASSERT_FALSE(file.Write("new"));
+      ASSERT_FALSE(file.Commit());
       EXPECT_EQ(file.Placed(), dir.file("telvane-report-3.txt"));
-      EXPECT_TRUE(file.Keep(why)) << why;
+      EXPECT_EQ(file.Aside(), "");
+      EXPECT_FALSE(file.Keep());
     }
     if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
     EXPECT_EQ(Read(target), "earlier");
