@@ -556,8 +556,7 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
   if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kNothingCompared, false);
   QORProfile stored(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, true);
   const auto storeFailed = [&] {
-    return Failed(copy.Shown(stored.GetStatus().message) + "\nThe profile store could not be read, so it was not "
-                  "compared. " + kNothingCompared,
+    return Failed(copy.Shown(stored.GetStatus().message) + "\nThe profile store could not be read. " + kNothingCompared,
                   false);
   };
   if (stored.GetStatus().Failed()) return storeFailed();
@@ -612,18 +611,28 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, Conv
       if (std::optional<RunOutcome> failed = ConvertInMemory(nPerson, converted, names)) return failed;
       presenter_.Progress(++report.Counts().persons);
       const std::string person = "person " + std::to_string(nPerson) + " " + atName;
-      // Persons of the same names are matched in turn.
-      const auto entry = std::find_if(compared.entries.begin(), compared.entries.end(),
-                                      [&](const Compared::Entry& e) { return !e.matched && e.names == names; });
-      if (entry == compared.entries.end()) {
-        compared.differences.push_back(person + ": not in the profile store");
+      // Of the store's persons of the same names not matched yet: the first
+      // that agrees, else the first converted (the lowest identifier).
+      Compared::Entry* entry = nullptr;
+      std::vector<std::string> lines;
+      for (Compared::Entry* candidate : compared.Unmatched(names)) {
+        std::vector<std::string> found = PersonDifferences(person, converted, ReadPersonRecords(stored, candidate->id));
+        if (stored.GetStatus().Failed()) return std::nullopt;  // said by the caller
+        if (entry == nullptr || found.empty()) {
+          entry = candidate;
+          lines = std::move(found);
+        }
+        if (lines.empty()) break;
+      }
+      if (entry == nullptr) {
+        // A full directory is why a conversion left persons out.
+        compared.differences.push_back(person + ": not in the profile store" +
+                                       (compared.entries.size() >= static_cast<std::size_t>(kNumDirectoryEntries)
+                                            ? " (it holds at most 24 persons, and is full)"
+                                            : ""));
       } else {
         entry->matched = true;
-        const PersonRecords held = ReadPersonRecords(stored, entry->id);
-        if (stored.GetStatus().Failed()) return std::nullopt;  // said by the caller
-        for (std::string& line : PersonDifferences(person, converted, held)) {
-          compared.differences.push_back(std::move(line));
-        }
+        for (std::string& line : lines) compared.differences.push_back(std::move(line));
       }
       report.EndPerson();
       lastPerson = nPerson;

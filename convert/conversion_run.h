@@ -6,6 +6,7 @@
 // caller takes the exit status and what to show.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -171,6 +172,15 @@ class ConversionRun {
     };
     std::vector<Entry> entries;  // the store's directory
     std::vector<std::string> differences;
+    // The entries of these names not matched yet, lowest identifier first.
+    std::vector<Entry*> Unmatched(const std::pair<std::string, std::string>& names) {
+      std::vector<Entry*> found;
+      for (Entry& e : entries) {
+        if (!e.matched && e.names == names) found.push_back(&e);
+      }
+      std::sort(found.begin(), found.end(), [](const Entry* a, const Entry* b) { return a->id < b->id; });
+      return found;
+    }
   };
   RunOutcome Verify(const std::string& storePath);
   std::optional<RunOutcome> ComparePersons(QORProfile& stored, ConversionReport& report, Compared& compared);

@@ -1763,6 +1763,8 @@ TEST(RunVerify, AStoreJustConvertedAgreesAndItsFolderStaysAsItWas) {
     std::vector<std::string> reported;  // in its report
   } const cases[] = {
       {"every value as it was read", Person(1, "Ann", "Lee") + Person(2, "Bob", "Ray"), 0, {}},
+      {"two persons of the same names",
+       Person(1, "Ann", "Lee", "PPPICity|'Leeds'") + Person(2, "Ann", "Lee", "PPPICity|'York'"), 0, {}},
       {"texts cut, characters replaced, dates, a contact type", kVerifySource, 2,
        {"cut from 40 to 25 characters", "is none of", "a time of day beside the date",
         "2 characters that Windows-1252 cannot hold", "the zero date 1899-12-30"}},
