@@ -654,7 +654,7 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, Conv
     text += ", so the verification stopped there. " + std::string(kNothingCompared);
     text += "\n" + CheckSourceText(options_);
     // Held by another program: Prepare verifies again from the start.
-    if (HeldByAnotherProgram(e)) held_ = e.what();
+    if (HeldByAnotherProgram(e)) NoteHeld(e);
     return Failed(text, true);
   }
   if (!longTexts.Empty()) return Failed(longTexts.Text(SourceName(options_)), true);
@@ -679,6 +679,14 @@ std::optional<RunOutcome> ConversionRun::ConvertInMemory(std::int16_t nPerson, P
   converted.rows = std::move(rows.rows);
   names = EntryNames(memory.GetAllNames()[0]);
   return std::nullopt;
+}
+
+// A try that ended held by another program: what the driver said, and the
+// next try's statement timeout (longer when the statement only ran out of
+// time, as a slow one does).
+void ConversionRun::NoteHeld(const CDBException& e) {
+  held_ = e.what();
+  queryTimeout_ = NextQueryTimeout(e, queryTimeout_);
 }
 
 RunOutcome ConversionRun::Run() {
@@ -753,7 +761,7 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report) {
       // Each statement, and for the SQLite driver each wait for its lock,
       // ends within seconds, so that a source another program holds is
       // said at once and an interrupt is acted upon.
-      sets_.database->SetQueryTimeout(kSourceWaitSeconds);
+      sets_.database->SetQueryTimeout(static_cast<DWORD>(queryTimeout_));
       const std::string connect = WithSourceWait(options_.connect.empty() ? kSourceConnect : options_.connect);
       if (!sets_.database->Open(nullptr, FALSE, FALSE, connect.c_str())) return Failed(NotOpenedText(options_), false);
     }
@@ -774,7 +782,7 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report) {
     return std::nullopt;
   } catch (const CDBException& e) {
     if (HeldByAnotherProgram(e)) {
-      held_ = e.what();
+      NoteHeld(e);
       return Failed(held_, true);
     }
     // A data source the driver manager does not know, or one of the other
@@ -938,7 +946,7 @@ std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile, Con
                   "conversion again."
                 : "\n" + CheckSourceText(options_);
     // Held by another program: Prepare tries the whole conversion again.
-    if (HeldByAnotherProgram(e)) held_ = e.what();
+    if (HeldByAnotherProgram(e)) NoteHeld(e);
     return Failed(text, true);
   }
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convert/report.h"
+#include "convert/source_wait.h"
 #include "convert/verify.h"
 #include "source/acc_sets.h"
 
@@ -157,6 +158,7 @@ class ConversionRun {
   // The settings, then Convert, tried again while another program holds the
   // source.
   RunOutcome Prepare();
+  void NoteHeld(const CDBException& e);
   // The run's steps: find and check (CheckPlaces, CheckSource), open the
   // store, convert the persons (ConvertPersons), finish (Finish).
   RunOutcome Convert(const std::string& storePath);
@@ -198,6 +200,8 @@ class ConversionRun {
   RunOptions options_;
   // The driver's text when the last try met a source another program holds.
   std::string held_;
+  // The statement timeout of the next try, in seconds.
+  int queryTimeout_ = kSourceWaitSeconds;
 };
 
 }  // namespace telvane::convert

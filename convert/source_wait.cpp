@@ -18,17 +18,34 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-bool HeldByAnotherProgram(const CDBException& e) {
-  const std::string state = e.m_strSQLState.str();
-  // A timeout in the states of both versions of the interface, and
-  // PostgreSQL's lock_not_available.
-  if (state == "HYT00" || state == "HYT01" || state == "S1T00" || state == "55P03") return true;
+namespace {
+
+// A lock not granted: PostgreSQL's lock_not_available, or the words of the
+// SQLite driver and of MariaDB.
+bool LockNamed(const CDBException& e) {
+  if (e.m_strSQLState.str() == "55P03") return true;
   const std::string text = Lower(e.m_strError.str());
-  for (const char* words : {"database is locked", "database table is locked", "lock wait timeout", "lock timeout",
-                            "statement timeout"}) {
+  for (const char* words : {"database is locked", "database table is locked", "lock wait timeout", "lock timeout"}) {
     if (text.find(words) != std::string::npos) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool OnlyTimedOut(const CDBException& e) {
+  if (LockNamed(e)) return false;
+  // A timeout in the states of both versions of the interface, or in words.
+  const std::string state = e.m_strSQLState.str();
+  return state == "HYT00" || state == "HYT01" || state == "S1T00" ||
+         Lower(e.m_strError.str()).find("statement timeout") != std::string::npos;
+}
+
+bool HeldByAnotherProgram(const CDBException& e) { return LockNamed(e) || OnlyTimedOut(e); }
+
+int NextQueryTimeout(const CDBException& e, int seconds) {
+  if (!OnlyTimedOut(e)) return seconds;
+  return seconds >= kSourceWaitLongestSeconds / 2 ? kSourceWaitLongestSeconds : seconds * 2;
 }
 
 std::string WithSourceWait(const std::string& connect) {

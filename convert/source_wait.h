@@ -15,11 +15,25 @@ namespace telvane::convert {
 // driver where the source's definition sets none.
 inline constexpr int kSourceWaitSeconds = 2;
 
+// The longest statement timeout: a statement that only ran out of time (no
+// lock named) may just be slow, so each such try doubles the timeout up to
+// this, and a slow statement ends, read whole, instead of being cut off again
+// and again.
+inline constexpr int kSourceWaitLongestSeconds = 32;
+
 // Whether a database error says that another program holds what was to be
 // read: a lock not granted within the driver's wait (the SQLite driver's
 // "database is locked", PostgreSQL's lock_not_available, MariaDB's lock wait
 // timeout) or the end of a statement's timeout.
 bool HeldByAnotherProgram(const CDBException& e);
+
+// Whether the error is only the end of a statement's timeout (no lock named):
+// such a statement may be slow rather than held.
+bool OnlyTimedOut(const CDBException& e);
+
+// The statement timeout for the try after one that ended as `e` did, with
+// `seconds` the timeout of that try.
+int NextQueryTimeout(const CDBException& e, int seconds);
 
 // The connection string `connect` for the run: for the SQLite driver (the
 // connection string's driver, or that of the data source it names; also

@@ -393,6 +393,40 @@ TEST_P(RealDrivers, ASourceTableAnotherSessionHoldsLockedIsWaitedFor) {
   }
 }
 
+// A statement that is only slow (no lock held) ends with the statement
+// timeout like a held one; the next tries wait longer, so that it is read
+// whole and the conversion ends instead of asking again for ever.
+TEST_P(RealDrivers, ASlowSourceTableIsReadWhole) {
+  if (GetParam() != Kind::kPostgreSql) GTEST_SKIP() << "the MariaDB driver takes no statement timeout";
+  TempDir dir;
+  BuildSqliteDatabase(dir.file("source.db"),
+                      std::string(kSourceSchemaSql) +
+                          "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', 'Lee');"
+                          "INSERT INTO PPCoreVHTable (PPNum, PPVHNum, PPVHType) VALUES (1, 1, 'Tetanus');");
+  std::string why;
+  ASSERT_TRUE(server().CopySqliteDatabase(dir.file("source.db"), "telvane", why)) << why;
+  // Every statement that reads the vaccinations takes three seconds.
+  ASSERT_TRUE(server().Execute("telvane",
+                               "ALTER TABLE PPCoreVHTable RENAME TO vh_rows; CREATE VIEW PPCoreVHTable AS SELECT "
+                               "v.* FROM vh_rows v, (SELECT pg_sleep(3)) AS slow;",
+                               why))
+      << why;
+  const fs::path data = dir.path() / "data";
+  fs::create_directories(data);
+  fs::create_directories(dir.path() / "config");
+  WriteText(dir.path() / "odbc.ini", Dsn());
+  WriteText(dir.path() / "config/morlex.ini", "[Calvendra]\nuser_dir=" + data.string() + "\n");
+  RunOptions options;
+  options.args = {TELVANE_EXE};
+  options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
+  options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
+                 {"TELVANE_UI", "terminal"}};
+  for (auto& setting : ChildSanitizerSettings()) options.env.push_back(std::move(setting));
+  const RunResult r = telvane::test::Run(options);
+  EXPECT_EQ(r.exitCode, 0) << r.Describe();
+  EXPECT_NE(r.out.find("1 vaccination"), std::string::npos) << r.Describe();
+}
+
 INSTANTIATE_TEST_SUITE_P(Servers, RealDrivers, ::testing::Values(Kind::kPostgreSql, Kind::kMariaDb),
                          [](const ::testing::TestParamInfo<Kind>& info) { return ServerName(info.param); });
 
