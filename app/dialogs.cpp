@@ -18,6 +18,10 @@ void CWaitDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX)
 BEGIN_MESSAGE_MAP(CWaitDlg, CDialog)
 END_MESSAGE_MAP()
 
+CSourceWaitDlg::CSourceWaitDlg(CWnd* pParent, const char* lpszText) {
+  if (Create(IDD_SOURCEWAITDLG, pParent)) SetDlgItemText(IDC_SOURCEWAITTEXT, lpszText);
+}
+
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX, nullptr) {}
 
 void CAboutDlg::DoDataExchange(CDataExchange* pDX) { CDialog::DoDataExchange(pDX); }

@@ -18,6 +18,14 @@ class CWaitDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 };
 
+// The modeless window from template 103 shown while the run waits for a
+// data source another program holds, with the run's words; made and shown
+// by the constructor like CWaitDlg.
+class CSourceWaitDlg : public CDialog {
+ public:
+  CSourceWaitDlg(CWnd* pParent, const char* lpszText);
+};
+
 // The modal about box from template 100; OK and Escape end it.
 class CAboutDlg : public CDialog {
  public:

@@ -87,6 +87,10 @@ constexpr DialogControl kWaitControls[] = {
      IDC_WAITTEXT, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER, 10, 45, 235, 11},
 };
 
+constexpr DialogControl kSourceWaitControls[] = {
+    {"STATIC", "", IDC_SOURCEWAITTEXT, WS_CHILD | WS_VISIBLE | WS_GROUP | SS_CENTER, 10, 30, 235, 56},
+};
+
 constexpr DialogResource kDialogs[] = {
     {IDD_ABOUTBOX, WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
      0, 0, 0, 0, "About Telvane", 8, "MS Sans Serif", kAboutControls,
@@ -95,6 +99,10 @@ constexpr DialogResource kDialogs[] = {
      WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
      0, 0, 253, 114, "Personal Profile Conversion", 8, "MS Sans Serif", kWaitControls,
      std::size(kWaitControls)},
+    {IDD_SOURCEWAITDLG,
+     WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT,
+     0, 0, 253, 114, "Personal Profile Conversion", 8, "MS Sans Serif", kSourceWaitControls,
+     std::size(kSourceWaitControls)},
 };
 
 constexpr VersionStringEntry kVersionStrings[] = {

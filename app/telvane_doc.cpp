@@ -22,11 +22,11 @@ CTelvaneDoc::~CTelvaneDoc() = default;
 
 namespace {
 
-// The wait dialog: made and shown by the constructor, its window destroyed
+// A modeless dialog made and shown by its constructor, its window destroyed
 // and the object deleted with this.
 class WaitWindow : public ProgressWindow {
  public:
-  explicit WaitWindow(CWaitDlg* dialog) : dialog_(dialog) {}
+  explicit WaitWindow(CDialog* dialog) : dialog_(dialog) {}
   ~WaitWindow() override {
     dialog_->DestroyWindow();
     delete dialog_;
@@ -35,7 +35,7 @@ class WaitWindow : public ProgressWindow {
   WaitWindow& operator=(const WaitWindow&) = delete;
 
  private:
-  CWaitDlg* dialog_;
+  CDialog* dialog_;
 };
 
 }  // namespace
@@ -52,6 +52,12 @@ telvane::convert::SourceSets CTelvaneDoc::GetSourceSets() {
 std::unique_ptr<ProgressWindow> CTelvaneDoc::ShowProgressWindow(CWnd* parent) {
   // Without memory for the dialog the run goes on without one.
   CWaitDlg* dialog = new (std::nothrow) CWaitDlg(parent);
+  if (dialog == nullptr) return nullptr;
+  return std::make_unique<WaitWindow>(dialog);
+}
+
+std::unique_ptr<ProgressWindow> CTelvaneDoc::ShowSourceWait(CWnd* parent, const std::string& text) {
+  CSourceWaitDlg* dialog = new (std::nothrow) CSourceWaitDlg(parent, text.c_str());
   if (dialog == nullptr) return nullptr;
   return std::make_unique<WaitWindow>(dialog);
 }

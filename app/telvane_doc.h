@@ -25,6 +25,7 @@ class CTelvaneDoc : public ConversionHost {
   // modeless wait dialog), which belongs to the application shell.
   telvane::convert::SourceSets GetSourceSets() override;
   std::unique_ptr<ProgressWindow> ShowProgressWindow(CWnd* parent) override;
+  std::unique_ptr<ProgressWindow> ShowSourceWait(CWnd* parent, const std::string& text) override;
 
   // The one connection to the source, made by the run before its checks and
   // given to the six recordsets; it goes after them.

@@ -2,19 +2,18 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <limits>
 #include <optional>
 #include <set>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "convert/data_source_advice.h"
 #include "convert/private_copy.h"
+#include "convert/source_wait.h"
 #include "convert/verify.h"
 #include "platform/ansi_text.h"
 #include "db/connect_string.h"
@@ -374,31 +373,6 @@ std::string StoreFailureText(const QORProfile& profile, bool opening, const std:
   return text + "\n" + kStoreUnchanged;
 }
 
-// Whether a database error says that another program holds what was to be
-// read: a lock not granted within the driver's wait (the SQLite driver's
-// "database is locked", PostgreSQL's lock_not_available, MariaDB's lock wait
-// timeout) or a statement's timeout.
-bool HeldByAnotherProgram(const CDBException& e) {
-  const std::string state = e.m_strSQLState.str();
-  if (state == "HYT00" || state == "HYT01" || state == "55P03") return true;
-  std::string text = e.m_strError.str();
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  for (const char* words : {"database is locked", "database table is locked", "lock wait timeout", "lock timeout"}) {
-    if (text.find(words) != std::string::npos) return true;
-  }
-  return false;
-}
-
-// Waits a second, or less when an interrupt request comes; the request
-// (0: none).
-int PauseForInterrupt() {
-  for (int step = 0; step < 10; ++step) {
-    if (const int signal = telvane::platform::TakeInterrupt()) return signal;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  }
-  return telvane::platform::TakeInterrupt();
-}
-
 // When the source's definition (the data source's, or the connection
 // string) names a database file that is not there: what to do; otherwise
 // empty. Access names the file by DBQ, file drivers such as SQLite's by
@@ -418,12 +392,6 @@ std::string MissingDatabaseText(const RunOptions& options) {
            ", then start the conversion again.";
   }
   return "";
-}
-
-// What to do about a data source another program holds; `first` starts a sentence.
-std::string HeldAdvice(const RunOptions& options, bool first) {
-  return std::string(first ? "Another" : "another") + " program holds " + SourceName(options) +
-         " (its database is locked). Close that program, then start the conversion again.";
 }
 
 // What stops the run at the first look at the store's place and the
@@ -579,7 +547,7 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
   } unset{steps_};
 
   // The same checks of the source as a conversion's, before the store is read.
-  if (std::optional<RunOutcome> failed = CheckSource(report, shownPath)) return std::move(*failed);
+  if (std::optional<RunOutcome> failed = CheckSource(report)) return std::move(*failed);
 
   // Opened as a dry run opens it: read only, from a private copy where
   // reading it would change the files beside it.
@@ -684,7 +652,9 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, Conv
       text += " after person " + std::to_string(*lastPerson) + " " + lastName;
     }
     text += ", so the verification stopped there. " + std::string(kNothingCompared);
-    text += HeldByAnotherProgram(e) ? "\n" + HeldAdvice(options_, true) : "\n" + CheckSourceText(options_);
+    text += "\n" + CheckSourceText(options_);
+    // Held by another program: Prepare verifies again from the start.
+    if (HeldByAnotherProgram(e)) held_ = e.what();
     return Failed(text, true);
   }
   if (!longTexts.Empty()) return Failed(longTexts.Text(SourceName(options_)), true);
@@ -737,26 +707,55 @@ RunOutcome ConversionRun::Prepare() {
   // Taken unchanged: the store treats a backslash as a folder separator.
   storePath += "\\";
   storePath += kStoreName;
-  return options_.verify ? Verify(storePath) : Convert(storePath);
+  // A source another program holds is read again from the start of its
+  // checks each time the driver ends its wait (a lock met while the persons
+  // are read too: nothing of that try is kept, so no person is stored
+  // twice), until the lock is gone or an interrupt comes; the wait is said
+  // once.
+  bool waitSaid = false;
+  for (;;) {
+    held_.clear();
+    RunOutcome outcome = options_.verify ? Verify(storePath) : Convert(storePath);
+    if (held_.empty()) return outcome;
+    if (!waitSaid) {
+      std::string text = SourceName(options_) + " is in use by another program; waiting. Close that "
+                         "program, or interrupt.";
+      text[0] = 'T';
+      presenter_.Waiting(text);
+      waitSaid = true;
+    }
+    // A short pause, in which an interrupt is acted upon, before the
+    // source is asked again (a driver may end its wait at once).
+    if (const int signal = PauseForInterrupt()) {
+      const std::string stopped =
+          options_.verify ? std::string("The verification was interrupted (") +
+                                telvane::platform::InterruptName(signal) + "). " + kNothingCompared
+                          : InterruptedText(signal, TPath(storePath.c_str()).GetFullPath());
+      return Failed(held_ + "\nReading " + SourceName(options_) +
+                        " waited for another program, which holds it locked. " + stopped,
+                    false);
+    }
+  }
 }
 
 // The checks of everything the conversion will read, the rows of no person
 // noted in the report; the failed run's outcome, or nothing when the source
-// can be converted. A source another program holds is read again each
-// time the driver ends its wait, until the lock is gone or an interrupt
-// comes; the wait is said once.
-std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report, const std::string& shownPath) {
-  bool waitSaid = false;
-  for (;;) try {
+// can be converted. A source another program holds ends the checks with
+// held_ set (Prepare tries again).
+std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report) {
+  try {
     // The one connection of the six recordsets, made anew for every run.
     if (sets_.database != nullptr) {
       if (sets_.database->IsOpen()) sets_.database->Close();
       // Where the user sees windows, the driver manager may ask for what the
       // connection leaves out; a script's run is never held by a dialog.
       sets_.database->SetDialogOwner(AfxPresentationChosen() ? AfxGetPresentation().DriverDialogOwner() : nullptr);
-      if (!sets_.database->Open(nullptr, FALSE, FALSE,
-                                options_.connect.empty() ? kSourceConnect : options_.connect.c_str()))
-        return Failed(NotOpenedText(options_), false);
+      // Each statement, and for the SQLite driver each wait for its lock,
+      // ends within seconds, so that a source another program holds is
+      // said at once and an interrupt is acted upon.
+      sets_.database->SetQueryTimeout(kSourceWaitSeconds);
+      const std::string connect = WithSourceWait(options_.connect.empty() ? kSourceConnect : options_.connect);
+      if (!sets_.database->Open(nullptr, FALSE, FALSE, connect.c_str())) return Failed(NotOpenedText(options_), false);
     }
     CheckSourceTables({sets_.persons, sets_.contacts, sets_.conditions, sets_.allergies,
                        sets_.medications, sets_.vaccinations});
@@ -775,22 +774,8 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report, c
     return std::nullopt;
   } catch (const CDBException& e) {
     if (HeldByAnotherProgram(e)) {
-      if (!waitSaid) {
-        std::string text = SourceName(options_) + " is in use by another program; waiting. Close that "
-                           "program, or interrupt.";
-        text[0] = 'T';
-        presenter_.Waiting(text);
-        waitSaid = true;
-      }
-      // A short pause, in which an interrupt is acted upon, before the
-      // source is asked again (a driver may end its wait at once).
-      if (const int signal = PauseForInterrupt()) {
-        return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
-                          " waited for another program, which holds it (its database is locked). " +
-                          InterruptedText(signal, shownPath),
-                      false);
-      }
-      continue;
+      held_ = e.what();
+      return Failed(held_, true);
     }
     // A data source the driver manager does not know, or one of the other
     // width: what to do about it in particular.
@@ -835,7 +820,7 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
 
   // Everything the conversion will read is checked before the store is
   // opened: a problem found then has changed nothing.
-  if (std::optional<RunOutcome> failed = CheckSource(report, places.shown)) return std::move(*failed);
+  if (std::optional<RunOutcome> failed = CheckSource(report)) return std::move(*failed);
 
   // Every change is held until the commit at the end; leaving without it
   // leaves the file as it was (or makes none).
@@ -951,8 +936,9 @@ std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile, Con
     text += e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED
                 ? "\nShorten that text in the data source to at most 255 characters, then start the "
                   "conversion again."
-            : HeldByAnotherProgram(e) ? "\n" + HeldAdvice(options_, true)
                 : "\n" + CheckSourceText(options_);
+    // Held by another program: Prepare tries the whole conversion again.
+    if (HeldByAnotherProgram(e)) held_ = e.what();
     return Failed(text, true);
   }
 

@@ -154,7 +154,8 @@ class ConversionRun {
     std::int16_t nStrCount = 0;  // comments longer than the new edition shows
   };
 
-  // The settings, then Convert.
+  // The settings, then Convert, tried again while another program holds the
+  // source.
   RunOutcome Prepare();
   // The run's steps: find and check (CheckPlaces, CheckSource), open the
   // store, convert the persons (ConvertPersons), finish (Finish).
@@ -185,7 +186,7 @@ class ConversionRun {
   std::optional<RunOutcome> ComparePersons(QORProfile& stored, ConversionReport& report, Compared& compared);
   std::optional<RunOutcome> ConvertInMemory(std::int16_t nPerson, PersonRecords& converted,
                                             std::pair<std::string, std::string>& names);
-  std::optional<RunOutcome> CheckSource(ConversionReport& report, const std::string& shownPath);
+  std::optional<RunOutcome> CheckSource(ConversionReport& report);
   std::optional<RunOutcome> ConvertPersons(QORProfile& Profile, ConversionReport& report,
                                            const std::string& shownPath, Converted& converted);
   RunOutcome Finish(QORProfile& Profile, const ConversionReport& report, const Places& places,
@@ -195,6 +196,8 @@ class ConversionRun {
   PersonSteps& steps_;
   RunPresenter& presenter_;
   RunOptions options_;
+  // The driver's text when the last try met a source another program holds.
+  std::string held_;
 };
 
 }  // namespace telvane::convert

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/presentation.h"
 #include "platform/shown_text.h"
 
 IMPLEMENT_DYNAMIC(ConversionHost, CDocument)
@@ -20,6 +21,7 @@ class ViewPresenter : public telvane::convert::RunPresenter {
  public:
   ViewPresenter(CTelvaneView& view, ConversionHost* host) : view_(view), host_(host) {}
   void ShowProgress() override {
+    sourceWait_.reset();  // the wait is over once persons are read
     if (host_ != nullptr) window_ = host_->ShowProgressWindow(&view_);
   }
   void Progress(long converted) override { AfxProgressStep(converted); }
@@ -27,16 +29,26 @@ class ViewPresenter : public telvane::convert::RunPresenter {
   void BeginWait() override { view_.BeginWaitCursor(); }
   void EndWait() override { view_.EndWaitCursor(); }
   // On standard error, where the run's other lines of a terminal go; a line
-  // of its own, with what could move the cursor written out.
+  // of its own, with what could move the cursor written out. On the desktop
+  // also in a window of its own, until persons are read or the run ends.
   void Waiting(const std::string& text) override {
     std::fprintf(stderr, "%s\n", EscapeControls(text).c_str());
     std::fflush(stderr);
+    if (host_ != nullptr && AfxPresentationChosen() && AfxGetPresentation().DrawsWindows()) {
+      sourceWait_ = host_->ShowSourceWait(&view_, text);
+    }
+  }
+  // The run is over: no window of it stays.
+  void EndRun() {
+    sourceWait_.reset();
+    window_.reset();
   }
 
  private:
   CTelvaneView& view_;
   ConversionHost* host_;
   std::unique_ptr<ProgressWindow> window_;
+  std::unique_ptr<ProgressWindow> sourceWait_;
 };
 
 }  // namespace
@@ -96,6 +108,7 @@ void CTelvaneView::OnInitialUpdate() {
                                         options != nullptr ? options->GetRunOptions() : telvane::convert::RunOptions{});
     outcome = run.Run();
   }
+  presenter.EndRun();
   app->SetExitStatus(outcome.ExitStatus());
 
   // The store is committed (or left as it was) before anything is shown.

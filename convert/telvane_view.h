@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "convert/conversion_run.h"
 #include "convert/table_conversions.h"
@@ -29,6 +30,9 @@ class ConversionHost : public CDocument {
   virtual telvane::convert::SourceSets GetSourceSets() = 0;
   // Shows the progress window over `parent`; null when it could not be made.
   virtual std::unique_ptr<ProgressWindow> ShowProgressWindow(CWnd* parent) = 0;
+  // Shows the window that says `text` while the run waits for a source
+  // another program holds; null when it could not be made.
+  virtual std::unique_ptr<ProgressWindow> ShowSourceWait(CWnd* parent, const std::string& text) = 0;
 };
 
 // What the application says of how the run converts (the command line's

@@ -39,6 +39,12 @@ class CDatabase {
   // Whether the driver lets SQLGetData read a column bound with SQLBindCol
   // again (SQL_GETDATA_EXTENSIONS has SQL_GD_BOUND), an optional feature.
   BOOL CanGetBoundData() const { return m_bGetBoundData; }
+  // The seconds a statement of this connection may run before the driver
+  // ends it with a timeout (0, the default: no limit), set on every
+  // statement a recordset opens from the next open on. A driver may not
+  // take it (it then runs without one), which is not checked.
+  void SetQueryTimeout(DWORD dwSeconds) { m_dwQueryTimeout = dwSeconds; }
+  DWORD GetQueryTimeout() const { return m_dwQueryTimeout; }
   // Calls are synchronous here; kept for the checks of exchange functions.
   BOOL IsAsyncInProgress() const { return FALSE; }
 
@@ -52,4 +58,5 @@ class CDatabase {
   char m_chIDQuote = ' ';
   BOOL m_bGetBoundData = FALSE;
   void* m_pDialogOwner = nullptr;
+  DWORD m_dwQueryTimeout = 0;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <strings.h>
@@ -106,6 +107,10 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
     }
     telvane::db::Check(statement_.Allocate(m_pDatabase->m_hdbc), SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
     m_hstmt = statement_.Get();
+    if (const DWORD seconds = m_pDatabase->GetQueryTimeout(); seconds > 0) {
+      SQLSetStmtAttr(m_hstmt, SQL_ATTR_QUERY_TIMEOUT,
+                     reinterpret_cast<SQLPOINTER>(static_cast<std::uintptr_t>(seconds)), 0);
+    }
     // Parameter flags set before opening (a NULL parameter) are kept.
     if (fieldFlags_.size() != m_nFields || paramFlags_.size() != m_nParams) AllocateFieldState();
     std::fill(fieldFlags_.begin(), fieldFlags_.end(), std::uint8_t{0});

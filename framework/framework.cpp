@@ -188,6 +188,10 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return ::PostMessage(m_hWnd, message, wParam, lParam);
 }
 
+void CWnd::SetDlgItemText(int nID, const char* lpszString) {
+  if (m_hWnd != 0) AfxGetPresentation().SetControlText(m_hWnd, nID, lpszString != nullptr ? lpszString : "");
+}
+
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   return WindowProc(message, wParam, lParam);
 }

@@ -158,6 +158,8 @@ class CWnd : public CCmdTarget {
   LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
   // A message box; without a caption the application title is used.
   int MessageBox(const char* text, const char* caption = nullptr, UINT type = MB_OK);
+  // The text of this dialog's control nID (a static text) becomes lpszString.
+  void SetDlgItemText(int nID, const char* lpszString);
 
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 

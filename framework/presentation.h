@@ -40,6 +40,14 @@ class Presentation {
   virtual void ShowModeless(HWND hwnd, const DialogResource& dialog) = 0;
   virtual void DestroyModeless(HWND hwnd) = 0;
 
+  // The text of the control `control` (a static text) of the modeless
+  // dialog `hwnd` becomes `text`, shown at once.
+  virtual void SetControlText(HWND hwnd, int control, const std::string& text) = 0;
+
+  // Whether the user sees the windows drawn (the desktop), not their texts
+  // as lines (the terminal).
+  virtual bool DrawsWindows() const { return true; }
+
   // The number of persons converted so far, while the progress window is up.
   virtual void ProgressStep(long converted) = 0;
 

@@ -93,6 +93,13 @@ void TerminalPresentation::ShowModeless(HWND hwnd, const DialogResource& dialog)
   std::fflush(out_);
 }
 
+void TerminalPresentation::SetControlText(HWND hwnd, int, const std::string& text) {
+  if (std::find(shown_.begin(), shown_.end(), hwnd) == shown_.end()) return;
+  EndProgressLine();
+  PutLine(out_, text);
+  std::fflush(out_);
+}
+
 void TerminalPresentation::DestroyModeless(HWND hwnd) {
   const auto it = std::find(shown_.begin(), shown_.end(), hwnd);
   if (it == shown_.end()) return;

@@ -36,6 +36,9 @@ class TerminalPresentation : public Presentation {
   void SetDialogColors(COLORREF, COLORREF) override {}
   void ShowModeless(HWND hwnd, const DialogResource& dialog) override;
   void DestroyModeless(HWND hwnd) override;
+  // A new text of a window on screen is a line of its own.
+  void SetControlText(HWND hwnd, int control, const std::string& text) override;
+  bool DrawsWindows() const override { return false; }
   void ProgressStep(long converted) override;
   int MessageBox(const std::string& caption, const std::string& text,
                  UINT style) override;

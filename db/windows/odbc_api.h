@@ -58,6 +58,8 @@ SQLRETURN TELVANE_ODBC_CALL SQLSetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEG
                                               SQLINTEGER StringLength);
 SQLRETURN TELVANE_ODBC_CALL SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute, SQLPOINTER Value,
                                               SQLINTEGER BufferLength, SQLINTEGER* StringLength);
+SQLRETURN TELVANE_ODBC_CALL SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value,
+                                           SQLINTEGER StringLength);
 SQLRETURN TELVANE_ODBC_CALL SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND WindowHandle,
                                              SQLCHAR* InConnectionString, SQLSMALLINT StringLength1,
                                              SQLCHAR* OutConnectionString, SQLSMALLINT BufferLength,
@@ -171,6 +173,7 @@ SQLRETURN TELVANE_ODBC_CALL SQLGetDiagRec(SQLSMALLINT HandleType, SQLHANDLE Hand
 #define SQL_ATTR_ACCESS_MODE 101
 #define SQL_MODE_READ_WRITE 0UL
 #define SQL_MODE_READ_ONLY 1UL
+#define SQL_ATTR_QUERY_TIMEOUT 0
 #define SQL_IDENTIFIER_QUOTE_CHAR 29
 #define SQL_GETDATA_EXTENSIONS 81
 #define SQL_GD_BOUND 0x00000008UL

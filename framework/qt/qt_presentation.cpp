@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPalette>
@@ -221,6 +222,15 @@ void QtPresentation::DestroyModeless(HWND hwnd) {
   modeless_.erase(it);
   window->hide();
   delete window;
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void QtPresentation::SetControlText(HWND hwnd, int control, const std::string& text) {
+  const auto it = modeless_.find(hwnd);
+  if (it == modeless_.end()) return;
+  for (QLabel* label : it->second->findChildren<QLabel*>()) {
+    if (label->property(kControlIdProperty).toInt() == control) label->setText(ToQString(text));
+  }
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 

@@ -58,11 +58,18 @@ QWidget* MakeControl(const DialogControl& c, QDialog* dialog) {
   return label;
 }
 
+// The control, with its identifier kept.
+QWidget* MakeIdentifiedControl(const DialogControl& c, QDialog* dialog) {
+  QWidget* w = MakeControl(c, dialog);
+  w->setProperty(kControlIdProperty, c.id);
+  return w;
+}
+
 // Controls at their template places, the dialog at its template size.
 void PlaceByTemplate(const DialogResource& d, QDialog* dialog, const DialogUnits& du) {
   for (std::size_t i = 0; i < d.control_count; ++i) {
     const DialogControl& c = d.controls[i];
-    QWidget* w = MakeControl(c, dialog);
+    QWidget* w = MakeIdentifiedControl(c, dialog);
     QRect r = du.ToPixels(c.x, c.y, c.cx, c.cy);
     if (IsIcon(c)) r.setSize(QSize(kIconSize, kIconSize));
     w->setGeometry(r);
@@ -84,7 +91,7 @@ void PlaceByLayout(const DialogResource& d, QDialog* dialog, const DialogUnits& 
   buttons->setSpacing(du.ToPixelsY(4));
   for (std::size_t i = 0; i < d.control_count; ++i) {
     const DialogControl& c = d.controls[i];
-    QWidget* w = MakeControl(c, dialog);
+    QWidget* w = MakeIdentifiedControl(c, dialog);
     if (IsButton(c)) {
       w->setMinimumSize(du.ToPixelsX(50), du.ToPixelsY(14));
       buttons->addWidget(w);

@@ -32,4 +32,7 @@ DialogUnits DialogUnitsOf(const QFont& font);
 // (QDialog::done). Controls sit where the template puts them; a template of
 // zero size is laid out by its controls instead: icons and texts side by side
 // and the buttons in a column on the right, with margins of seven units.
+// Each control keeps its identifier as the property kControlIdProperty.
 void LayOutTemplateDialog(const DialogResource& dialog, QDialog* window);
+
+inline constexpr char kControlIdProperty[] = "telvaneControlId";

@@ -47,6 +47,9 @@ NativeWindow DesktopWindow();
 // it. Null when it cannot be made.
 NativeWindow MakeModelessDialog(unsigned template_id);
 void DestroyNativeWindow(NativeWindow window);
+// The text of the control `control` of the dialog `window` becomes `text`,
+// painted at once.
+void SetControlText(NativeWindow window, int control, const std::string& text);
 // Shows `window` now and paints it before returning.
 void ShowAndPaint(NativeWindow window);
 

@@ -176,6 +176,14 @@ NativeWindow MakeModelessDialog(unsigned template_id) {
   return dialog;
 }
 
+void SetControlText(NativeWindow window, int control, const std::string& text) {
+  HWND w = static_cast<HWND>(window);
+  if (w == nullptr || !IsWindow(w)) return;
+  SetDlgItemTextW(w, control, Wide(text).c_str());
+  UpdateWindow(w);
+  HandlePendingMessages();
+}
+
 void ShowAndPaint(NativeWindow window) {
   HWND w = static_cast<HWND>(window);
   ShowWindow(w, SW_SHOW);

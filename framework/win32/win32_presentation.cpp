@@ -46,6 +46,11 @@ void Win32Presentation::DestroyModeless(HWND hwnd) {
   native::DestroyNativeWindow(window);
 }
 
+void Win32Presentation::SetControlText(HWND hwnd, int control, const std::string& text) {
+  const auto it = modeless_.find(hwnd);
+  if (it != modeless_.end()) native::SetControlText(it->second, control, text);
+}
+
 void Win32Presentation::ProgressStep(long) {
   // The progress window shows no count; it only has to stay painted.
   if (!modeless_.empty()) native::HandlePendingMessages();

@@ -33,6 +33,7 @@ class Win32Presentation : public Presentation {
   void SetDialogColors(COLORREF background, COLORREF text) override;
   void ShowModeless(HWND hwnd, const DialogResource& dialog) override;
   void DestroyModeless(HWND hwnd) override;
+  void SetControlText(HWND hwnd, int control, const std::string& text) override;
   void ProgressStep(long converted) override;
   int MessageBox(const std::string& caption, const std::string& text,
                  UINT style) override;

@@ -1459,21 +1459,37 @@ TEST(RunPlaces, AStoreBehindALinkIsConvertedAndCheckedThroughItAndItsSideFilesNa
   EXPECT_TRUE(ReadText((real / "profiles.qor").string()) == before);
 }
 
-// A source that another program holds locked: the run says at once that it
-// waits, asking the source again each time the driver's wait (its Timeout,
-// short here) ends. The lock released, it converts; an interrupt while it
-// waits ends it with nothing changed, saying that another program holds
-// the source.
+// A source that another program holds locked, for a conversion and a
+// verification: the run says at once that it waits, asking the source
+// again each time the driver's wait ends: the
+// data source's own Timeout where it sets one, else the short one the run
+// gives the driver (the driver's default would keep the run silent for
+// 100 s). The lock released, it converts; an interrupt while it waits ends
+// it with nothing changed, saying that another program holds the source.
 TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
   const std::string waiting =
       "The data source \"MS Access 2.0 Databases\" is in use by another program; waiting. Close that program, "
       "or interrupt.\n";
-  for (const bool interrupt : {false, true}) {
-    SCOPED_TRACE(interrupt ? "interrupted" : "lock released");
+  struct Case {
+    const char* timeout;  // the data source's own, or none ("Timeout=")
+    bool interrupt;
+    bool verify;  // a verification of the store converted before
+  } const cases[] = {
+      {"Timeout=300", false, false}, {"Timeout=300", true, false}, {"Timeout=", false, false},
+      {"Timeout=", true, false},     {"Timeout=", false, true},     {"Timeout=", true, true},
+  };
+  for (const Case& c : cases) {
+    const bool interrupt = c.interrupt;
+    SCOPED_TRACE(std::string(c.timeout) + (interrupt ? ", interrupted" : ", lock released") +
+                 (c.verify ? ", verification" : ""));
     RunSetup s;
     s.rows = Person(1, "Ann", "Lee");
     ConverterRun run(s);
-    std::ofstream(run.dir().file("odbc.ini"), std::ios::app) << "Timeout=300\n";
+    std::ofstream(run.dir().file("odbc.ini"), std::ios::app) << c.timeout << "\n";
+    if (c.verify) {
+      ASSERT_EQ(run.Start().status, 0);
+    }
+    const std::vector<std::string> listing = Listing(fs::path(run.StorePath()).parent_path().string());
     // The other program: a process of its own (a lock of this process would
     // go with the first file of the source it closes), holding the lock
     // until its pipe is closed.
@@ -1500,7 +1516,8 @@ TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
     char said = 'n';
     ASSERT_EQ(read(ready[0], &said, 1), 1);
     ASSERT_EQ(said, 'y');
-    const Outcome o = run.Start({}, false, nullptr, [&](pid_t pid, const std::string& err) {
+    const Outcome o = run.Start(c.verify ? std::vector<std::string>{"--verify"} : std::vector<std::string>{}, false,
+                                nullptr, [&](pid_t pid, const std::string& err) {
       if (err.find(waiting) == std::string::npos) return false;
       if (interrupt) {
         kill(pid, SIGINT);
@@ -1517,13 +1534,17 @@ TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
     if (interrupt) {
       EXPECT_EQ(o.status, 1);
       EXPECT_NE(o.err.find("database is locked"), std::string::npos) << o.err;
-      EXPECT_NE(o.err.find("waited for another program, which holds it"), std::string::npos) << o.err;
-      EXPECT_NE(o.err.find("The conversion was interrupted (SIGINT) before anything was written"),
+      EXPECT_NE(o.err.find("waited for another program, which holds it locked."), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find(c.verify ? "The verification was interrupted (SIGINT). Nothing was compared"
+                                    : "The conversion was interrupted (SIGINT) before anything was written"),
                 std::string::npos) << o.err;
       EXPECT_EQ(o.err.find("Check that the data source is defined"), std::string::npos) << o.err;
-      EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), std::vector<std::string>{});
+      EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), listing);
     } else {
       EXPECT_EQ(o.status, 0) << o.err;
+      if (c.verify) {
+        EXPECT_NE(o.out.find("The store holds every person of the source as converted."), std::string::npos) << o.out;
+      }
       Store st(run.StorePath());
       EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
     }

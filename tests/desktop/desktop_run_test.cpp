@@ -251,6 +251,50 @@ TEST_F(DesktopRunTest, ProgressWindowDuringTheRunThenTheNoticeThenTheMainWindow)
   EXPECT_TRUE(VisibleWindows().empty()) << "windows left after the end";
 }
 
+// The window a run shows while another program holds the source: the run's
+// words, the longest of them (a connection string's) too, whole in the
+// window, which is painted before the run goes on waiting; then the
+// progress window in its place.
+TEST_F(DesktopRunTest, TheSourceWaitShowsTheRunsWordsWholeUntilTheProgressWindow) {
+  g_run = [](CView* view) {
+    const std::string words[] = {
+        "The data source \"MS Access 2.0 Databases\" is in use by another program; waiting. Close that "
+        "program, or interrupt.",
+        "The data source of the connection string \"Driver=SQLite3;Database=/home/someone/Calvendra data/"
+        "earlier edition/profiles of the family.db;Timeout=***\" is in use by another program; waiting. "
+        "Close that program, or interrupt.",
+    };
+    for (const std::string& text : words) {
+      SCOPED_TRACE(text);
+      auto* wait = new CSourceWaitDlg(view, text.c_str());
+      QWidget* w = Desktop()->ModelessWindow(wait->GetSafeHwnd());
+      ASSERT_TRUE(w != nullptr && w->isVisible()) << "no source wait window on screen";
+      EXPECT_EQ(w->windowTitle().toStdString(), kTitle);
+      EXPECT_TRUE(Exposed(w));
+      EXPECT_TRUE(w->findChildren<QAbstractButton*>().isEmpty());
+      const QList<QLabel*> labels = w->findChildren<QLabel*>();
+      ASSERT_EQ(labels.size(), 1);
+      const QLabel* label = labels[0];
+      EXPECT_EQ(label->text().toStdString(), text);
+      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text does not fit its control";
+      EXPECT_TRUE(w->rect().contains(label->geometry()));
+      const QImage shot = GrabScreen(w);
+      EXPECT_GT(telvane::test::ShareOfDark(shot), 0.002) << "no dark text on the window";
+      SaveWindowScreenshot(w, text == words[0] ? "source_wait" : "source_wait_connection_string");
+      wait->DestroyWindow();
+      delete wait;
+      EXPECT_EQ(FindVisibleWindow(kTitle), nullptr);
+    }
+    CWaitDlg* dlg = ShowProgress(view, "progress_window_after_wait");
+    dlg->DestroyWindow();
+    delete dlg;
+    view->PostMessage(WM_CLOSE);
+  };
+  TestApp app;
+  EXPECT_EQ(AfxWinMain(0, nullptr, &TelvaneResources()), 0);
+  EXPECT_TRUE(VisibleWindows().empty()) << "windows left after the end";
+}
+
 TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
   static std::unique_ptr<CWaitDlg> left;  // a failed run never removes it
   g_run = [](CView* view) {

@@ -9,13 +9,21 @@
 // the server can hold its values (see kBeyondServers).
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -234,6 +242,154 @@ TEST_P(RealDrivers, AColumnOfTheWrongKindOrAMissingOneIsRefusedWithItsName) {
                 std::string::npos) << err;
     }
     EXPECT_FALSE(repeat.hasStore);
+  }
+}
+
+// Another session of the server, which takes a lock in its own transaction
+// and keeps it until Release (or the object goes): the server's
+// command-line client, its statements given on its standard input.
+class LockHolder {
+ public:
+  LockHolder(const SqlServer& server, const std::string& database, const std::string& lockSql) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> argv;
+    if (server.kind() == Kind::kPostgreSql) {
+      argv = {"psql", "-X", "-q", "-A", "-t", "-h", server.folder(), "-U", "postgres", "-d", database};
+    } else {
+      argv = {"mariadb", "--no-defaults", "-N", "-n", "--socket=" + server.folder() + "/mysqld.sock", "-u", "root",
+              database};
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(in[0], 0);
+      dup2(out[1], 1);
+      std::vector<char*> args;
+      for (std::string& a : argv) args.push_back(a.data());
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    input_ = in[1];
+    const std::string sql = lockSql + "\nSELECT 'locked';\n";
+    if (write(input_, sql.data(), sql.size()) != static_cast<ssize_t>(sql.size())) throw std::runtime_error("write");
+    // Held once the client says so after the lock statement.
+    std::string said;
+    char c;
+    while (said.find("locked\n") == std::string::npos && read(out[0], &c, 1) == 1) said += c;
+    close(out[0]);
+    if (said.find("locked\n") == std::string::npos) throw std::runtime_error("the lock was not taken: " + said);
+  }
+  ~LockHolder() { Release(); }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  // The client's input ends: it ends, and its transaction with it.
+  void Release() {
+    if (input_ < 0) return;
+    close(input_);
+    input_ = -1;
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int input_ = -1;
+};
+
+// What a query of the server's own dialect answers, its rows as lines.
+std::string Answer(const SqlServer& server, const std::string& database, const std::string& sql) {
+  const std::string command =
+      server.kind() == Kind::kPostgreSql
+          ? "psql -X -q -A -t -h '" + server.folder() + "' -U postgres -d " + database + " -c \"" + sql + "\""
+          : "mariadb --no-defaults -N --socket='" + server.folder() + "/mysqld.sock' -u root " + database +
+                " -e \"" + sql + "\"";
+  std::string answer;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) answer += buffer;
+    pclose(pipe);
+  }
+  return answer;
+}
+
+// A source table another session holds locked. PostgreSQL's driver takes
+// the run's statement timeout: the run says at once that it waits, and
+// converts once the lock is gone; an interrupt while it waits ends it
+// saying that another program holds the source. MariaDB's driver takes no
+// timeout: the run waits inside the driver's call, silent, until the lock
+// is gone (it is let go here once the server shows the run's query waiting
+// for it), and then converts.
+TEST_P(RealDrivers, ASourceTableAnotherSessionHoldsLockedIsWaitedFor) {
+  const std::string waiting =
+      "The data source \"MS Access 2.0 Databases\" is in use by another program; waiting. Close that program, "
+      "or interrupt.\n";
+  const bool pg = GetParam() == Kind::kPostgreSql;
+  for (const bool interrupt : pg ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
+    SCOPED_TRACE(interrupt ? "interrupted" : "lock released");
+    TempDir dir;
+    BuildSqliteDatabase(dir.file("source.db"),
+                        std::string(kSourceSchemaSql) +
+                            "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', "
+                            "'Lee');");
+    std::string why;
+    ASSERT_TRUE(server().CopySqliteDatabase(dir.file("source.db"), "telvane", why)) << why;
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data);
+    fs::create_directories(dir.path() / "config");
+    WriteText(dir.path() / "odbc.ini", Dsn());
+    WriteText(dir.path() / "config/morlex.ini", "[Calvendra]\nuser_dir=" + data.string() + "\n");
+    LockHolder holder(server(), "telvane",
+                      pg ? "BEGIN; LOCK TABLE PPCorePITable IN ACCESS EXCLUSIVE MODE;" : "LOCK TABLES PPCorePITable WRITE;");
+    RunOptions options;
+    options.args = {TELVANE_EXE};
+    options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
+    options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
+                   {"TELVANE_UI", "terminal"}};
+    for (auto& setting : ChildSanitizerSettings()) options.env.push_back(std::move(setting));
+    Child child = Start(options);
+    ASSERT_GT(child.pid, 0);
+    std::string err;
+    if (pg) {
+      // Its standard error as it comes, until the wait is said (or it ends).
+      pollfd f{child.errFd, POLLIN, 0};
+      char buffer[512];
+      while (err.find(waiting) == std::string::npos && poll(&f, 1, -1) > 0) {
+        const ssize_t n = read(child.errFd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        err.append(buffer, static_cast<std::size_t>(n));
+      }
+    } else {
+      // Until the server shows the run's query waiting for the lock.
+      while (Answer(server(), "telvane",
+                    "SELECT COUNT(*) FROM information_schema.processlist WHERE state LIKE '%metadata lock%'")
+                 .rfind("0", 0) == 0) {
+        usleep(50000);
+      }
+    }
+    if (interrupt) kill(child.pid, SIGINT);
+    if (!interrupt) holder.Release();
+    RunResult r = Finish(child);
+    holder.Release();
+    err += r.err;
+    if (pg) {
+      EXPECT_EQ(err.rfind(waiting, 0), 0u) << err;
+    } else {
+      EXPECT_EQ(err.find(waiting), std::string::npos) << err;
+    }
+    if (interrupt) {
+      EXPECT_EQ(r.exitCode, 1) << r.Describe();
+      EXPECT_NE(err.find("statement timeout"), std::string::npos) << err;
+      EXPECT_NE(err.find("waited for another program, which holds it locked."), std::string::npos) << err;
+      EXPECT_NE(err.find("The conversion was interrupted (SIGINT) before anything was written"), std::string::npos)
+          << err;
+      EXPECT_FALSE(fs::exists(data / "profiles.qor"));
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << r.Describe() << err;
+      EXPECT_TRUE(fs::exists(data / "profiles.qor"));
+    }
   }
 }
 

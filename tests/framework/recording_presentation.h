@@ -30,6 +30,9 @@ class RecordingPresentation : public Presentation {
     events.push_back("show dialog " + std::to_string(d.id));
   }
   void DestroyModeless(HWND) override { events.push_back("destroy dialog"); }
+  void SetControlText(HWND, int control, const std::string& text) override {
+    events.push_back("text " + std::to_string(control) + " " + text);
+  }
   void ProgressStep(long n) override { events.push_back("step " + std::to_string(n)); }
   int MessageBox(const std::string& caption, const std::string& text, UINT style) override {
     boxes.push_back({caption, text, style});

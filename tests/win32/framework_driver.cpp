@@ -41,6 +41,7 @@ END_MESSAGE_MAP()
 TestApp* g_app = nullptr;
 Win32Presentation* g_presentation = nullptr;
 CWaitDlg* g_progress = nullptr;
+CSourceWaitDlg* g_sourceWait = nullptr;
 TestFrame* g_frame = nullptr;
 std::vector<unsigned> g_handled;
 bool g_closed = false;
@@ -72,6 +73,18 @@ void RemoveProgressWindow() {
   g_progress->DestroyWindow();
   delete g_progress;
   g_progress = nullptr;
+}
+
+void* ShowSourceWait(const std::string& text) {
+  g_sourceWait = new CSourceWaitDlg(nullptr, text.c_str());
+  return g_presentation->ModelessWindow(g_sourceWait->m_hWnd);
+}
+
+void RemoveSourceWait() {
+  if (g_sourceWait == nullptr) return;
+  g_sourceWait->DestroyWindow();
+  delete g_sourceWait;
+  g_sourceWait = nullptr;
 }
 
 int RunAboutBox() {

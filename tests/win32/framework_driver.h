@@ -25,6 +25,11 @@ void* ShowProgressWindow();
 void ProgressStep(long converted);
 void RemoveProgressWindow();
 
+// The window a run shows while it waits for a source another program
+// holds, with the run's words, and its removal.
+void* ShowSourceWait(const std::string& text);
+void RemoveSourceWait();
+
 // The about box as the about command runs it; the button that ended it.
 int RunAboutBox();
 

@@ -200,6 +200,49 @@ TEST_F(Win32WindowsTest, TheProgressWindowIsTemplate102OnScreen) {
   EXPECT_FALSE(IsWindow(window));
 }
 
+// The window of a run that waits for a source another program holds: the
+// run's words (a connection string's, with a character beyond
+// Windows-1252, too) in its one text, centred in a box the size of the
+// progress window's.
+TEST_F(Win32WindowsTest, TheSourceWaitIsTemplate103WithTheRunsWords) {
+  for (const std::string& words :
+       {std::string("The data source \"MS Access 2.0 Databases\" is in use by another program; waiting. Close "
+                    "that program, or interrupt."),
+        std::string("The data source of the connection string \"DBQ=C:\\Daten\\Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC.mdb\" is "
+                    "in use by another program; waiting. Close that program, or interrupt.")}) {
+    SCOPED_TRACE(words);
+    HWND window = static_cast<HWND>(ShowSourceWait(words));
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(TextOf(window), L"Personal Profile Conversion");
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_TRUE(SameRect(client, DialogUnits(window, 0, 0, 253, 114)));
+    const std::vector<HWND> children = ChildrenOf(window);
+    ASSERT_EQ(children.size(), 1u);
+    HWND text = GetDlgItem(window, 1001);
+    ASSERT_EQ(text, children[0]);
+    EXPECT_EQ(ClassOf(text), L"Static");
+    std::wstring wide(words.size(), L'\0');
+    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, words.data(), static_cast<int>(words.size()),
+                                                             wide.data(), static_cast<int>(wide.size()))));
+    EXPECT_EQ(TextOf(text), wide);
+    EXPECT_EQ(GetWindowLongW(text, GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
+    EXPECT_TRUE(SameRect(PlaceOf(text), DialogUnits(window, 10, 30, 235, 56)));
+    // The words fit the text's place, wrapped.
+    HDC dc = GetDC(text);
+    SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(text, WM_GETFONT, 0, 0)));
+    RECT need = PlaceOf(text);
+    OffsetRect(&need, -need.left, -need.top);
+    const LONG height = need.bottom;
+    DrawTextW(dc, wide.c_str(), -1, &need, DT_CALCRECT | DT_CENTER | DT_WORDBREAK);
+    ReleaseDC(text, dc);
+    EXPECT_LE(need.bottom, height);
+    RemoveSourceWait();
+    EXPECT_FALSE(IsWindow(window));
+  }
+}
+
 // What the about box showed when the system activated it.
 struct AboutSeen {
   std::wstring caption;
