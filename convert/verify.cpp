@@ -170,6 +170,14 @@ std::vector<std::pair<std::size_t, std::size_t>> Pairs(int kind, const std::vect
                                                        const std::vector<Image>& b) {
   const std::span<const NamedField> fieldList = kKinds[kind].fields;
   const std::size_t n = a.size(), m = b.size();
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  // Lists that agree record by record, as most do, need no search.
+  std::size_t same = 0;
+  while (same < n && same < m && SameRecord(fieldList, a[same], b[same])) ++same;
+  if (same == n && same == m) {
+    for (std::size_t i = 0; i < n; ++i) pairs.emplace_back(i, i);
+    return pairs;
+  }
   std::vector<std::vector<unsigned>> longest(n + 1, std::vector<unsigned>(m + 1, 0));
   for (std::size_t i = n; i-- > 0;) {
     for (std::size_t j = m; j-- > 0;) {
@@ -178,7 +186,6 @@ std::vector<std::pair<std::size_t, std::size_t>> Pairs(int kind, const std::vect
                           : std::max(longest[i + 1][j], longest[i][j + 1]);
     }
   }
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
   // The records between the last pair and (i, j).
   std::size_t fromA = 0, fromB = 0;
   auto pairGap = [&](std::size_t toA, std::size_t toB) {
