@@ -217,6 +217,21 @@ std::vector<std::pair<std::size_t, std::size_t>> Pairs(int kind, const std::vect
     }
   }
   pairGap(n, m);
+  // Records left over in different gaps (a list of several records of the
+  // same name, one of them changed, can align so) are paired by their key in
+  // order across the whole list, so that a changed record is still compared
+  // field by field rather than named as one missing and one more.
+  std::vector<bool> pairedA(n, false), pairedB(m, false);
+  for (const auto& [i, j] : pairs) pairedA[i] = pairedB[j] = true;
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j < m && !pairedA[i]; ++j) {
+      if (!pairedB[j] && KeyOf(kind, a[i]) == KeyOf(kind, b[j])) {
+        pairedA[i] = pairedB[j] = true;
+        pairs.emplace_back(i, j);
+      }
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
   return pairs;
 }
 

@@ -1803,6 +1803,7 @@ TEST(RunVerify, EachDifferenceIsNamedWithBothValues) {
     std::function<void(ConverterRun&)> change;
     int status;
     std::vector<std::string> says;  // the lines of the output, in order
+    const char* moreRows = "";      // converted with the source's rows
   } const cases[] = {
       {"a comment changed by hand",
        [](ConverterRun& run) {
@@ -1870,11 +1871,18 @@ TEST(RunVerify, EachDifferenceIsNamedWithBothValues) {
         "  person 1 Ann Lee, drug allergies, row PPDANum 2 \"Aspirin\": not in the store\n"
         "  person 1 Ann Lee, vaccinations: the store holds \"Tetanus\" (record 2 of its 2), which converting "
         "does not give\n[OK]\n"}},
+      {"one of several records of the same name changed in the source",
+       [](ConverterRun& run) { run.Sql("UPDATE PPCoreMHTable SET PPMHComment = 'noon' WHERE PPMHNum = 4;"); },
+       2,
+       {"1 difference:\n  person 2 Bob Ray, medications, row PPMHNum 4 \"Meduse\", field Comment: converting "
+        "gives \"noon\", the store holds \"long long ",
+        "long \"\n[OK]\n"},
+       "INSERT INTO PPCoreMHTable VALUES (2, 2, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 3, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 4, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 5, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 6, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 7, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 8, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL);\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunSetup s;
-    s.rows = kVerifySource;
+    s.rows = std::string(kVerifySource) + c.moreRows;
     ConverterRun run(s);
     ASSERT_EQ(run.Start().status, 2);
     c.change(run);
