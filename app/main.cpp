@@ -8,9 +8,9 @@
 
 #include "app/resources.h"
 #include "app/telvane_app.h"
+#include "framework/desktop_module.h"
 #include "platform/arguments.h"
 #include "platform/console_text.h"
-#include "framework/desktop_module.h"
 #include "platform/interrupt.h"
 #include "platform/private_file.h"
 #include "platform/standard_streams.h"
@@ -21,7 +21,8 @@ namespace {
 constexpr const char kUsage[] =
     "Usage: telvane [--dry-run | --verify] [--connect \"<connection string>\" | --connect @FILE] | --help | --version\n"
     "Converts the personal profiles of the earlier edition's database, read over ODBC from the\n"
-    "data source \"" TELVANE_DATA_SOURCE "\", into profiles.qor in the folder that morlex.ini\n"
+    "data source \"" TELVANE_DATA_SOURCE
+    "\", into profiles.qor in the folder that morlex.ini\n"
     "names (key user_dir in the section [Calvendra]), and writes the conversion report\n"
     "telvane-report.txt beside it. It needs no input; arguments that are no option are ignored.\n"
     "\n"
@@ -55,25 +56,32 @@ constexpr const char kUsage[] =
 // False with the reason on standard error.
 bool TakeConnectString(const char* argument, std::string& connect) {
   if (argument[0] == '@') {
-    if (const telvane::platform::FileError error = telvane::platform::ReadPrivateFile(argument + 1, connect)) {
-      std::fprintf(stderr, "telvane: the connection string cannot be taken from %s: %s\nNothing was converted.\n",
-                   argument + 1, error.text.c_str());
+    if (const telvane::platform::FileError error =
+            telvane::platform::ReadPrivateFile(argument + 1, connect)) {
+      std::fprintf(
+          stderr,
+          "telvane: the connection string cannot be taken from %s: %s\nNothing was converted.\n",
+          argument + 1, error.text.c_str());
       return false;
     }
     // As a Windows editor may save it: led by a UTF-8 byte-order mark, which
     // is no part of the string; UTF-16 is no text the driver manager takes.
     if (connect.rfind("\xEF\xBB\xBF", 0) == 0) connect.erase(0, 3);
     if (connect.rfind("\xFF\xFE", 0) == 0 || connect.rfind("\xFE\xFF", 0) == 0) {
-      std::fprintf(stderr, "telvane: %s is saved as UTF-16; save it as UTF-8 or ANSI text.\nNothing was "
-                           "converted.\n", argument + 1);
+      std::fprintf(stderr,
+                   "telvane: %s is saved as UTF-16; save it as UTF-8 or ANSI text.\nNothing was "
+                   "converted.\n",
+                   argument + 1);
       return false;
     }
     const std::size_t first = connect.find_first_not_of(" \t\r\n");
     const std::size_t last = connect.find_last_not_of(" \t\r\n");
     connect = first == std::string::npos ? std::string() : connect.substr(first, last - first + 1);
     if (connect.find_first_of("\r\n") != std::string::npos) {
-      std::fprintf(stderr, "telvane: %s holds more than one line; write the connection string on one "
-                           "line.\nNothing was converted.\n", argument + 1);
+      std::fprintf(stderr,
+                   "telvane: %s holds more than one line; write the connection string on one "
+                   "line.\nNothing was converted.\n",
+                   argument + 1);
       return false;
     }
   } else {
@@ -106,7 +114,8 @@ int main(int argc, char** argv) {
       return telvane::platform::PutText(stdout, kUsage) && std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (std::strcmp(arg, "--version") == 0) {
-      return telvane::platform::PutText(stdout, "telvane " TELVANE_VERSION "\n") && std::fflush(stdout) == 0
+      return telvane::platform::PutText(stdout, "telvane " TELVANE_VERSION "\n") &&
+                     std::fflush(stdout) == 0
                  ? 0
                  : 1;
     }
@@ -134,14 +143,17 @@ int main(int argc, char** argv) {
     }
     // A mistyped option must never start a conversion.
     if (arg[0] == '-') {
-      telvane::platform::PutText(stderr, std::string("telvane: unknown option \"") + arg + "\"\n" + kUsage);
+      telvane::platform::PutText(stderr,
+                                 std::string("telvane: unknown option \"") + arg + "\"\n" + kUsage);
       return 1;
     }
   }
   // A verification stores nothing anyway: asking for both is a mistake about one of them.
   if (theApp.m_runOptions.verify && theApp.m_runOptions.dryRun) {
-    std::fprintf(stderr, "telvane: --verify and --dry-run cannot be given together: a verification writes "
-                         "nothing anyway\n%s", kUsage);
+    std::fprintf(stderr,
+                 "telvane: --verify and --dry-run cannot be given together: a verification writes "
+                 "nothing anyway\n%s",
+                 kUsage);
     return 1;
   }
   // A presentation linked into the program (the Windows build's windows)

@@ -20,9 +20,9 @@ CTelvaneApp theApp;
 BOOL CTelvaneApp::InitInstance() {
   SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
   LoadStdProfileSettings();
-  auto* pDocTemplate = new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTelvaneDoc),
-                                              RUNTIME_CLASS(CMainFrame),
-                                              RUNTIME_CLASS(CTelvaneView));
+  auto* pDocTemplate =
+      new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(CTelvaneDoc), RUNTIME_CLASS(CMainFrame),
+                             RUNTIME_CLASS(CTelvaneView));
   AddDocTemplate(pDocTemplate);
   OnFileNew();
   // The command line is ignored.

@@ -46,7 +46,8 @@ CTelvaneDoc* CTelvaneView::GetDocument() const {
 }
 
 telvane::convert::SourceSets CTelvaneDoc::GetSourceSets() {
-  return {&m_database, &m_accPISet, &m_accPHSet, &m_accCHSet, &m_accDASet, &m_accMHSet, &m_accVHSet};
+  return {&m_database, &m_accPISet, &m_accPHSet, &m_accCHSet,
+          &m_accDASet, &m_accMHSet, &m_accVHSet};
 }
 
 std::unique_ptr<ProgressWindow> CTelvaneDoc::ShowProgressWindow(CWnd* parent) {

@@ -110,8 +110,8 @@ int WriteFloor(const char* from, const char* to) {
     SqliteConnection connection;
     SqliteStatement statement;  // after the connection: finalized before it is closed
     if (OpenConnection(from, connection, SQLITE_OPEN_READONLY) != SQLITE_OK ||
-        PrepareStatement(connection.get(), "SELECT name, id, data FROM block ORDER BY rowid", statement) !=
-            SQLITE_OK) {
+        PrepareStatement(connection.get(), "SELECT name, id, data FROM block ORDER BY rowid",
+                         statement) != SQLITE_OK) {
       std::fprintf(stderr, "telvane_floor: %s: %s\n", from, sqlite3_errmsg(connection.get()));
       return 1;
     }
@@ -134,10 +134,12 @@ int WriteFloor(const char* from, const char* to) {
     std::fprintf(stderr, "telvane_floor: %s: %s\n", to, sqlite3_errmsg(connection.get()));
     return 1;
   };
-  if (OpenConnection(to, connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK) return fail();
+  if (OpenConnection(to, connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK)
+    return fail();
   sqlite3* const db = connection.get();
-  const std::string schema = "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; BEGIN IMMEDIATE;" +
-                             telvane::store::container::SchemaSql();
+  const std::string schema =
+      "PRAGMA journal_mode = DELETE; PRAGMA synchronous = FULL; BEGIN IMMEDIATE;" +
+      telvane::store::container::SchemaSql();
   if (sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
       PrepareStatement(db, "INSERT INTO block(name, id, data) VALUES (?1, ?2, ?3)", statement) !=
           SQLITE_OK) {

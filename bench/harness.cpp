@@ -16,10 +16,10 @@
 //   --program replay runs telvane_store_replay (the store calls alone, the
 //   source read with SQLite directly) instead of the converter.
 //   --startup-only measures the empty run and no source.
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -67,8 +67,9 @@ struct ProcessResult {
 // Runs argv with the environment changed by `env` (empty value: removed),
 // standard input from /dev/null, standard output to outFile, standard error
 // to errFile.
-ProcessResult Run(const std::vector<std::string>& argv, const std::map<std::string, std::string>& env,
-                  const fs::path& outFile, const fs::path& errFile) {
+ProcessResult Run(const std::vector<std::string>& argv,
+                  const std::map<std::string, std::string>& env, const fs::path& outFile,
+                  const fs::path& errFile) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string entry = *e;
@@ -184,8 +185,8 @@ std::string Disk(const fs::path& dir) {
   std::ifstream in("/proc/mounts");
   std::string device, mount, type, rest, best, bestMount;
   while (in >> device >> mount >> type && std::getline(in, rest)) {
-    const bool under = path == mount || mount == "/" ||
-                       (path.rfind(mount, 0) == 0 && path[mount.size()] == '/');
+    const bool under =
+        path == mount || mount == "/" || (path.rfind(mount, 0) == 0 && path[mount.size()] == '/');
     if (under && mount.size() >= bestMount.size()) {
       bestMount = mount;
       best = device + " " + type;
@@ -204,10 +205,12 @@ double SyncMs(const fs::path& dir) {
   const std::vector<char> page(4096, 'x');
   for (int i = 0; i < 50; ++i) {
     const auto start = std::chrono::steady_clock::now();
-    if (pwrite(fd, page.data(), page.size(), static_cast<off_t>(i) * 4096) < 0 || fdatasync(fd) != 0)
+    if (pwrite(fd, page.data(), page.size(), static_cast<off_t>(i) * 4096) < 0 ||
+        fdatasync(fd) != 0)
       break;
     times.push_back(
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
   }
   close(fd);
   fs::remove(probe);
@@ -239,11 +242,12 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
   const fs::path store = dir / "user" / "profiles.qor";
   f.rows = telvane::bench::GenerateSource(db, shape);
   telvane::bench::WriteDsnFile(ini, db);
-  std::ofstream(dir / "config" / "morlex.ini") << "[Calvendra]\nuser_dir=" << (dir / "user").string()
-                                                << "\n";
+  std::ofstream(dir / "config" / "morlex.ini")
+      << "[Calvendra]\nuser_dir=" << (dir / "user").string() << "\n";
   std::ofstream(dir / "trace" / "odbcinst.ini")
       << "[ODBC]\nTrace=Yes\nTraceFile=" << (dir / "trace" / "sql.log").string() << "\n\n"
-      << "[SQLite3]\n" << SystemDriverLine() << "\n";
+      << "[SQLite3]\n"
+      << SystemDriverLine() << "\n";
 
   const std::map<std::string, std::string> env = {
       {"XDG_CONFIG_HOME", (dir / "config").string()},
@@ -251,8 +255,8 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
       {"TELVANE_UI", "terminal"},
   };
   const std::vector<std::string> program =
-      opt.replay ? std::vector<std::string>{(opt.bin / "telvane_store_replay").string(), db.string(),
-                                            store.string()}
+      opt.replay ? std::vector<std::string>{(opt.bin / "telvane_store_replay").string(),
+                                            db.string(), store.string()}
                  : std::vector<std::string>{(opt.bin / "telvane").string()};
   auto runOnce = [&](const std::map<std::string, std::string>& e, bool dryRun = false) {
     fs::remove(store);
@@ -286,18 +290,17 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
     auto ms = [&](const ProcessResult& r, const char* which) {
       double seconds = 0;
       if (r.status != 0 || std::sscanf(r.output.c_str(), "%lf", &seconds) != 1) {
-        throw std::runtime_error(shape.name + ": the " + which + " floor failed: " +
-                                 ReadText(dir / "floor.err"));
+        throw std::runtime_error(shape.name + ": the " + which +
+                                 " floor failed: " + ReadText(dir / "floor.err"));
       }
       return seconds * 1e3;
     };
-    f.readFloor.push_back(ms(Run({floorProgram.string(), "read"}, env, dir / "floor.out",
-                                 dir / "floor.err"),
-                             "read"));
-    f.writeFloor.push_back(ms(Run({floorProgram.string(), "write", store.string(),
-                                   (dir / "floor.qor").string()},
-                                  env, dir / "floor.out", dir / "floor.err"),
-                              "write"));
+    f.readFloor.push_back(ms(
+        Run({floorProgram.string(), "read"}, env, dir / "floor.out", dir / "floor.err"), "read"));
+    f.writeFloor.push_back(
+        ms(Run({floorProgram.string(), "write", store.string(), (dir / "floor.qor").string()}, env,
+               dir / "floor.out", dir / "floor.err"),
+           "write"));
   }
 
   if (!opt.replay) {
@@ -312,7 +315,8 @@ SourceFigures Measure(const SourceShape& shape, const Options& opt) {
       return it == calls.end() ? 0L : it->second;
     };
     f.queries = count("SQLExecDirect.c") + count("SQLExecute.c");
-    f.connections = count("SQLDriverConnect.c") + count("SQLConnect.c") + count("SQLBrowseConnect.c");
+    f.connections =
+        count("SQLDriverConnect.c") + count("SQLConnect.c") + count("SQLBrowseConnect.c");
   }
   return f;
 }
@@ -366,27 +370,32 @@ json ToJson(const SourceFigures& f) {
       {"source", s.name},
       {"persons", s.persons},
       {"per_person",
-       {{"contacts", s.contacts}, {"conditions", s.conditions}, {"drug_allergies", s.allergies},
-        {"medications", s.medications}, {"vaccinations", s.vaccinations}}},
+       {{"contacts", s.contacts},
+        {"conditions", s.conditions},
+        {"drug_allergies", s.allergies},
+        {"medications", s.medications},
+        {"vaccinations", s.vaccinations}}},
       {"rows", f.rows},
       {"exit_status", f.exitStatus},
       {"run_wall_ms", {{"median", Median(f.wall)}, {"all", f.wall}}},
       {"run_cpu_ms", {{"median", Median(f.cpu)}, {"all", f.cpu}}},
-      {"peak_rss_mib", {{"median", Median(f.rss)}, {"max", *std::max_element(f.rss.begin(), f.rss.end())}}},
+      {"peak_rss_mib",
+       {{"median", Median(f.rss)}, {"max", *std::max_element(f.rss.begin(), f.rss.end())}}},
       {"queries", f.queries},
       {"connections", f.connections},
       {"store_bytes", f.storeBytes},
       {"read_floor_ms", {{"median", Median(f.readFloor)}, {"all", f.readFloor}}},
       {"write_floor_ms", {{"median", Median(f.writeFloor)}, {"all", f.writeFloor}}},
       {"ratio", f.Ratio()},
-      {"dry_run_wall_ms", f.dryWall.empty() ? json(nullptr) : json{{"median", Median(f.dryWall)}, {"all", f.dryWall}}},
+      {"dry_run_wall_ms",
+       f.dryWall.empty() ? json(nullptr) : json{{"median", Median(f.dryWall)}, {"all", f.dryWall}}},
   };
 }
 
 void PrintTable(const std::vector<SourceFigures>& all, int runs) {
   std::printf("median of %d runs; ratio = run wall / (read floor + write floor)\n\n", runs);
-  std::printf("%-9s %7s %7s %10s %10s %8s %8s %6s %9s %9s %9s %8s %8s\n", "source", "persons", "rows",
-              "run ms", "cpu ms", "rss MiB", "queries", "conns", "store KiB", "read ms",
+  std::printf("%-9s %7s %7s %10s %10s %8s %8s %6s %9s %9s %9s %8s %8s\n", "source", "persons",
+              "rows", "run ms", "cpu ms", "rss MiB", "queries", "conns", "store KiB", "read ms",
               "write ms", "ratio", "dry ms");
   for (const SourceFigures& f : all) {
     auto count = [](long n) { return n < 0 ? std::string("-") : std::to_string(n); };
@@ -463,10 +472,11 @@ int main(int argc, char** argv) {
     const double syncMs = SyncMs(opt.out);
     std::printf("disk %s, 4 KiB write + fdatasync %.2f ms\n", disk.c_str(), syncMs);
     if (!start.wall.empty()) {
-      std::printf("start-up, the empty run (no source, no morlex.ini), median of %d runs: "
-                  "%.1f ms wall, %.1f ms cpu, %.1f MiB rss\n%s",
-                  opt.runs, Median(start.wall), Median(start.cpu),
-                  *std::max_element(start.rss.begin(), start.rss.end()), all.empty() ? "" : "\n");
+      std::printf(
+          "start-up, the empty run (no source, no morlex.ini), median of %d runs: "
+          "%.1f ms wall, %.1f ms cpu, %.1f MiB rss\n%s",
+          opt.runs, Median(start.wall), Median(start.cpu),
+          *std::max_element(start.rss.begin(), start.rss.end()), all.empty() ? "" : "\n");
     }
     if (!all.empty()) PrintTable(all, opt.runs);
     std::string command = "telvane_bench";

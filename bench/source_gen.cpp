@@ -21,15 +21,15 @@ namespace {
 constexpr const char* kDsn = kDataSourceName;
 
 const char* const kWords[] = {
-    "Acute",   "Benign",  "Chronic", "Dermal",  "Enteric", "Febrile", "Gastric", "Hepatic",
-    "Iliac",   "Jugular", "Kinetic", "Lumbar",  "Mitral",  "Nasal",   "Ocular",  "Pleural",
-    "Quartan", "Renal",   "Spinal",  "Tibial",  "Ulnar",   "Venous",  "Wheezy",  "Xiphoid",
-    "Yellow",  "Zonal",   "alpha",   "beta",    "gamma",   "delta",   "sigma",   "omega"};
-const char* const kFirst[] = {"Ann",  "Carl",  "Dana", "Emil", "Fay",  "Gus",  "Hana", "Ivo",
-                              "Jo",   "Kai",   "Lea",  "Max",  "Nina", "Otto", "Pia",  "Rui"};
-const char* const kLast[] = {"Adams", "Brown", "Chen",   "Diaz",  "Evans", "Fox",
-                             "Gray",  "Hill",  "Ito",    "Jones", "Khan",  "Lee",
-                             "Moore", "Novak", "Olsen",  "Price", "Quinn", "Ross"};
+    "Acute",   "Benign",  "Chronic", "Dermal", "Enteric", "Febrile", "Gastric", "Hepatic",
+    "Iliac",   "Jugular", "Kinetic", "Lumbar", "Mitral",  "Nasal",   "Ocular",  "Pleural",
+    "Quartan", "Renal",   "Spinal",  "Tibial", "Ulnar",   "Venous",  "Wheezy",  "Xiphoid",
+    "Yellow",  "Zonal",   "alpha",   "beta",   "gamma",   "delta",   "sigma",   "omega"};
+const char* const kFirst[] = {"Ann", "Carl", "Dana", "Emil", "Fay",  "Gus",  "Hana", "Ivo",
+                              "Jo",  "Kai",  "Lea",  "Max",  "Nina", "Otto", "Pia",  "Rui"};
+const char* const kLast[] = {"Adams", "Brown", "Chen",  "Diaz",  "Evans", "Fox",
+                             "Gray",  "Hill",  "Ito",   "Jones", "Khan",  "Lee",
+                             "Moore", "Novak", "Olsen", "Price", "Quinn", "Ross"};
 
 using Value = std::variant<std::nullptr_t, long long, std::string>;
 
@@ -37,8 +37,8 @@ class Db {
  public:
   explicit Db(const std::string& path) {
     std::remove(path.c_str());
-    if (store::OpenConnection(path.c_str(), connection_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) !=
-        SQLITE_OK) {
+    if (store::OpenConnection(path.c_str(), connection_,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) != SQLITE_OK) {
       Fail("open " + path);
     }
   }
@@ -78,7 +78,8 @@ class Db {
   sqlite3* db() const { return connection_.get(); }
 
   store::SqliteConnection connection_;
-  std::vector<store::SqliteStatement> statements_;  // after the connection: finalized before it is closed
+  std::vector<store::SqliteStatement>
+      statements_;  // after the connection: finalized before it is closed
   std::int64_t rows_ = 0;
 };
 
@@ -151,13 +152,13 @@ std::int64_t GenerateSource(const std::string& dbPath, const SourceShape& shape,
   for (int p = 1; p <= shape.persons; ++p) {
     const long long key = p;
     const bool female = r.Int(0, 1) == 1;
-    db.Insert(pi, {key, std::string(kFirst[r.Int(0, std::size(kFirst) - 1)]),
-                   std::string(kLast[r.Int(0, std::size(kLast) - 1)]) + std::to_string(p),
-                   female ? 1LL : 0LL, static_cast<long long>(r.Int(1, 90)),
-                   std::string("123-45-6789"), std::string("123456789A"),
-                   std::string("14 Birch Lane"), std::string("Springfield"), std::string("IL"),
-                   std::string("62704"), std::string("217-555-0142"), std::string("217-555-0199"),
-                   0LL, 0LL, std::string("1996-03-02 10:15:00"), r.Date()});
+    db.Insert(
+        pi, {key, std::string(kFirst[r.Int(0, std::size(kFirst) - 1)]),
+             std::string(kLast[r.Int(0, std::size(kLast) - 1)]) + std::to_string(p),
+             female ? 1LL : 0LL, static_cast<long long>(r.Int(1, 90)), std::string("123-45-6789"),
+             std::string("123456789A"), std::string("14 Birch Lane"), std::string("Springfield"),
+             std::string("IL"), std::string("62704"), std::string("217-555-0142"),
+             std::string("217-555-0199"), 0LL, 0LL, std::string("1996-03-02 10:15:00"), r.Date()});
     for (int i = 0; i < shape.contacts; ++i) {
       const int type = i % 3;
       db.Insert(ph, {key, ++row, static_cast<long long>(type), std::string(kContactTypes[type]),

@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
   }
   telvane::store::SqliteConnection connection;
   if (telvane::store::OpenConnection(argv[1], connection, SQLITE_OPEN_READONLY) != SQLITE_OK) {
-    std::fprintf(stderr, "telvane_store_replay: %s: %s\n", argv[1], sqlite3_errmsg(connection.get()));
+    std::fprintf(stderr, "telvane_store_replay: %s: %s\n", argv[1],
+                 sqlite3_errmsg(connection.get()));
     return 1;
   }
   sqlite3* const db = connection.get();
@@ -59,8 +60,10 @@ int main(int argc, char** argv) {
   {
     QORProfile profile(argv[2], hold);
     telvane::store::SqliteStatement statement;
-    telvane::store::PrepareStatement(db, "SELECT PPNum, PPPIFirstName, PPPILastName FROM PPCorePITable"
-                                     " ORDER BY PPNum", statement);
+    telvane::store::PrepareStatement(db,
+                                     "SELECT PPNum, PPPIFirstName, PPPILastName FROM PPCorePITable"
+                                     " ORDER BY PPNum",
+                                     statement);
     sqlite3_stmt* const persons = statement.get();
     Rows ph(db, "PPCorePHTable"), ch(db, "PPCoreCHTable"), da(db, "PPCoreDATable"),
         mh(db, "PPCoreMHTable"), vh(db, "PPCoreVHTable");

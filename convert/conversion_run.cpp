@@ -15,16 +15,16 @@
 #include "convert/private_copy.h"
 #include "convert/source_wait.h"
 #include "convert/verify.h"
-#include "platform/ansi_text.h"
 #include "db/connect_string.h"
 #include "db/data_source_places.h"
-#include "platform/file_system.h"
 #include "db/text_encoding.h"
-#include "platform/ini.h"
+#include "framework/presentation.h"
+#include "platform/ansi_text.h"
+#include "platform/file_system.h"
 #include "platform/folder_separators.h"
+#include "platform/ini.h"
 #include "platform/interrupt.h"
 #include "platform/local_time.h"
-#include "framework/presentation.h"
 #include "platform/replacing_file.h"
 #include "platform/shown_text.h"
 #include "platform/text_file.h"
@@ -51,7 +51,8 @@ constexpr const char kLongCommentNotice[] =
     "\"Print\" in the Personal Profile section.";
 
 // Said of the store whenever a run ends without committing.
-constexpr const char kStoreUnchanged[] = "Nothing was converted: the profile store was left as it was.";
+constexpr const char kStoreUnchanged[] =
+    "Nothing was converted: the profile store was left as it was.";
 
 }  // namespace
 
@@ -102,11 +103,13 @@ std::string UnknownEncodingText(const std::string& encoding) {
          "\" of " + IniFilePath(kOwnIni) + " names \"" + encoding +
          "\", an encoding this system does not know.\nName the encoding in which the ODBC "
          "driver delivers text (for instance UTF-8 or WINDOWS-1252), or remove the setting to "
-         "read it in " + telvane::db::DefaultSourceTextEncodingDescription() + ". Nothing was converted.";
+         "read it in " +
+         telvane::db::DefaultSourceTextEncodingDescription() + ". Nothing was converted.";
 }
 
 std::string InterruptedText(int signal, const std::string& storePath) {
-  return std::string("The conversion was interrupted (") + telvane::platform::InterruptName(signal) +
+  return std::string("The conversion was interrupted (") +
+         telvane::platform::InterruptName(signal) +
          ") before anything was written, so the profile store " + storePath +
          " was left as it was. Start the conversion again to convert.";
 }
@@ -136,20 +139,23 @@ std::string ConvertedAlreadyText(const std::string& storePath, const ConversionR
 // How the messages and the report name the source, never with its password.
 std::string SourceName(const RunOptions& options) {
   if (options.connect.empty()) return std::string("the data source \"") + kDataSourceName + "\"";
-  return "the data source of the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+  return "the data source of the connection string \"" +
+         telvane::db::MaskPasswords(options.connect) + "\"";
 }
 
 // The report's file could not be written or put in place (`what`): the
 // file, the system's words and what to do, room only for a full disk.
-std::string ReportFileFailure(const std::string& path, const char* what, const telvane::platform::FileError& error) {
+std::string ReportFileFailure(const std::string& path, const char* what,
+                              const telvane::platform::FileError& error) {
   using telvane::platform::FileFault;
-  const char* advice = error.fault == FileFault::kNoRoom || error.fault == FileFault::kQuota
-                           ? "make room on the disk and run again"
-                       : error.fault == FileFault::kReadOnly
-                           ? "the disk is read-only: convert into a folder on a disk that can be written"
-                       : error.fault == FileFault::kDenied
-                           ? "you may not write in its folder: make the folder writable for you and run again"
-                           : "check the disk and that its folder can be written, and run again";
+  const char* advice =
+      error.fault == FileFault::kNoRoom || error.fault == FileFault::kQuota
+          ? "make room on the disk and run again"
+      : error.fault == FileFault::kReadOnly
+          ? "the disk is read-only: convert into a folder on a disk that can be written"
+      : error.fault == FileFault::kDenied
+          ? "you may not write in its folder: make the folder writable for you and run again"
+          : "check the disk and that its folder can be written, and run again";
   return path + ": " + what + ": " + error.text + "; " + advice;
 }
 
@@ -159,9 +165,10 @@ std::string CheckSourceText(const RunOptions& options) {
     return "Check that the connection string names the ODBC driver and the database that holds the six "
            "tables of the earlier edition with their columns, then start the conversion again.";
   }
-  return std::string("Check that the data source is defined and holds the six tables of the earlier edition "
-                     "with their columns (or name the database with --connect \"<connection string>\", "
-                     "without a data source), then start the conversion again.");
+  return std::string(
+      "Check that the data source is defined and holds the six tables of the earlier edition "
+      "with their columns (or name the database with --connect \"<connection string>\", "
+      "without a data source), then start the conversion again.");
 }
 
 // The connection made of the source was not chosen (a completion dialog
@@ -169,11 +176,12 @@ std::string CheckSourceText(const RunOptions& options) {
 std::string NotOpenedText(const RunOptions& options) {
   std::string text = SourceName(options) + " could not be opened.\n";
   text[0] = 'T';
-  text += options.connect.empty()
-              ? "Define an ODBC data source of that name for the earlier edition's database (or name "
-                "the database with --connect \"<connection string>\"), then start the conversion "
-                "again. "
-              : "Check the connection string, then start the conversion again. ";
+  text +=
+      options.connect.empty()
+          ? "Define an ODBC data source of that name for the earlier edition's database (or name "
+            "the database with --connect \"<connection string>\"), then start the conversion "
+            "again. "
+          : "Check the connection string, then start the conversion again. ";
   return text + kStoreUnchanged;
 }
 
@@ -183,12 +191,15 @@ std::string ReportFileText(const ConversionReport& report, const std::string& st
   char when[32] = "";
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (telvane::platform::LocalTime(now, local)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
+  if (telvane::platform::LocalTime(now, local))
+    std::strftime(when, sizeof when, "%Y-%m-%d %H:%M", &local);
   const std::string source =
-      options.connect.empty() ? std::string("\"") + kDataSourceName + "\""
-                              : "the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
-  std::string text = std::string("Personal Profile Conversion, ") + when + "\nData source: " + source +
-                     "\nProfile store: " + storePath + "\n\n" + report.CountsText() + "\n";
+      options.connect.empty()
+          ? std::string("\"") + kDataSourceName + "\""
+          : "the connection string \"" + telvane::db::MaskPasswords(options.connect) + "\"";
+  std::string text = std::string("Personal Profile Conversion, ") + when +
+                     "\nData source: " + source + "\nProfile store: " + storePath + "\n\n" +
+                     report.CountsText() + "\n";
   if (!report.ChangesData()) text += "Everything was stored as it was read.\n";
   text += report.ItemsText();
   return text;
@@ -199,18 +210,21 @@ std::string ReportFileText(const ConversionReport& report, const std::string& st
 // when there is no report file to name the rest).
 std::string SummaryText(const ConversionReport& report, const std::string& reportPath,
                         std::size_t rowsShown = kRowsShown) {
-  std::string text = report.ChangesData()
-                         ? "The conversion is complete, but not everything was stored as it was read: "
-                         : "The conversion is complete: ";
+  std::string text =
+      report.ChangesData()
+          ? "The conversion is complete, but not everything was stored as it was read: "
+          : "The conversion is complete: ";
   text += report.CountsText() + "\n";
   text += report.ItemsText(false, rowsShown);
   bool makeRoom = false;
   for (const ReportItem& item : report.Items()) {
-    makeRoom = makeRoom || item.kind == ReportItem::Kind::kNoRoom || item.kind == ReportItem::Kind::kListFull;
+    makeRoom = makeRoom || item.kind == ReportItem::Kind::kNoRoom ||
+               item.kind == ReportItem::Kind::kListFull;
   }
   if (makeRoom) {
-    text += "Make room in the profile store (delete what is no longer needed in Calvendra), "
-            "then enter the missing data there.\n";
+    text +=
+        "Make room in the profile store (delete what is no longer needed in Calvendra), "
+        "then enter the missing data there.\n";
   }
   text += "The report is in " + reportPath + ".";
   return text;
@@ -219,7 +233,8 @@ std::string SummaryText(const ConversionReport& report, const std::string& repor
 // What a dry run shows: the report a conversion would give, between lines
 // that say nothing was stored.
 std::string DryRunText(const ConversionReport& report, const std::string& storePath) {
-  std::string text = "Dry run: nothing was stored. A conversion into " + storePath + " would give this:\n";
+  std::string text =
+      "Dry run: nothing was stored. A conversion into " + storePath + " would give this:\n";
   text += report.CountsText(true) + "\n";
   if (!report.ChangesData()) text += "Everything would be stored as it was read.\n";
   text += report.ItemsText(true);
@@ -290,7 +305,8 @@ class LongTexts {
     CAccPISet* persons = sets.persons;
     persons->SetLongTextHandler([this, persons](const CRecordset::LongText& text) {
       // A person row: its own key and names (as far as they were read).
-      Note(persons->m_PPNum, PersonName(persons->m_PPPIFirstName, persons->m_PPPILastName), *persons, text);
+      Note(persons->m_PPNum, PersonName(persons->m_PPPIFirstName, persons->m_PPPILastName),
+           *persons, text);
     });
     Watch(sets.contacts, &CAccPHSet::m_PPPHNum, &CAccPHSet::m_PPPHName, currentName);
     Watch(sets.conditions, &CAccCHSet::m_PPCHNum, &CAccCHSet::m_PPCHCondition, currentName);
@@ -299,9 +315,9 @@ class LongTexts {
     Watch(sets.vaccinations, &CAccVHSet::m_PPVHNum, &CAccVHSet::m_PPVHType, currentName);
   }
   ~LongTexts() {
-    for (CRecordset* set : std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
-                                                              sets_.allergies, sets_.medications,
-                                                              sets_.vaccinations})
+    for (CRecordset* set :
+         std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
+                                            sets_.allergies, sets_.medications, sets_.vaccinations})
       set->SetLongTextHandler(nullptr);
   }
   LongTexts(const LongTexts&) = delete;
@@ -311,15 +327,15 @@ class LongTexts {
 
   // The message of a run that met such texts in the source (SourceName).
   std::string Text(const std::string& source) const {
-    std::string text = "Data truncated\n" +
-                       (count_ == 1 ? std::string("1 text of the data source is")
-                                    : std::to_string(count_) + " texts of the data source are") +
-                       " longer than the " + std::to_string(limit_) + " characters the conversion reads:\n" +
-                       lines_ + "Such a text would lose its end, so nothing was stored; " + source +
-                       " was read to its end to name every one. " + kStoreUnchanged +
-                       "\nShorten " + (count_ == 1 ? "that text" : "those texts") +
-                       " in the data source to at most " + std::to_string(limit_) +
-                       " characters, then start the conversion again.";
+    std::string text =
+        "Data truncated\n" +
+        (count_ == 1 ? std::string("1 text of the data source is")
+                     : std::to_string(count_) + " texts of the data source are") +
+        " longer than the " + std::to_string(limit_) + " characters the conversion reads:\n" +
+        lines_ + "Such a text would lose its end, so nothing was stored; " + source +
+        " was read to its end to name every one. " + kStoreUnchanged + "\nShorten " +
+        (count_ == 1 ? "that text" : "those texts") + " in the data source to at most " +
+        std::to_string(limit_) + " characters, then start the conversion again.";
     return text;
   }
 
@@ -328,19 +344,22 @@ class LongTexts {
   // the row itself is named by its row number and name text, as the report
   // names rows.
   template <class Set>
-  void Watch(Set* set, std::int32_t Set::*number, CString Set::*name, const std::string& currentName) {
-    set->SetLongTextHandler([this, set, number, name, &currentName](const CRecordset::LongText& text) {
+  void Watch(Set* set, std::int32_t Set::*number, CString Set::*name,
+             const std::string& currentName) {
+    set->SetLongTextHandler([this, set, number, name,
+                             &currentName](const CRecordset::LongText& text) {
       Note(set->m_PPNum, currentName, *set, text, CurrentRowName(*set, set->*number, set->*name));
     });
   }
-  void Note(std::int16_t key, const std::string& name, CRecordset& set, const CRecordset::LongText& text,
-            const std::string& row = "") {
+  void Note(std::int16_t key, const std::string& name, CRecordset& set,
+            const CRecordset::LongText& text, const std::string& row = "") {
     ++count_;
     limit_ = text.limit;
-    lines_ += "  person " + std::to_string(key) + " " + name + ", " + set.GetDefaultSQL().str() + "." +
-              text.column + (row.empty() ? "" : " in " + row) + ": the text has " +
-              (text.chars ? std::to_string(*text.chars) : "more than " + std::to_string(text.limit)) +
-              " characters; at most " + std::to_string(text.limit) + " fit\n";
+    lines_ +=
+        "  person " + std::to_string(key) + " " + name + ", " + set.GetDefaultSQL().str() + "." +
+        text.column + (row.empty() ? "" : " in " + row) + ": the text has " +
+        (text.chars ? std::to_string(*text.chars) : "more than " + std::to_string(text.limit)) +
+        " characters; at most " + std::to_string(text.limit) + " fit\n";
   }
 
   SourceSets sets_;
@@ -349,12 +368,14 @@ class LongTexts {
   UINT limit_ = 0;
 };
 
-std::string StoreFailureText(const QORProfile& profile, bool opening, const std::string& storePath = {}) {
+std::string StoreFailureText(const QORProfile& profile, bool opening,
+                             const std::string& storePath = {}) {
   std::string text = profile.GetStatus().message;
   // Most of the store's messages say what to do themselves; the general
   // advice is for those that name only what the system said.
   bool ownAdvice = false;
-  for (const char* advice : {"run again", "end that program first", "use the edition", "Keep the journal"}) {
+  for (const char* advice :
+       {"run again", "end that program first", "use the edition", "Keep the journal"}) {
     ownAdvice = ownAdvice || text.find(advice) != std::string::npos;
   }
   if (opening && !ownAdvice) {
@@ -362,8 +383,9 @@ std::string StoreFailureText(const QORProfile& profile, bool opening, const std:
     telvane::platform::PathFacts facts;
     if (telvane::platform::DefaultFileSystem().Examine(folder, true, facts).fault ==
         telvane::platform::FileFault::kMissing) {
-      text += "\nThe folder " + folder + ", which user_dir in " + IniFilePath(kUserIni) +
-              " names, does not exist: make it, or correct user_dir, then start the conversion again.";
+      text +=
+          "\nThe folder " + folder + ", which user_dir in " + IniFilePath(kUserIni) +
+          " names, does not exist: make it, or correct user_dir, then start the conversion again.";
     } else {
       text += "\nMake sure the folder " + folder + " (user_dir in " + IniFilePath(kUserIni) +
               ") can be written and that no other program has the store open, then start the "
@@ -380,12 +402,14 @@ std::string StoreFailureText(const QORProfile& profile, bool opening, const std:
 // as a file only when it holds a folder or a file name's extension.
 std::string MissingDatabaseText(const RunOptions& options) {
   for (const char* key : {"DBQ", "Database"}) {
-    const std::string file = options.connect.empty() ? telvane::db::DataSourceValue(kDataSourceName, key)
-                                                     : telvane::db::ConnectValue(options.connect, key);
+    const std::string file = options.connect.empty()
+                                 ? telvane::db::DataSourceValue(kDataSourceName, key)
+                                 : telvane::db::ConnectValue(options.connect, key);
     if (file.empty() || Exists(file)) continue;
     if (std::string(key) != "DBQ" && file.find_first_of("/\\.") == std::string::npos) continue;
     return "The database file " + file + ", which " +
-           (options.connect.empty() ? std::string("the data source \"") + kDataSourceName + "\"" : "the connection string") +
+           (options.connect.empty() ? std::string("the data source \"") + kDataSourceName + "\""
+                                    : "the connection string") +
            " names, does not exist. Put the earlier edition's database file there, or " +
            (options.connect.empty() ? "define the data source again with the file where it is"
                                     : "name the file where it is in the connection string") +
@@ -413,7 +437,8 @@ std::string PlaceProblem(const std::string& storePath, const std::string& report
              (known ? " to " + to : std::string()) +
              ", and nothing is there.\n"
              "Remove the link (a new store is then made in its place), or put the profile store "
-             "where it points, then start the conversion again. " + kStoreUnchanged;
+             "where it points, then start the conversion again. " +
+             kStoreUnchanged;
     }
   }
   PathFacts report;
@@ -453,25 +478,36 @@ RunOutcome AsVerification(RunOutcome outcome) {
 }
 
 RunOutcome VerificationInterrupted(int signal) {
-  return Failed(std::string("The verification was interrupted (") + telvane::platform::InterruptName(signal) +
-                    "). " + kNothingCompared,
+  return Failed(std::string("The verification was interrupted (") +
+                    telvane::platform::InterruptName(signal) + "). " + kNothingCompared,
                 false);
 }
 
 std::string NoStoreText(const std::string& storePath) {
-  return "There is no profile store at " + storePath + " to verify (user_dir in " + IniFilePath(kUserIni) +
-         " names its folder).\nConvert first, or correct user_dir, then verify again. " + kNothingCompared;
+  return "There is no profile store at " + storePath + " to verify (user_dir in " +
+         IniFilePath(kUserIni) +
+         " names its folder).\nConvert first, or correct user_dir, then verify again. " +
+         kNothingCompared;
 }
 
 // The source row of the record of list kind `kind` (ListOfBlock) being
 // stored: the current row of its recordset.
 std::string RowOfList(const SourceSets& sets, int kind) {
   switch (kind) {
-    case 0: return CurrentRowName(*sets.contacts, sets.contacts->m_PPPHNum, sets.contacts->m_PPPHName);
-    case 1: return CurrentRowName(*sets.conditions, sets.conditions->m_PPCHNum, sets.conditions->m_PPCHCondition);
-    case 2: return CurrentRowName(*sets.allergies, sets.allergies->m_PPDANum, sets.allergies->m_PPDADrugName);
-    case 3: return CurrentRowName(*sets.medications, sets.medications->m_PPMHNum, sets.medications->m_PPMHDrugName);
-    default: return CurrentRowName(*sets.vaccinations, sets.vaccinations->m_PPVHNum, sets.vaccinations->m_PPVHType);
+    case 0:
+      return CurrentRowName(*sets.contacts, sets.contacts->m_PPPHNum, sets.contacts->m_PPPHName);
+    case 1:
+      return CurrentRowName(*sets.conditions, sets.conditions->m_PPCHNum,
+                            sets.conditions->m_PPCHCondition);
+    case 2:
+      return CurrentRowName(*sets.allergies, sets.allergies->m_PPDANum,
+                            sets.allergies->m_PPDADrugName);
+    case 3:
+      return CurrentRowName(*sets.medications, sets.medications->m_PPMHNum,
+                            sets.medications->m_PPMHDrugName);
+    default:
+      return CurrentRowName(*sets.vaccinations, sets.vaccinations->m_PPVHNum,
+                            sets.vaccinations->m_PPVHType);
   }
 }
 
@@ -479,7 +515,8 @@ std::string RowOfList(const SourceSets& sets, int kind) {
 // a list of `profile`, kept in the list's order in `records`.
 class RecordRows {
  public:
-  RecordRows(QORProfile& profile, const SourceSets& sets, PersonRecords& records) : profile_(profile) {
+  RecordRows(QORProfile& profile, const SourceSets& sets, PersonRecords& records)
+      : profile_(profile) {
     profile.SetStoredHook([sets, &records](const char* block, std::uint32_t, int index) {
       const int kind = ListOfBlock(block);
       if (kind < 0) return;
@@ -506,14 +543,17 @@ std::pair<std::string, std::string> EntryNames(const QORProfNames& e) {
 // source does not have, and one line that says whether the store holds
 // every person as converting gives it, or how many differences there are,
 // with each of them.
-std::string VerificationText(const ConversionReport& report, const std::string& storePath, const std::string& source,
-                             const std::vector<std::string>& storeOnly, const std::vector<std::string>& differences) {
+std::string VerificationText(const ConversionReport& report, const std::string& storePath,
+                             const std::string& source, const std::vector<std::string>& storeOnly,
+                             const std::vector<std::string>& differences) {
   std::string text = "Verification of the profile store " + storePath + " against " + source +
-                     ", converted in memory; nothing was written.\n" + report.CountsTextAs("compared") + "\n";
+                     ", converted in memory; nothing was written.\n" +
+                     report.CountsTextAs("compared") + "\n";
   if (!storeOnly.empty()) {
     text += "For information:\n";
     for (const std::string& name : storeOnly) {
-      text += "  the profile store holds " + name + ", whom the source does not have (a person added in "
+      text += "  the profile store holds " + name +
+              ", whom the source does not have (a person added in "
               "Calvendra, say)\n";
     }
   }
@@ -556,7 +596,8 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
   if (!copyFailure.empty()) return Failed(copyFailure + "\n" + kNothingCompared, false);
   QORProfile stored(copy.Made() ? copy.Path().c_str() : storePath.c_str(), true, true);
   const auto storeFailed = [&] {
-    return Failed(copy.Shown(stored.GetStatus().message) + "\nThe profile store could not be read. " + kNothingCompared,
+    return Failed(copy.Shown(stored.GetStatus().message) +
+                      "\nThe profile store could not be read. " + kNothingCompared,
                   false);
   };
   if (stored.GetStatus().Failed()) return storeFailed();
@@ -566,25 +607,30 @@ RunOutcome ConversionRun::Verify(const std::string& storePath) {
     const QORProfNames& e = stored.GetAllNames()[i];
     if (e.PersonID != 0) compared.entries.push_back({EntryNames(e), e.PersonID});
   }
-  if (std::optional<RunOutcome> failed = ComparePersons(stored, report, compared)) return std::move(*failed);
+  if (std::optional<RunOutcome> failed = ComparePersons(stored, report, compared))
+    return std::move(*failed);
   if (stored.GetStatus().Failed()) return storeFailed();
   if (const int signal = TakeInterrupt()) return VerificationInterrupted(signal);
 
   std::vector<std::string> storeOnly;
   const Windows1252ToUtf8 toUtf8;
   for (const Compared::Entry& e : compared.entries) {
-    if (!e.matched) storeOnly.push_back(ShownText(toUtf8(e.names.first)) + " " + ShownText(toUtf8(e.names.second)));
+    if (!e.matched)
+      storeOnly.push_back(ShownText(toUtf8(e.names.first)) + " " +
+                          ShownText(toUtf8(e.names.second)));
   }
   RunOutcome outcome;
   if (!compared.differences.empty()) outcome.kind = RunOutcome::Kind::kLeftOut;
-  outcome.message = VerificationText(report, shownPath, SourceName(options_), storeOnly, compared.differences);
+  outcome.message =
+      VerificationText(report, shownPath, SourceName(options_), storeOnly, compared.differences);
   return outcome;
 }
 
 // Every person of the source in key order, converted in memory and compared
 // with the person of the same names in `stored`. The failed run's outcome,
 // or nothing when every person was compared.
-std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, ConversionReport& report,
+std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored,
+                                                        ConversionReport& report,
                                                         Compared& compared) {
   bool inPerson = false;
   std::int16_t atPerson = 0;
@@ -596,11 +642,13 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, Conv
     rows->m_strSort = "PPNum";
     rows->m_strFilter = "";
     telvane::db::CloseOnExit closePersons(rows);
-    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return Failed(NotOpenedText(options_), false);
+    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none))
+      return Failed(NotOpenedText(options_), false);
     Showing showing(presenter_);
     if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
     while (!rows->IsEOF()) {
-      if (const int signal = telvane::platform::TakeInterrupt()) return VerificationInterrupted(signal);
+      if (const int signal = telvane::platform::TakeInterrupt())
+        return VerificationInterrupted(signal);
       const std::int16_t nPerson = rows->m_PPNum;
       atPerson = nPerson;
       inPerson = true;
@@ -608,7 +656,8 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, Conv
       report.BeginPerson(nPerson, atName);
       PersonRecords converted;
       std::pair<std::string, std::string> names;
-      if (std::optional<RunOutcome> failed = ConvertInMemory(nPerson, converted, names)) return failed;
+      if (std::optional<RunOutcome> failed = ConvertInMemory(nPerson, converted, names))
+        return failed;
       presenter_.Progress(++report.Counts().persons);
       const std::string person = "person " + std::to_string(nPerson) + " " + atName;
       // Of the store's persons of the same names not matched yet: the first
@@ -616,7 +665,8 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, Conv
       Compared::Entry* entry = nullptr;
       std::vector<std::string> lines;
       for (Compared::Entry* candidate : compared.Unmatched(names)) {
-        std::vector<std::string> found = PersonDifferences(person, converted, ReadPersonRecords(stored, candidate->id));
+        std::vector<std::string> found =
+            PersonDifferences(person, converted, ReadPersonRecords(stored, candidate->id));
         if (stored.GetStatus().Failed()) return std::nullopt;  // said by the caller
         if (entry == nullptr || found.empty()) {
           entry = candidate;
@@ -626,10 +676,11 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, Conv
       }
       if (entry == nullptr) {
         // A full directory is why a conversion left persons out.
-        compared.differences.push_back(person + ": not in the profile store" +
-                                       (compared.entries.size() >= static_cast<std::size_t>(kNumDirectoryEntries)
-                                            ? " (it holds at most 24 persons, and is full)"
-                                            : ""));
+        compared.differences.push_back(
+            person + ": not in the profile store" +
+            (compared.entries.size() >= static_cast<std::size_t>(kNumDirectoryEntries)
+                 ? " (it holds at most 24 persons, and is full)"
+                 : ""));
       } else {
         entry->matched = true;
         for (std::string& line : lines) compared.differences.push_back(std::move(line));
@@ -664,8 +715,8 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored, Conv
 // The current person row as into a new, empty store of its own (so every
 // person of the source has room, and none is refused as listed already):
 // its records with the source row of each, and its names as stored.
-std::optional<RunOutcome> ConversionRun::ConvertInMemory(std::int16_t nPerson, PersonRecords& converted,
-                                                         std::pair<std::string, std::string>& names) {
+std::optional<RunOutcome> ConversionRun::ConvertInMemory(
+    std::int16_t nPerson, PersonRecords& converted, std::pair<std::string, std::string>& names) {
   QORProfile memory("the conversion in memory", QORProfile::InMemory{});
   PersonRecords rows;
   const RecordRows rowsOfRecords(memory, sets_, rows);
@@ -692,7 +743,8 @@ void ConversionRun::NoteHeld(const CDBException& e) {
 RunOutcome ConversionRun::Run() {
   const InterruptsArmed interrupts;
   RunOutcome outcome = Prepare();
-  if (options_.verify && outcome.kind == RunOutcome::Kind::kFailed) outcome = AsVerification(std::move(outcome));
+  if (options_.verify && outcome.kind == RunOutcome::Kind::kFailed)
+    outcome = AsVerification(std::move(outcome));
   // From here the outcome stands: an interrupt while it is shown ends the
   // program with its status and its words on standard error, not without them.
   telvane::platform::FixOutcome(outcome.message, outcome.ExitStatus());
@@ -704,12 +756,14 @@ RunOutcome ConversionRun::Prepare() {
   std::string storePath = ReadPrivateProfileString(kUserSection, kUserKey, " ", kUserIni);
   if (IsBlank(storePath)) return Failed(UserDirMissingText(), false);
   const std::string defaultEncoding = telvane::db::DefaultSourceTextEncoding();
-  std::string encoding = ReadPrivateProfileString(kEncodingSection, kEncodingKey, defaultEncoding.c_str(), kOwnIni);
+  std::string encoding =
+      ReadPrivateProfileString(kEncodingSection, kEncodingKey, defaultEncoding.c_str(), kOwnIni);
   if (IsBlank(encoding)) encoding = defaultEncoding;  // "Encoding=" with no value
-  if (!telvane::db::IsKnownTextEncoding(encoding)) return Failed(UnknownEncodingText(encoding), false);
-  for (CRecordset* set : std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
-                                                            sets_.allergies, sets_.medications,
-                                                            sets_.vaccinations}) {
+  if (!telvane::db::IsKnownTextEncoding(encoding))
+    return Failed(UnknownEncodingText(encoding), false);
+  for (CRecordset* set :
+       std::initializer_list<CRecordset*>{sets_.persons, sets_.contacts, sets_.conditions,
+                                          sets_.allergies, sets_.medications, sets_.vaccinations}) {
     set->SetSourceTextEncoding(encoding);
   }
   // Taken unchanged: the store treats a backslash as a folder separator.
@@ -726,7 +780,8 @@ RunOutcome ConversionRun::Prepare() {
     RunOutcome outcome = options_.verify ? Verify(storePath) : Convert(storePath);
     if (held_.empty()) return outcome;
     if (!waitSaid) {
-      std::string text = SourceName(options_) + " is in use by another program; waiting. Close that "
+      std::string text = SourceName(options_) +
+                         " is in use by another program; waiting. Close that "
                          "program, or interrupt.";
       text[0] = 'T';
       presenter_.Waiting(text);
@@ -757,13 +812,16 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report) {
       if (sets_.database->IsOpen()) sets_.database->Close();
       // Where the user sees windows, the driver manager may ask for what the
       // connection leaves out; a script's run is never held by a dialog.
-      sets_.database->SetDialogOwner(AfxPresentationChosen() ? AfxGetPresentation().DriverDialogOwner() : nullptr);
+      sets_.database->SetDialogOwner(
+          AfxPresentationChosen() ? AfxGetPresentation().DriverDialogOwner() : nullptr);
       // Each statement, and for the SQLite driver each wait for its lock,
       // ends within seconds, so that a source another program holds is
       // said at once and an interrupt is acted upon.
       sets_.database->SetQueryTimeout(static_cast<DWORD>(queryTimeout_));
-      const std::string connect = WithSourceWait(options_.connect.empty() ? kSourceConnect : options_.connect);
-      if (!sets_.database->Open(nullptr, FALSE, FALSE, connect.c_str())) return Failed(NotOpenedText(options_), false);
+      const std::string connect =
+          WithSourceWait(options_.connect.empty() ? kSourceConnect : options_.connect);
+      if (!sets_.database->Open(nullptr, FALSE, FALSE, connect.c_str()))
+        return Failed(NotOpenedText(options_), false);
     }
     CheckSourceTables({sets_.persons, sets_.contacts, sets_.conditions, sets_.allergies,
                        sets_.medications, sets_.vaccinations});
@@ -787,8 +845,9 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report) {
     }
     // A data source the driver manager does not know, or one of the other
     // width: what to do about it in particular.
-    std::string advice =
-        options_.connect.empty() ? DataSourceAdvice(e.m_strSQLState.str(), kDataSourceName) : std::string();
+    std::string advice = options_.connect.empty()
+                             ? DataSourceAdvice(e.m_strSQLState.str(), kDataSourceName)
+                             : std::string();
     if (advice.empty()) {
       advice = MissingDatabaseText(options_);
       // Its own sentence ends with what to do.
@@ -798,10 +857,11 @@ std::optional<RunOutcome> ConversionRun::CheckSource(ConversionReport& report) {
                       true);
       }
     }
-    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) + " failed before any person was read. " +
-                      (advice.empty() ? CheckSourceText(options_) : advice + " Then start the conversion again.") +
-                      " " +
-                      kStoreUnchanged,
+    return Failed(std::string(e.what()) + "\nReading " + SourceName(options_) +
+                      " failed before any person was read. " +
+                      (advice.empty() ? CheckSourceText(options_)
+                                      : advice + " Then start the conversion again.") +
+                      " " + kStoreUnchanged,
                   true);
   }
 }
@@ -854,7 +914,8 @@ RunOutcome ConversionRun::Convert(const std::string& storePath) {
 ConversionRun::Places::Places(const std::string& storePath)
     : store(storePath),
       shown(TPath(storePath.c_str()).GetFullPath()),
-      report(TPath(storePath.c_str()).GetDirectory() + telvane::platform::PreferredSeparator() + kReportName) {}
+      report(TPath(storePath.c_str()).GetDirectory() + telvane::platform::PreferredSeparator() +
+             kReportName) {}
 
 // The first look at the store's place and the report's, before the source
 // is read.
@@ -872,8 +933,10 @@ std::optional<RunOutcome> ConversionRun::CheckPlaces(const Places& places) {
 // store lists already is left out, one the directory has no room for is
 // named, every other one goes through the per-table conversions. The failed
 // run's outcome, or nothing when every person was read.
-std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile, ConversionReport& report,
-                                                        const std::string& shownPath, Converted& converted) {
+std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile,
+                                                        ConversionReport& report,
+                                                        const std::string& shownPath,
+                                                        Converted& converted) {
   using telvane::platform::TakeInterrupt;
   const std::set<std::pair<std::string, std::string>> listedBefore = ListedNames(Profile);
   long& persons = converted.persons;
@@ -891,11 +954,13 @@ std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile, Con
     rows->m_strSort = "PPNum";
     rows->m_strFilter = "";
     telvane::db::CloseOnExit closePersons(rows);
-    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return Failed(NotOpenedText(options_), false);
+    if (!rows->Open(CRecordset::snapshot, nullptr, CRecordset::none))
+      return Failed(NotOpenedText(options_), false);
     Showing showing(presenter_);
     if (!(rows->IsBOF() && rows->IsEOF())) showing.ShowProgress();
     while (!rows->IsEOF()) {
-      if (const int signal = TakeInterrupt()) return Failed(InterruptedText(signal, shownPath), false);
+      if (const int signal = TakeInterrupt())
+        return Failed(InterruptedText(signal, shownPath), false);
       const std::int16_t nPerson = rows->m_PPNum;
       atPerson = nPerson;
       inPerson = true;
@@ -941,10 +1006,11 @@ std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile, Con
       text += " after person " + std::to_string(*lastPerson) + " " + lastName;
     }
     text += ", so the conversion stopped there. " + std::string(kStoreUnchanged);
-    text += e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED
-                ? "\nShorten that text in the data source to at most 255 characters, then start the "
-                  "conversion again."
-                : "\n" + CheckSourceText(options_);
+    text +=
+        e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED
+            ? "\nShorten that text in the data source to at most 255 characters, then start the "
+              "conversion again."
+            : "\n" + CheckSourceText(options_);
     // Held by another program: Prepare tries the whole conversion again.
     if (HeldByAnotherProgram(e)) NoteHeld(e);
     return Failed(text, true);
@@ -959,8 +1025,8 @@ std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile, Con
 
 // The end of a run that read every person: a dry run's outcome, or the
 // report put in place and the store's one write.
-RunOutcome ConversionRun::Finish(QORProfile& Profile, const ConversionReport& report, const Places& places,
-                                 const Converted& converted) {
+RunOutcome ConversionRun::Finish(QORProfile& Profile, const ConversionReport& report,
+                                 const Places& places, const Converted& converted) {
   using telvane::platform::TakeInterrupt;
   const std::string& shownPath = places.shown;
   const std::string& reportPath = places.report;
@@ -983,8 +1049,8 @@ RunOutcome ConversionRun::Finish(QORProfile& Profile, const ConversionReport& re
   // leaves it to the next run, which converts and replaces it. Its control
   // characters are escaped, as everywhere the user reads a text.
   telvane::platform::ReplacingFile reportFile(reportPath);
-  telvane::platform::FileError reportError =
-      reportFile.Write(telvane::platform::TextFileBytes(EscapeControls(ReportFileText(report, shownPath, options_))));
+  telvane::platform::FileError reportError = reportFile.Write(telvane::platform::TextFileBytes(
+      EscapeControls(ReportFileText(report, shownPath, options_))));
   const char* reportStep = "cannot be written";
   if (!reportError) {
     reportError = reportFile.Commit();
@@ -992,20 +1058,22 @@ RunOutcome ConversionRun::Finish(QORProfile& Profile, const ConversionReport& re
   }
   if (reportError) {
     return Failed(ReportFileFailure(reportPath, reportStep, reportError) +
-                      "\nThe conversion report could not be written, so nothing was stored in " + shownPath + ". " +
-                      kStoreUnchanged,
+                      "\nThe conversion report could not be written, so nothing was stored in " +
+                      shownPath + ". " + kStoreUnchanged,
                   false);
   }
   // The one write of the store. An interrupt request now waits for it.
   if (!Profile.Commit()) {
-    std::string text = Profile.GetStatus().message + "\nWriting the profile store failed, so none of the "
-                       "conversion was stored. " + kStoreUnchanged;
+    std::string text = Profile.GetStatus().message +
+                       "\nWriting the profile store failed, so none of the "
+                       "conversion was stored. " +
+                       kStoreUnchanged;
     if (const telvane::platform::FileError back = reportFile.PutBack()) {
       text += "\n" + reportPath +
               (reportFile.Aside().empty()
                    ? ": this run's file could not be removed (" + back.text + "): remove it"
-                   : ": the earlier file could not be put back (" + back.text + "); it is kept as " +
-                         reportFile.Aside() + ": rename it to " + reportPath);
+                   : ": the earlier file could not be put back (" + back.text +
+                         "); it is kept as " + reportFile.Aside() + ": rename it to " + reportPath);
     }
     return Failed(text, true);
   }

@@ -61,7 +61,8 @@ class PersonSteps {
   virtual void UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id) = 0;
   // The five child tables of the person, in the run's order: contacts,
   // conditions, drug allergies, medications, vaccinations.
-  void UpdateLists(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id, std::int16_t* nStrCount) {
+  void UpdateLists(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
+                   std::int16_t* nStrCount) {
     UpdatePhone(Profile, nPerson, id);
     UpdateCondition(Profile, nPerson, id, nStrCount);
     UpdateDrugAllergy(Profile, nPerson, id, nStrCount);
@@ -150,8 +151,8 @@ class ConversionRun {
   };
   // What the persons' conversion counted.
   struct Converted {
-    long persons = 0;  // read from the source
-    long listed = 0;   // of those, listed in the store already
+    long persons = 0;            // read from the source
+    long listed = 0;             // of those, listed in the store already
     std::int16_t nStrCount = 0;  // comments longer than the new edition shows
   };
 
@@ -180,12 +181,14 @@ class ConversionRun {
       for (Entry& e : entries) {
         if (!e.matched && e.names == names) found.push_back(&e);
       }
-      std::sort(found.begin(), found.end(), [](const Entry* a, const Entry* b) { return a->id < b->id; });
+      std::sort(found.begin(), found.end(),
+                [](const Entry* a, const Entry* b) { return a->id < b->id; });
       return found;
     }
   };
   RunOutcome Verify(const std::string& storePath);
-  std::optional<RunOutcome> ComparePersons(QORProfile& stored, ConversionReport& report, Compared& compared);
+  std::optional<RunOutcome> ComparePersons(QORProfile& stored, ConversionReport& report,
+                                           Compared& compared);
   std::optional<RunOutcome> ConvertInMemory(std::int16_t nPerson, PersonRecords& converted,
                                             std::pair<std::string, std::string>& names);
   std::optional<RunOutcome> CheckSource(ConversionReport& report);

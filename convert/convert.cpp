@@ -11,8 +11,8 @@ using telvane::platform::ReadClampedDecimal;
 
 // year * 416 + month * 32 + day in 32-bit arithmetic that wraps on overflow.
 std::int32_t Encode(std::int32_t month, std::int32_t day, std::int32_t year) {
-  std::uint32_t sum = static_cast<std::uint32_t>(year) * 416u + static_cast<std::uint32_t>(month) * 32u +
-                      static_cast<std::uint32_t>(day);
+  std::uint32_t sum = static_cast<std::uint32_t>(year) * 416u +
+                      static_cast<std::uint32_t>(month) * 32u + static_cast<std::uint32_t>(day);
   return static_cast<std::int32_t>(sum);
 }
 
@@ -51,8 +51,10 @@ std::int32_t Convert::StringDateToNum(const char* dateStr) const {
   return Encode(month, day, year);
 }
 
-std::int32_t Convert::StringDateToNum(const char* mmStr, const char* ddStr, const char* yyStr) const {
-  return Encode(ClampedDecimalOrZero(mmStr), ClampedDecimalOrZero(ddStr), ClampedDecimalOrZero(yyStr));
+std::int32_t Convert::StringDateToNum(const char* mmStr, const char* ddStr,
+                                      const char* yyStr) const {
+  return Encode(ClampedDecimalOrZero(mmStr), ClampedDecimalOrZero(ddStr),
+                ClampedDecimalOrZero(yyStr));
 }
 
 void Convert::NumDateToString(char* dateStr, std::size_t size, std::int32_t date) const {

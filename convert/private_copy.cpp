@@ -82,7 +82,8 @@ PrivateCopy::PrivateCopy(const std::string& store, std::string& failure) {
   std::string base;
   FileError error = files.TemporaryFolder(base);
   for (int attempt = 0; attempt < 100 && folder_.empty() && !error; ++attempt) {
-    const std::string candidate = InFolder(base, "telvane-look-" + std::to_string(std::random_device{}()));
+    const std::string candidate =
+        InFolder(base, "telvane-look-" + std::to_string(std::random_device{}()));
     error = files.MakePrivateFolder(candidate);
     if (!error) folder_ = candidate;
     if (error.fault == FileFault::kExists) error = {};
@@ -97,8 +98,10 @@ PrivateCopy::PrivateCopy(const std::string& store, std::string& failure) {
   }
   files.Close(held);
   if (folder_.empty() || error) {
-    failure = store + ": a dry run reads this store from a copy (reading it where it is would change "
-              "the files beside it), and the copy could not be made in " + base + " (" +
+    failure = store +
+              ": a dry run reads this store from a copy (reading it where it is would change "
+              "the files beside it), and the copy could not be made in " +
+              base + " (" +
               (error ? error.text : std::string("no new folder could be named there")) +
               "); make room there, or convert without a dry run";
     return;
@@ -122,7 +125,8 @@ PrivateCopy::~PrivateCopy() {
 
 std::string PrivateCopy::Shown(std::string text) const {
   if (!Made()) return text;
-  for (std::size_t at = text.find(path_); at != std::string::npos; at = text.find(path_, at + store_.size())) {
+  for (std::size_t at = text.find(path_); at != std::string::npos;
+       at = text.find(path_, at + store_.size())) {
     text.replace(at, path_.size(), store_);
   }
   return text;

@@ -17,8 +17,8 @@ std::string QuotedSourceText(std::string_view utf8) { return "\"" + ShownText(ut
 
 std::string SourceRowName(const std::string& numberColumn, std::optional<long long> number,
                           std::string_view nameUtf8) {
-  return "row " + numberColumn + " " + (number ? std::to_string(*number) : std::string("(empty)")) + " " +
-         QuotedSourceText(nameUtf8);
+  return "row " + numberColumn + " " + (number ? std::to_string(*number) : std::string("(empty)")) +
+         " " + QuotedSourceText(nameUtf8);
 }
 
 std::string ReportItem::Line(std::size_t rowsShown) const {
@@ -39,7 +39,8 @@ std::string ReportItem::Line(std::size_t rowsShown) const {
   line += ":";
   for (std::size_t i = 0; i < rows.size() && i < rowsShown; ++i) line += "\n    " + rows[i];
   if (rows.size() > rowsShown) {
-    line += "\n    and " + std::to_string(rows.size() - rowsShown) + " more, all named in the report";
+    line +=
+        "\n    and " + std::to_string(rows.size() - rowsShown) + " more, all named in the report";
   }
   return line;
 }
@@ -61,9 +62,9 @@ void ConversionReport::EndPerson() {
     item.kind = ReportItem::Kind::kLongComment;
     item.key = key_;
     item.name = name_;
-    item.what = Count(all, "comment", "comments") + " longer than the " + std::to_string(kLongCommentChars) +
-                " characters the new Calvendra shows (" + where +
-                "), stored whole (\"Print\" in the Personal Profile section shows them)";
+    item.what = Count(all, "comment", "comments") + " longer than the " +
+                std::to_string(kLongCommentChars) + " characters the new Calvendra shows (" +
+                where + "), stored whole (\"Print\" in the Personal Profile section shows them)";
     items_.push_back(std::move(item));
     longComments_.clear();
   }
@@ -71,7 +72,8 @@ void ConversionReport::EndPerson() {
   name_.clear();
 }
 
-void ConversionReport::Add(ReportItem::Kind kind, std::string table, std::string column, std::string what) {
+void ConversionReport::Add(ReportItem::Kind kind, std::string table, std::string column,
+                           std::string what) {
   if (kind == ReportItem::Kind::kLongComment) {
     const std::string where = table + "." + column;
     for (auto& [known, count] : longComments_) {
@@ -115,8 +117,9 @@ std::string ConversionReport::CountsText(bool dryRun) const {
 std::string ConversionReport::CountsTextAs(std::string_view how) const {
   const StoredCounts& c = counts_;
   return Count(c.persons, "person", "persons") + " " + std::string(how) + ", with " +
-         Count(c.contacts, "contact", "contacts") + ", " + Count(c.conditions, "condition", "conditions") +
-         ", " + Count(c.allergies, "drug allergy", "drug allergies") + ", " +
+         Count(c.contacts, "contact", "contacts") + ", " +
+         Count(c.conditions, "condition", "conditions") + ", " +
+         Count(c.allergies, "drug allergy", "drug allergies") + ", " +
          Count(c.medications, "medication", "medications") + " and " +
          Count(c.vaccinations, "vaccination", "vaccinations") + ".";
 }

@@ -52,9 +52,9 @@ struct ReportItem {
   std::optional<int> key;  // the person's source key
   std::string name;        // the person's name (UTF-8), when known
   std::string table;
-  std::string column;      // empty when the item concerns no one column
-  std::string row;         // the row of a child table it concerns (SourceRowName); empty for none
-  std::string what;        // what happened, in words
+  std::string column;  // empty when the item concerns no one column
+  std::string row;     // the row of a child table it concerns (SourceRowName); empty for none
+  std::string what;    // what happened, in words
   std::vector<std::string> rows;  // the rows it names, one line each: a full list's rows left out
                                   // (SourceRowName), a column's rows with a time of day
 
@@ -110,7 +110,8 @@ class ConversionReport {
  private:
   std::optional<int> key_;
   std::string name_;
-  std::vector<std::pair<std::string, int>> longComments_;  // "table.column" -> comments, current person
+  std::vector<std::pair<std::string, int>>
+      longComments_;  // "table.column" -> comments, current person
   StoredCounts counts_;
   std::vector<ReportItem> items_;
 };

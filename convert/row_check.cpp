@@ -157,12 +157,14 @@ bool RowCheck::YesNo(const BOOL& value) {
   const CRecordset::FieldFacts* facts = set_->GetFieldFacts(&value);
   if (facts == nullptr || facts->yesNo == Read::kNone || facts->yesNo == Read::kPlain) return yes;
   const CString text(facts->sourceText.c_str());
-  const std::string shown = facts->yesNo == Read::kOtherNumber ? Windows1252ToUtf8()(text.str()) : Quoted(text);
-  const char* how = facts->yesNo == Read::kWord        ? "read as the word says: stored as "
+  const std::string shown =
+      facts->yesNo == Read::kOtherNumber ? Windows1252ToUtf8()(text.str()) : Quoted(text);
+  const char* how = facts->yesNo == Read::kWord          ? "read as the word says: stored as "
                     : facts->yesNo == Read::kOtherNumber ? "stored as "
-                                                          : "a text that is no number: stored as ";
+                                                         : "a text that is no number: stored as ";
   Add(ReportItem::Kind::kYesNoValue, &value,
-      "the yes/no value " + shown + " is none of 0 (no), 1 and -1 (yes); " + how + (yes ? "yes" : "no"));
+      "the yes/no value " + shown + " is none of 0 (no), 1 and -1 (yes); " + how +
+          (yes ? "yes" : "no"));
   return yes;
 }
 
@@ -177,7 +179,8 @@ bool RowCheck::DateParts(TIMESTAMP_STRUCT& value, DateTexts& texts) {
   const CRecordset::FieldFacts* facts = set_->GetFieldFacts(&value);
   if (facts != nullptr && facts->date == CRecordset::FieldFacts::Date::kUnreadable) {
     Add(ReportItem::Kind::kDateUnreadable, &value,
-        "the date " + Quoted(CString(facts->sourceText.c_str())) + " cannot be read; stored as no date");
+        "the date " + Quoted(CString(facts->sourceText.c_str())) +
+            " cannot be read; stored as no date");
     return false;
   }
   if (facts != nullptr && facts->date == CRecordset::FieldFacts::Date::kTimeOnly) {
@@ -189,7 +192,8 @@ bool RowCheck::DateParts(TIMESTAMP_STRUCT& value, DateTexts& texts) {
   const std::string time = TimeOfDay(value);
   if (value.year == kZeroDateYear && value.month == kZeroDateMonth && value.day == kZeroDateDay) {
     Add(ReportItem::Kind::kZeroDate, &value,
-        "the zero date 1899-12-30" + (time.empty() ? std::string() : " with the time of day " + time) +
+        "the zero date 1899-12-30" +
+            (time.empty() ? std::string() : " with the time of day " + time) +
             " (a time of day without a date); stored as no date");
     return false;
   }
@@ -236,8 +240,8 @@ ListCount::~ListCount() {
   ReportItem item;
   item.kind = ReportItem::Kind::kListFull;
   item.table = set_->GetDefaultSQL().str();
-  item.what = "the list is full: " + std::to_string(stored_) + " of " + std::to_string(rows_) + " " + noun_ +
-              " stored, " + std::to_string(leftOut_.size()) + " left out";
+  item.what = "the list is full: " + std::to_string(stored_) + " of " + std::to_string(rows_) +
+              " " + noun_ + " stored, " + std::to_string(leftOut_.size()) + " left out";
   item.rows = std::move(leftOut_);
   report_->Add(std::move(item));
 }

@@ -25,7 +25,8 @@ namespace {
 bool LockNamed(const CDBException& e) {
   if (e.m_strSQLState.str() == "55P03") return true;
   const std::string text = Lower(e.m_strError.str());
-  for (const char* words : {"database is locked", "database table is locked", "lock wait timeout", "lock timeout"}) {
+  for (const char* words :
+       {"database is locked", "database table is locked", "lock wait timeout", "lock timeout"}) {
     if (text.find(words) != std::string::npos) return true;
   }
   return false;

@@ -20,7 +20,8 @@ void TableConversions::OpenForPerson(CRecordset* set, std::int16_t nPerson) {
   if (set->Open(CRecordset::snapshot, nullptr, CRecordset::none)) return;
   throw RunStopped(
       std::string("The data source \"") + kDataSourceName + "\" could not be opened while person " +
-      std::to_string(nPerson) + " was converted, so the conversion stopped there.\n"
+      std::to_string(nPerson) +
+      " was converted, so the conversion stopped there.\n"
       "Make sure the data source is defined and reachable, then start the conversion again.");
 }
 
@@ -142,7 +143,7 @@ void TableConversions::UpdatePhone(QORProfile* Profile, std::int16_t nPerson, st
 }
 
 void TableConversions::UpdateCondition(QORProfile* Profile, std::int16_t nPerson, std::uint32_t id,
-                                   std::int16_t* nStrCount) {
+                                       std::int16_t* nStrCount) {
   QORProfConditionHistory Condition;
   CAccCHSet* s = sets_.conditions;
   telvane::db::CloseOnExit close(s);
@@ -172,7 +173,7 @@ void TableConversions::UpdateCondition(QORProfile* Profile, std::int16_t nPerson
 }
 
 void TableConversions::UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPerson,
-                                     std::uint32_t id, std::int16_t* nStrCount) {
+                                         std::uint32_t id, std::int16_t* nStrCount) {
   QORProfDrugAllergy DrugAllergy;
   CAccDASet* s = sets_.allergies;
   telvane::db::CloseOnExit close(s);
@@ -194,7 +195,7 @@ void TableConversions::UpdateDrugAllergy(QORProfile* Profile, std::int16_t nPers
 }
 
 void TableConversions::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPerson,
-                                     std::uint32_t id, std::int16_t* nStrCount) {
+                                         std::uint32_t id, std::int16_t* nStrCount) {
   QORProfMedication Medication;
   CAccMHSet* s = sets_.medications;
   telvane::db::CloseOnExit close(s);
@@ -219,7 +220,7 @@ void TableConversions::UpdateMedicalHist(QORProfile* Profile, std::int16_t nPers
 }
 
 void TableConversions::UpdateVaccinations(QORProfile* Profile, std::int16_t nPerson,
-                                      std::uint32_t id) {
+                                          std::uint32_t id) {
   QORProfVaccination Vaccination;
   CAccVHSet* s = sets_.vaccinations;
   telvane::db::CloseOnExit close(s);

@@ -63,7 +63,8 @@ CTelvaneView::~CTelvaneView() {
 void CTelvaneView::OnDraw(CDC*) {}
 
 ConversionHost* CTelvaneView::Host() const {
-  if (m_pDocument == nullptr || !m_pDocument->IsKindOf(RUNTIME_CLASS(ConversionHost))) return nullptr;
+  if (m_pDocument == nullptr || !m_pDocument->IsKindOf(RUNTIME_CLASS(ConversionHost)))
+    return nullptr;
   return static_cast<ConversionHost*>(m_pDocument);
 }
 
@@ -104,8 +105,9 @@ void CTelvaneView::OnInitialUpdate() {
       telvane::convert::TableConversions*& conversions;
       ~Unset() { conversions = nullptr; }
     } unset{m_pConversions};
-    telvane::convert::ConversionRun run(sets, conversions, presenter,
-                                        options != nullptr ? options->GetRunOptions() : telvane::convert::RunOptions{});
+    telvane::convert::ConversionRun run(
+        sets, conversions, presenter,
+        options != nullptr ? options->GetRunOptions() : telvane::convert::RunOptions{});
     outcome = run.Run();
   }
   presenter.EndRun();
@@ -119,7 +121,7 @@ void CTelvaneView::OnInitialUpdate() {
     } else {
       using Kind = telvane::convert::RunOutcome::Kind;
       // A dry run's summary is its report, shown as information.
-      const UINT icon = outcome.kind == Kind::kFailed                        ? MB_ICONSTOP
+      const UINT icon = outcome.kind == Kind::kFailed                       ? MB_ICONSTOP
                         : outcome.kind == Kind::kLeftOut && !outcome.dryRun ? MB_ICONEXCLAMATION
                                                                             : MB_ICONINFORMATION;
       MessageBox(outcome.message.c_str(), nullptr, MB_OK | icon);

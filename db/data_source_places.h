@@ -18,10 +18,10 @@ struct DataSourceEntry {
 };
 
 struct DataSourcePlaces {
-  bool looked = false;      // false: the system keeps no such list (not Windows)
-  int programBits = 0;      // this program's width, 32 or 64
-  bool windows64 = false;   // the system is 64-bit Windows (it has both widths)
-  DataSourceEntry user;     // seen by programs of either width
+  bool looked = false;                     // false: the system keeps no such list (not Windows)
+  int programBits = 0;                     // this program's width, 32 or 64
+  bool windows64 = false;                  // the system is 64-bit Windows (it has both widths)
+  DataSourceEntry user;                    // seen by programs of either width
   DataSourceEntry systemOwn, systemOther;  // system data sources of this width, of the other
   // For the user data source's driver: installed for this width, for the other.
   bool userDriverOwn = false, userDriverOther = false;

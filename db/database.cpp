@@ -1,8 +1,8 @@
 #include "db/database.h"
 
+#include <strings.h>
 #include <cassert>
 #include <string>
-#include <strings.h>
 
 #include "db/db_exception.h"
 
@@ -21,10 +21,12 @@ BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
   SQLRETURN rc = env_.Allocate(SQL_NULL_HANDLE);
   // Without an environment there is no handle to hold diagnostics: the text
   // says what failed.
-  if (!telvane::db::Succeeded(rc)) throw CDBException(rc, "The ODBC driver manager could not be started.");
+  if (!telvane::db::Succeeded(rc))
+    throw CDBException(rc, "The ODBC driver manager could not be started.");
   // ODBC 2 behaviour: drivers then report dates as SQL_DATE, SQL_TIME and
   // SQL_TIMESTAMP (9, 10, 11), the codes the exchange functions expect.
-  rc = SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC2), 0);
+  rc = SQLSetEnvAttr(env_.Get(), SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC2),
+                     0);
   Check(rc, SQL_HANDLE_ENV, env_.Get());
   rc = conn_.Allocate(env_.Get());
   Check(rc, SQL_HANDLE_ENV, env_.Get());
@@ -67,8 +69,8 @@ BOOL CDatabase::Open(const char* lpszDSN, BOOL /*bExclusive*/, BOOL bReadOnly,
     m_chIDQuote = static_cast<char>(quote[0]);
   }
   SQLUINTEGER getData = 0;
-  m_bGetBoundData = telvane::db::Succeeded(SQLGetInfo(m_hdbc, SQL_GETDATA_EXTENSIONS, &getData, sizeof getData,
-                                                      nullptr)) &&
+  m_bGetBoundData = telvane::db::Succeeded(SQLGetInfo(m_hdbc, SQL_GETDATA_EXTENSIONS, &getData,
+                                                      sizeof getData, nullptr)) &&
                     (getData & SQL_GD_BOUND) != 0;
   return TRUE;
 }

@@ -3,8 +3,8 @@
 // window to prompt from). Owns its environment and connection handles.
 #pragma once
 
-#include "framework/cstring.h"
 #include "db/odbc.h"
+#include "framework/cstring.h"
 #include "framework/win_types.h"
 
 class CDatabase {

@@ -7,9 +7,11 @@ namespace {
 
 const char* OwnText(RETCODE code) {
   switch (code) {
-    case AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH: return "Unexpected column data types were returned from query.";
+    case AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH:
+      return "Unexpected column data types were returned from query.";
     case AFX_SQL_ERROR_DATA_TRUNCATED: return "Data truncated";
-    case AFX_SQL_ERROR_NO_DATA_FOUND: return "Attempt to scroll past end or before beginning of data.";
+    case AFX_SQL_ERROR_NO_DATA_FOUND:
+      return "Attempt to scroll past end or before beginning of data.";
     default: return nullptr;
   }
 }
@@ -44,8 +46,9 @@ CDBException::CDBException(RETCODE nRetCode, SQLSMALLINT handleType, SQLHANDLE h
     }
   }
   if (m_strError.IsEmpty()) {
-    m_strError = messages.empty() ? "ODBC call failed (return code " + std::to_string(nRetCode) + ")."
-                                  : messages;
+    m_strError = messages.empty()
+                     ? "ODBC call failed (return code " + std::to_string(nRetCode) + ")."
+                     : messages;
   }
   m_strWhat = GetErrorMessage();
 }

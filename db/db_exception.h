@@ -5,8 +5,8 @@
 
 #include <exception>
 
-#include "framework/cstring.h"
 #include "db/odbc.h"
+#include "framework/cstring.h"
 
 // The layer's own error codes, passed where an ODBC return code would go.
 inline constexpr RETCODE AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH = 1004;

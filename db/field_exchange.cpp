@@ -42,20 +42,18 @@ BOOL CFieldExchange::IsFieldType(UINT* pnField) {
   assert(m_nFieldType == outputColumn || m_nFieldType == param);
   *pnField = m_nFieldType == param ? ++m_nParams : ++m_nFields;
   switch (m_nOperation) {
-    case BindParam:
-      return m_nFieldType == param;
+    case BindParam: return m_nFieldType == param;
     case SetFieldDirty:
     case SetFieldNull:
     case IsFieldDirty:
     case IsFieldNull:
-    case IsFieldNullable:
-      return TRUE;
-    default:
-      return m_nFieldType == outputColumn;
+    case IsFieldNullable: return TRUE;
+    default: return m_nFieldType == outputColumn;
   }
 }
 
-int CFieldExchange::GetColumnType(int nColumn, UINT* pcbPrecision, int* pnScale, int* pnNullable) const {
+int CFieldExchange::GetColumnType(int nColumn, UINT* pcbPrecision, int* pnScale,
+                                  int* pnNullable) const {
   const CRecordset::ColumnInfo* info = m_prs->GetColumnInfo(nColumn);
   if (info == nullptr) {
     if (pcbPrecision) *pcbPrecision = 0;
@@ -76,19 +74,22 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
   bool targeted = IsNullTarget(pv);
   switch (m_nOperation) {
     case BindParam: {
-      *plLength = m_prs->IsFieldFlagNull(nField, param) ? SQL_NULL_DATA : static_cast<SQLLEN>(cbValue);
+      *plLength =
+          m_prs->IsFieldFlagNull(nField, param) ? SQL_NULL_DATA : static_cast<SQLLEN>(cbValue);
       SQLRETURN rc = SQLBindParameter(m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT,
                                       static_cast<SQLSMALLINT>(nCType),
-                                      static_cast<SQLSMALLINT>(SqlTypeOfCType(nCType)), cbPrecision, 0,
-                                      pv, static_cast<SQLLEN>(cbValue), plLength);
+                                      static_cast<SQLSMALLINT>(SqlTypeOfCType(nCType)), cbPrecision,
+                                      0, pv, static_cast<SQLLEN>(cbValue), plLength);
       m_prs->CheckBinding(rc, m_hstmt);
       break;
     }
     case BindFieldToColumn:
-      m_prs->BindFieldColumn(this, pv, static_cast<SQLSMALLINT>(nCType), pv, static_cast<SQLLEN>(cbValue), plLength);
+      m_prs->BindFieldColumn(this, pv, static_cast<SQLSMALLINT>(nCType), pv,
+                             static_cast<SQLLEN>(cbValue), plLength);
       break;
     case Fixup:
-      if (*plLength == SQL_NULL_DATA) m_prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, m_nFieldType);
+      if (*plLength == SQL_NULL_DATA)
+        m_prs->SetFieldFlags(nField, AFX_SQL_FIELD_FLAG_NULL, m_nFieldType);
       break;
     case Name:
       if (m_prs->IsFieldFlagDirty(nField, m_nFieldType)) {
@@ -114,9 +115,10 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
         *m_pstr += m_lpszSeparator;
         ++m_nParamFields;
         // The outcome is not examined here: the statement's execution reports.
-        SQLSetParam(m_hstmt, static_cast<SQLUSMALLINT>(m_nParamFields), static_cast<SQLSMALLINT>(nCType),
-                    static_cast<SQLSMALLINT>(GetColumnType(static_cast<int>(nField))), cbPrecision, 0, pv,
-                    plLength);
+        SQLSetParam(m_hstmt, static_cast<SQLUSMALLINT>(m_nParamFields),
+                    static_cast<SQLSMALLINT>(nCType),
+                    static_cast<SQLSMALLINT>(GetColumnType(static_cast<int>(nField))), cbPrecision,
+                    0, pv, plLength);
       }
       break;
     case SetFieldDirty:
@@ -156,7 +158,8 @@ void CFieldExchange::Default(const char* szName, void* pv, SQLLEN* plLength, int
     case IsFieldNullable:
       if (targeted) {
         int nullable = SQL_NULLABLE_UNKNOWN;
-        if (m_nFieldType == outputColumn) GetColumnType(static_cast<int>(nField), nullptr, nullptr, &nullable);
+        if (m_nFieldType == outputColumn)
+          GetColumnType(static_cast<int>(nField), nullptr, nullptr, &nullable);
         if (nullable != SQL_NO_NULLS) m_bField = TRUE;
         m_bFieldFound = TRUE;
       }

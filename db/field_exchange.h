@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "framework/cstring.h"
 #include "db/odbc.h"
+#include "framework/cstring.h"
 #include "framework/win_types.h"
 
 class CRecordset;
@@ -47,9 +47,9 @@ class CFieldExchange {
     Fixup = 2,              // after a fetch: NULL status and values
     MarkForAddNew = 3,
     MarkForUpdate = 4,
-    Name = 5,               // append the column name (dirty fields)
-    NameValue = 6,          // append "name=?" (dirty fields)
-    Value = 7,              // append "?" and bind (dirty fields)
+    Name = 5,       // append the column name (dirty fields)
+    NameValue = 6,  // append "name=?" (dirty fields)
+    Value = 7,      // append "?" and bind (dirty fields)
     SetFieldDirty = 8,
     SetFieldNull = 9,
     IsFieldDirty = 10,

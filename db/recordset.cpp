@@ -1,12 +1,12 @@
 #include "db/recordset.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cassert>
 #include <cctype>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -56,7 +56,8 @@ const char* KindName(int dataType) {
     case AFX_RFX_INT: return "a 16-bit integer (SMALLINT)";
     case AFX_RFX_LONG: return "a 32-bit integer (INTEGER)";
     case AFX_RFX_DATE: return "a date (DATE, TIME or TIMESTAMP)";
-    default: return "text (CHAR, VARCHAR, LONGVARCHAR, WCHAR, WVARCHAR, WLONGVARCHAR, NUMERIC or DECIMAL)";
+    default:
+      return "text (CHAR, VARCHAR, LONGVARCHAR, WCHAR, WVARCHAR, WLONGVARCHAR, NUMERIC or DECIMAL)";
   }
 }
 
@@ -99,13 +100,15 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
     m_pDatabase = ownDatabase_.get();
   }
   try {
-    if (!m_pDatabase->IsOpen()) throw CDBException(SQL_ERROR, CString("The database connection is not open."));
+    if (!m_pDatabase->IsOpen())
+      throw CDBException(SQL_ERROR, CString("The database connection is not open."));
     try {
       converter_ = std::make_unique<telvane::db::Windows1252Converter>(sourceEncoding_);
     } catch (const std::runtime_error& e) {
       throw CDBException(SQL_ERROR, CString(e.what()));
     }
-    telvane::db::Check(statement_.Allocate(m_pDatabase->m_hdbc), SQL_HANDLE_DBC, m_pDatabase->m_hdbc);
+    telvane::db::Check(statement_.Allocate(m_pDatabase->m_hdbc), SQL_HANDLE_DBC,
+                       m_pDatabase->m_hdbc);
     m_hstmt = statement_.Get();
     if (const DWORD seconds = m_pDatabase->GetQueryTimeout(); seconds > 0) {
       SQLSetStmtAttr(m_hstmt, SQL_ATTR_QUERY_TIMEOUT,
@@ -143,7 +146,8 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
       bind.m_hstmt = m_hstmt;
       Exchange(bind);
     }
-    SQLRETURN rc = SQLExecDirect(m_hstmt, reinterpret_cast<SQLCHAR*>(m_strSQL.str().data()), SQL_NTS);
+    SQLRETURN rc =
+        SQLExecDirect(m_hstmt, reinterpret_cast<SQLCHAR*>(m_strSQL.str().data()), SQL_NTS);
     // A statement that touches no row answers SQL_NO_DATA; what it lacks in
     // result columns is found out below.
     if (rc != SQL_NO_DATA) CheckStmt(rc);
@@ -162,7 +166,8 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
     } catch (const CDBException& e) {
       // The layer's text alone does not say which column is wrong.
       if (e.m_nRetCode != AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH || bind.m_nFields == 0) throw;
-      throw CDBException(e.m_nRetCode, e.m_strError + "\n" + DescribeKindMismatch(bind.m_nFields).c_str());
+      throw CDBException(e.m_nRetCode,
+                         e.m_strError + "\n" + DescribeKindMismatch(bind.m_nFields).c_str());
     }
 
     m_bBOF = m_bEOF = FALSE;
@@ -185,8 +190,8 @@ BOOL CRecordset::OpenQuery(const char* lpszSQL) {
 void CRecordset::DescribeColumn(SQLUSMALLINT nColumn, ColumnInfo& info) {
   SQLCHAR name[256];
   SQLSMALLINT nameLength = 0;
-  CheckStmt(SQLDescribeCol(m_hstmt, nColumn, name, sizeof name, &nameLength, &info.nSQLType, &info.nPrecision,
-                           &info.nScale, &info.nNullable));
+  CheckStmt(SQLDescribeCol(m_hstmt, nColumn, name, sizeof name, &nameLength, &info.nSQLType,
+                           &info.nPrecision, &info.nScale, &info.nNullable));
   info.name = reinterpret_cast<const char*>(name);
 }
 
@@ -202,7 +207,8 @@ std::string CRecordset::DescribeKindMismatch(UINT nField) {
   const std::string name = !info.strName.str().empty() ? info.strName.str()
                            : column != nullptr         ? column->name
                                                        : std::string();
-  std::string text = "The column \"" + name + "\" of \"" + GetDefaultSQL().str() + "\" is of the SQL type " +
+  std::string text = "The column \"" + name + "\" of \"" + GetDefaultSQL().str() +
+                     "\" is of the SQL type " +
                      (column != nullptr ? SqlTypeName(column->nSQLType) : std::string("unknown")) +
                      "; it is read as " + KindName(info.nDataType) + ".";
   return text;
@@ -247,7 +253,8 @@ bool CRecordset::FetchRow() {
   if (rc == SQL_NO_DATA) return false;
   CheckStmt(rc);
   // Fixup sets the null flag of each NULL column; start the row with none.
-  for (auto& flags : fieldFlags_) flags = static_cast<std::uint8_t>(flags & ~AFX_SQL_FIELD_FLAG_NULL);
+  for (auto& flags : fieldFlags_)
+    flags = static_cast<std::uint8_t>(flags & ~AFX_SQL_FIELD_FLAG_NULL);
   CFieldExchange fixup(CFieldExchange::Fixup, this);
   Exchange(fixup);
   if (longTextHandler_) {
@@ -395,11 +402,12 @@ const CRecordset::FieldFacts* CRecordset::GetFieldFacts(const void* pv) const {
   return nullptr;
 }
 
-void CRecordset::BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLINT nCType, void* target,
-                                 SQLLEN cbTarget, SQLLEN* plLength) {
+void CRecordset::BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLINT nCType,
+                                 void* target, SQLLEN cbTarget, SQLLEN* plLength) {
   assert(pFX->m_nFieldType == CFieldExchange::outputColumn);
   const UINT nField = pFX->CurrentField();
-  SQLRETURN rc = SQLBindCol(m_hstmt, static_cast<SQLUSMALLINT>(nField), nCType, target, cbTarget, plLength);
+  SQLRETURN rc =
+      SQLBindCol(m_hstmt, static_cast<SQLUSMALLINT>(nField), nCType, target, cbTarget, plLength);
   CheckStmt(rc);
   fieldMembers_.at(nField - 1) = pv;
 }

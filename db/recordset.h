@@ -17,12 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "framework/cstring.h"
 #include "db/database.h"
 #include "db/db_exception.h"
 #include "db/field_exchange.h"
 #include "db/odbc.h"
 #include "db/text_encoding.h"
+#include "framework/cstring.h"
 #include "framework/win_types.h"
 
 class CRecordset {
@@ -41,7 +41,8 @@ class CRecordset {
   // chosen; raises CDBException on every other failure. The errors of Open
   // and Move keep their own text and name the table (GetDefaultSQL) in a
   // line of their context unless the text names it already.
-  virtual BOOL Open(UINT nOpenType = snapshot, const char* lpszSQL = nullptr, DWORD dwOptions = none);
+  virtual BOOL Open(UINT nOpenType = snapshot, const char* lpszSQL = nullptr,
+                    DWORD dwOptions = none);
   virtual void Close();
   BOOL IsOpen() const { return m_hstmt != SQL_NULL_HSTMT; }
 
@@ -73,8 +74,8 @@ class CRecordset {
 
   // What the driver delivered for one bound field of the current row.
   struct FieldFacts {
-    int replacedChars = 0;    // text: characters Windows-1252 cannot hold, stored as '?'
-    bool heldNul = false;     // text: the value held a NUL byte
+    int replacedChars = 0;  // text: characters Windows-1252 cannot hold, stored as '?'
+    bool heldNul = false;   // text: the value held a NUL byte
     // yes/no: how the driver's value was read (kNone: NULL, or no yes/no).
     // kPlain: 0, 1 or -1 (as a number, its text, or one raw byte 0 or 1);
     // kWord: true/false, yes/no or on/off in any case, read as it says;
@@ -88,7 +89,8 @@ class CRecordset {
     // or is a time of day alone, or of a yes/no value that is not plain;
     // ending in "..." when only its beginning was read.
     std::string sourceText;
-    std::optional<LongText> longText;  // text: longer than the field (noted, see SetLongTextHandler)
+    std::optional<LongText>
+        longText;  // text: longer than the field (noted, see SetLongTextHandler)
   };
   // The facts of the field whose member is at pv; null for no such field.
   // Every fetch starts them anew (also the one that finds the end); the
@@ -140,8 +142,8 @@ class CRecordset {
   // Binds the current field of pFX (a result column) to cbTarget bytes at
   // target as C type nCType, with the indicator at plLength, and records pv
   // as the field's member for GetFieldFacts. Raises CDBException on failure.
-  void BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLINT nCType, void* target, SQLLEN cbTarget,
-                       SQLLEN* plLength);
+  void BindFieldColumn(CFieldExchange* pFX, const void* pv, SQLSMALLINT nCType, void* target,
+                       SQLLEN cbTarget, SQLLEN* plLength);
   BOOL IsFieldFlagNull(UINT nField, UINT nFieldType) const;
   BOOL IsFieldFlagDirty(UINT nField, UINT nFieldType) const;
   void SetFieldFlags(UINT nField, std::uint8_t bFlags, UINT nFieldType);

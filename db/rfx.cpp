@@ -20,7 +20,8 @@ constexpr UINT kMaxBytesPerChar = 4;
 // encoding.
 bool IsTextType(int type) {
   return type == SQL_CHAR || type == SQL_VARCHAR || type == SQL_LONGVARCHAR || type == SQL_WCHAR ||
-         type == SQL_WVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_NUMERIC || type == SQL_DECIMAL;
+         type == SQL_WVARCHAR || type == SQL_WLONGVARCHAR || type == SQL_NUMERIC ||
+         type == SQL_DECIMAL;
 }
 
 // Most bytes asked of the driver for a text too long for its field, only to
@@ -37,13 +38,14 @@ std::optional<std::string> WholeText(CRecordset* prs, UINT nField) {
   char chunk[4096];
   while (whole.size() < kMaxWholeText) {
     SQLLEN length = 0;
-    SQLRETURN rc = SQLGetData(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_CHAR, chunk, sizeof chunk,
-                              &length);
+    SQLRETURN rc = SQLGetData(prs->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_C_CHAR, chunk,
+                              sizeof chunk, &length);
     if (rc == SQL_NO_DATA && !whole.empty()) return whole;
     if (!telvane::db::Succeeded(rc) || length == SQL_NULL_DATA) return std::nullopt;
     // A piece that filled the chunk ends with the NUL the driver added.
     const bool more = length == SQL_NO_TOTAL || length >= static_cast<SQLLEN>(sizeof chunk);
-    const std::size_t piece = more ? sizeof chunk - 1 : static_cast<std::size_t>(length < 0 ? 0 : length);
+    const std::size_t piece =
+        more ? sizeof chunk - 1 : static_cast<std::size_t>(length < 0 ? 0 : length);
     whole.append(chunk, piece);
     if (!more) return whole;
   }
@@ -52,18 +54,21 @@ std::optional<std::string> WholeText(CRecordset* prs, UINT nField) {
 
 // Raises "Data truncated" for the text of column szName, with a line saying
 // how many characters it has (when known) and how many fit.
-[[noreturn]] void ThrowTextTooLong(CRecordset* prs, const char* szName, std::optional<std::size_t> chars,
-                                   UINT maxChars) {
+[[noreturn]] void ThrowTextTooLong(CRecordset* prs, const char* szName,
+                                   std::optional<std::size_t> chars, UINT maxChars) {
   CDBException error(AFX_SQL_ERROR_DATA_TRUNCATED, SQL_HANDLE_STMT, SQL_NULL_HANDLE);
-  const std::string length = chars ? "has " + std::to_string(*chars) : "has more than " + std::to_string(maxChars);
-  error.AddContext(CString("The text in the column \"") + szName + "\" of \"" + prs->GetDefaultSQL() + "\" " +
-                   length.c_str() + " characters; at most " + std::to_string(maxChars).c_str() + " fit.");
+  const std::string length =
+      chars ? "has " + std::to_string(*chars) : "has more than " + std::to_string(maxChars);
+  error.AddContext(CString("The text in the column \"") + szName + "\" of \"" +
+                   prs->GetDefaultSQL() + "\" " + length.c_str() + " characters; at most " +
+                   std::to_string(maxChars).c_str() + " fit.");
   throw error;
 }
 
 }  // namespace
 
-void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxLength, int nColumnType) {
+void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxLength,
+              int nColumnType) {
   assert(pFX != nullptr && szName != nullptr && nMaxLength > 0);
   UINT nField = 0;
   if (!pFX->IsFieldType(&nField)) return;
@@ -77,9 +82,9 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       // Parameters go out as the member's bytes; nothing here sends them yet.
       if (pFX->m_nOperation == CFieldExchange::BindParam) {
         *plLength = prs->IsFieldFlagNull(nField, CFieldExchange::param) ? SQL_NULL_DATA : SQL_NTS;
-        SQLRETURN rc = SQLBindParameter(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT,
-                                        SQL_C_CHAR, static_cast<SQLSMALLINT>(nColumnType), maxLength, 0,
-                                        value.str().data(), 0, plLength);
+        SQLRETURN rc = SQLBindParameter(
+            pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT, SQL_C_CHAR,
+            static_cast<SQLSMALLINT>(nColumnType), maxLength, 0, value.str().data(), 0, plLength);
         prs->CheckBinding(rc, pFX->m_hstmt);
         return;
       }
@@ -95,8 +100,8 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
       buffer.nMaxChars = maxLength;
       buffer.bytes.assign(static_cast<std::size_t>(maxLength) * kMaxBytesPerChar + 1, '\0');
-      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
-                           plLength);
+      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(),
+                           static_cast<SQLLEN>(buffer.bytes.size()), plLength);
       return;
     }
     case CFieldExchange::Fixup: {
@@ -118,7 +123,8 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       auto tooLong = [&](std::optional<std::size_t> chars) {
         if (!prs->NotesLongTexts()) ThrowTextTooLong(prs, szName, chars, buffer.nMaxChars);
         facts.longText = CRecordset::LongText{szName, chars, buffer.nMaxChars};
-        if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars) value.str().resize(buffer.nMaxChars);
+        if (static_cast<UINT>(value.GetLength()) > buffer.nMaxChars)
+          value.str().resize(buffer.nMaxChars);
       };
       if (*plLength == SQL_NO_TOTAL || *plLength > room || *plLength < 0) {
         std::optional<std::size_t> chars;
@@ -127,7 +133,8 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
           converter.Convert(whole->data(), whole->size(), converted);
           chars = converted.size();
         }
-        converter.Convert(buffer.bytes.data(), ::strnlen(buffer.bytes.data(), static_cast<std::size_t>(room)),
+        converter.Convert(buffer.bytes.data(),
+                          ::strnlen(buffer.bytes.data(), static_cast<std::size_t>(room)),
                           value.str());
         tooLong(chars);
         return;
@@ -145,14 +152,16 @@ void RFX_Text(CFieldExchange* pFX, const char* szName, CString& value, int nMaxL
       if (pFX->IsNullTarget(&value)) {
         if (pFX->m_bField) value.Empty();
       }
-      pFX->Default(szName, &value, plLength, SQL_C_CHAR, static_cast<UINT>(value.GetLength()), maxLength);
+      pFX->Default(szName, &value, plLength, SQL_C_CHAR, static_cast<UINT>(value.GetLength()),
+                   maxLength);
       return;
     case CFieldExchange::GetFieldInfoValue:
     case CFieldExchange::GetFieldInfoOrdinal:
       pFX->Default(szName, &value, plLength, SQL_C_CHAR, maxLength, maxLength);
       return;
     default:
-      pFX->Default(szName, &value, plLength, SQL_C_CHAR, static_cast<UINT>(value.GetLength()), maxLength);
+      pFX->Default(szName, &value, plLength, SQL_C_CHAR, static_cast<UINT>(value.GetLength()),
+                   maxLength);
       return;
   }
 }
@@ -178,11 +187,9 @@ void ExchangeFixed(CFieldExchange* pFX, const char* szName, T& value, int nCType
       if (*plLength == SQL_NULL_DATA) value = nullValue;
       break;
     case CFieldExchange::SetFieldNull:
-      if (pFX->IsNullTarget(&value) && pFX->m_bField)
-        value = nullValue;
+      if (pFX->IsNullTarget(&value) && pFX->m_bField) value = nullValue;
       break;
-    default:
-      break;
+    default: break;
   }
   pFX->Default(szName, &value, plLength, nCType, sizeof(T), cbPrecision);
 }
@@ -195,7 +202,8 @@ void RFX_Int(CFieldExchange* pFX, const char* szName, short& value) {
 
 void RFX_Long(CFieldExchange* pFX, const char* szName, std::int32_t& value) {
   static_assert(sizeof(SQLINTEGER) == sizeof(std::int32_t), "SQL_C_LONG is 32 bits");
-  ExchangeFixed<std::int32_t>(pFX, szName, value, SQL_C_LONG, SQL_INTEGER, AFX_RFX_LONG_PSEUDO_NULL, 10);
+  ExchangeFixed<std::int32_t>(pFX, szName, value, SQL_C_LONG, SQL_INTEGER, AFX_RFX_LONG_PSEUDO_NULL,
+                              10);
 }
 
 namespace {
@@ -225,7 +233,8 @@ std::optional<bool> IsZeroNumber(std::string_view text) {
   std::size_t digits = 0;
   bool zero = true;
   auto readDigits = [&] {
-    for (; pos < text.size() && IsDigit(text[pos]); ++pos, ++digits) zero = zero && text[pos] == '0';
+    for (; pos < text.size() && IsDigit(text[pos]); ++pos, ++digits)
+      zero = zero && text[pos] == '0';
   };
   readDigits();
   if (pos < text.size() && text[pos] == '.') {
@@ -272,8 +281,8 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
       // a word. Fixup reads the text.
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
       buffer.bytes.assign(kYesNoTextRoom + 1, '\0');
-      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
-                           plLength);
+      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(),
+                           static_cast<SQLLEN>(buffer.bytes.size()), plLength);
       return;
     }
     case CFieldExchange::Fixup: {
@@ -289,9 +298,10 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
         const std::size_t size = whole ? static_cast<std::size_t>(*plLength) : room;
         // A driver may hand a bit over as the one raw byte 0 or 1 whatever
         // C type it is asked for, writing nothing beyond that byte.
-        const bool rawBit = size >= 1 && (bytes[0] == 0 || bytes[0] == 1) &&
-                            std::all_of(bytes.begin() + 1, bytes.begin() + static_cast<std::ptrdiff_t>(size),
-                                        [](char c) { return c == 0; });
+        const bool rawBit =
+            size >= 1 && (bytes[0] == 0 || bytes[0] == 1) &&
+            std::all_of(bytes.begin() + 1, bytes.begin() + static_cast<std::ptrdiff_t>(size),
+                        [](char c) { return c == 0; });
         if (rawBit) {
           value = bytes[0] == 1 ? TRUE : FALSE;
           facts.yesNo = YesNo::kPlain;
@@ -301,7 +311,8 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
           const std::string_view word = Trimmed(text);
           if (const std::optional<bool> zero = IsZeroNumber(word)) {
             value = *zero ? FALSE : TRUE;
-            facts.yesNo = text == "0" || text == "1" || text == "-1" ? YesNo::kPlain : YesNo::kOtherNumber;
+            facts.yesNo =
+                text == "0" || text == "1" || text == "-1" ? YesNo::kPlain : YesNo::kOtherNumber;
           } else if (SameWord(word, "true") || SameWord(word, "yes") || SameWord(word, "on")) {
             value = TRUE;
             facts.yesNo = YesNo::kWord;
@@ -320,24 +331,24 @@ void RFX_Bool(CFieldExchange* pFX, const char* szName, BOOL& value) {
       return;
     }
     case CFieldExchange::SetFieldNull:
-      if (pFX->IsNullTarget(&value) && pFX->m_bField)
-        value = AFX_RFX_BOOL_PSEUDO_NULL;
+      if (pFX->IsNullTarget(&value) && pFX->m_bField) value = AFX_RFX_BOOL_PSEUDO_NULL;
       break;
-    default:
-      break;
+    default: break;
   }
   // Sent as parameters, the member goes out as a 32-bit number of type bit.
   static_assert(sizeof(BOOL) == sizeof(SQLINTEGER), "BOOL is sent as SQL_C_LONG");
   if (pFX->m_nOperation == CFieldExchange::BindParam) {
     *plLength = prs->IsFieldFlagNull(nField, CFieldExchange::param) ? SQL_NULL_DATA : 0;
-    SQLRETURN rc = SQLBindParameter(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT,
-                                    SQL_C_LONG, SQL_BIT, 1, 0, &value, 0, plLength);
+    SQLRETURN rc =
+        SQLBindParameter(pFX->m_hstmt, static_cast<SQLUSMALLINT>(nField), SQL_PARAM_INPUT,
+                         SQL_C_LONG, SQL_BIT, 1, 0, &value, 0, plLength);
     prs->CheckBinding(rc, pFX->m_hstmt);
     return;
   }
-  pFX->Default(szName, &value, plLength, pFX->m_nOperation == CFieldExchange::Value ||
-                                                 pFX->m_nOperation == CFieldExchange::NameValue
-                                             ? SQL_C_LONG
-                                             : SQL_C_BIT,
-               sizeof(BOOL), 1);
+  pFX->Default(
+      szName, &value, plLength,
+      pFX->m_nOperation == CFieldExchange::Value || pFX->m_nOperation == CFieldExchange::NameValue
+          ? SQL_C_LONG
+          : SQL_C_BIT,
+      sizeof(BOOL), 1);
 }

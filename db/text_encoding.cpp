@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "platform/ansi_text.h"
 #include "db/source_decoder.h"
+#include "platform/ansi_text.h"
 
 namespace telvane::db {
 namespace {
@@ -17,7 +17,8 @@ using telvane::platform::Windows1252Char;
 
 bool SameName(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
   });
 }
 
@@ -82,7 +83,8 @@ Windows1252Converter::Windows1252Converter(const std::string& sourceEncoding)
 
 Windows1252Converter::~Windows1252Converter() = default;
 
-Windows1252Converter::Result Windows1252Converter::Convert(const char* in, std::size_t size, std::string& out) {
+Windows1252Converter::Result Windows1252Converter::Convert(const char* in, std::size_t size,
+                                                           std::string& out) {
   Result result;
   bool done = false;
   if (asciiCompatible_) {

@@ -23,10 +23,22 @@ class CString {
   const std::string& str() const { return s_; }
   std::string& str() { return s_; }
 
-  CString& operator=(const char* text) { s_ = text ? text : ""; return *this; }
-  CString& operator+=(const CString& other) { s_ += other.s_; return *this; }
-  CString& operator+=(const char* text) { if (text) s_ += text; return *this; }
-  CString& operator+=(char c) { s_ += c; return *this; }
+  CString& operator=(const char* text) {
+    s_ = text ? text : "";
+    return *this;
+  }
+  CString& operator+=(const CString& other) {
+    s_ += other.s_;
+    return *this;
+  }
+  CString& operator+=(const char* text) {
+    if (text) s_ += text;
+    return *this;
+  }
+  CString& operator+=(char c) {
+    s_ += c;
+    return *this;
+  }
 
   friend CString operator+(const CString& a, const CString& b) { return CString(a.s_ + b.s_); }
   friend CString operator+(const CString& a, const char* b) { return CString(a.s_ + (b ? b : "")); }

@@ -12,9 +12,9 @@
 #include <new>
 #include <string>
 
+#include "framework/presentation.h"
 #include "platform/folder_separators.h"
 #include "platform/ini.h"
-#include "framework/presentation.h"
 #include "platform/stdio_file.h"
 
 namespace {
@@ -189,7 +189,8 @@ BOOL CWnd::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void CWnd::SetDlgItemText(int nID, const char* lpszString) {
-  if (m_hWnd != 0) AfxGetPresentation().SetControlText(m_hWnd, nID, lpszString != nullptr ? lpszString : "");
+  if (m_hWnd != 0)
+    AfxGetPresentation().SetControlText(m_hWnd, nID, lpszString != nullptr ? lpszString : "");
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -259,8 +260,7 @@ void CFrameWnd::ActivateFrame(int nCmdShow) {
   info.hwnd = m_hWnd;
   info.caption = GetCaption();
   info.menu = resources != nullptr ? resources->FindMenu(m_nIDResource) : nullptr;
-  info.accelerators =
-      resources != nullptr ? resources->FindAccelerators(m_nIDResource) : nullptr;
+  info.accelerators = resources != nullptr ? resources->FindAccelerators(m_nIDResource) : nullptr;
   if (g_app != nullptr) info.recent_files = g_app->m_recentFiles;
   info.show_command = nCmdShow < 0 ? SW_SHOWNORMAL : nCmdShow;
   const HWND frame = m_hWnd;
@@ -478,10 +478,11 @@ void CDocument::OnFileSaveAs() {
 IMPLEMENT_DYNAMIC(CDocTemplate, CCmdTarget)
 
 CDocTemplate::CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
-                           const CRuntimeClass* pFrameClass,
-                           const CRuntimeClass* pViewClass)
-    : m_nIDResource(nIDResource), m_pDocClass(pDocClass),
-      m_pFrameClass(pFrameClass), m_pViewClass(pViewClass),
+                           const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass)
+    : m_nIDResource(nIDResource),
+      m_pDocClass(pDocClass),
+      m_pFrameClass(pFrameClass),
+      m_pViewClass(pViewClass),
       m_strDocStrings(AfxLoadString(nIDResource)) {}
 
 BOOL CDocTemplate::GetDocString(CString& out, DocStringIndex index) const {

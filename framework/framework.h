@@ -55,27 +55,25 @@ class CObject {
 
 #define RUNTIME_CLASS(class_name) (&class_name::class##class_name)
 
-#define DECLARE_DYNAMIC(class_name)                         \
- public:                                                    \
-  static const CRuntimeClass class##class_name;             \
+#define DECLARE_DYNAMIC(class_name)             \
+ public:                                        \
+  static const CRuntimeClass class##class_name; \
   const CRuntimeClass* GetRuntimeClass() const override;
 
 #define DECLARE_DYNCREATE(class_name) \
   DECLARE_DYNAMIC(class_name)         \
   static CObject* CreateObject();
 
-#define IMPLEMENT_RUNTIMECLASS_(class_name, base_name, create)                      \
-  const CRuntimeClass class_name::class##class_name = {#class_name, create,         \
-                                                       RUNTIME_CLASS(base_name)};   \
-  const CRuntimeClass* class_name::GetRuntimeClass() const {                        \
-    return RUNTIME_CLASS(class_name);                                               \
-  }
+#define IMPLEMENT_RUNTIMECLASS_(class_name, base_name, create)                    \
+  const CRuntimeClass class_name::class##class_name = {#class_name, create,       \
+                                                       RUNTIME_CLASS(base_name)}; \
+  const CRuntimeClass* class_name::GetRuntimeClass() const { return RUNTIME_CLASS(class_name); }
 
 #define IMPLEMENT_DYNAMIC(class_name, base_name) \
   IMPLEMENT_RUNTIMECLASS_(class_name, base_name, nullptr)
 
-#define IMPLEMENT_DYNCREATE(class_name, base_name)                  \
-  CObject* class_name::CreateObject() { return new class_name; }    \
+#define IMPLEMENT_DYNCREATE(class_name, base_name)               \
+  CObject* class_name::CreateObject() { return new class_name; } \
   IMPLEMENT_RUNTIMECLASS_(class_name, base_name, &class_name::CreateObject)
 
 // ---------------------------------------------------------------------------
@@ -93,25 +91,26 @@ struct CMessageMap {
   const CMessageMapEntry* entries;  // ends with a null handler
 };
 
-#define DECLARE_MESSAGE_MAP()                       \
- protected:                                         \
-  static const CMessageMap* GetThisMessageMap();    \
+#define DECLARE_MESSAGE_MAP()                    \
+ protected:                                      \
+  static const CMessageMap* GetThisMessageMap(); \
   const CMessageMap* GetMessageMap() const override;
 
-#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                   \
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                       \
   const CMessageMap* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
-  const CMessageMap* theClass::GetThisMessageMap() {                             \
-    using ThisClass [[maybe_unused]] = theClass;                                 \
-    using TheBaseClass = baseClass;                                              \
+  const CMessageMap* theClass::GetThisMessageMap() {                                 \
+    using ThisClass [[maybe_unused]] = theClass;                                     \
+    using TheBaseClass = baseClass;                                                  \
     static const CMessageMapEntry entries[] = {
-
 #define ON_COMMAND(id, memberFxn) \
   {static_cast<UINT>(id), static_cast<AFX_PMSG>(&ThisClass::memberFxn)},
 
-#define END_MESSAGE_MAP()                                                   \
-  {0, nullptr}};                                                            \
+#define END_MESSAGE_MAP()                                                      \
+  { 0, nullptr }                                                               \
+  }                                                                            \
+  ;                                                                            \
   static const CMessageMap map = {TheBaseClass::GetThisMessageMap(), entries}; \
-  return &map;                                                              \
+  return &map;                                                                 \
   }
 
 class CCmdTarget : public CObject {
@@ -234,8 +233,7 @@ class CScrollView : public CView {
   static const CSize sizeDefault;
   // Mapping mode (MM_TEXT), total size, page and line sizes; a default page
   // is a tenth of the total, a default line a tenth of the page.
-  void SetScrollSizes(int nMapMode, CSize sizeTotal,
-                      const CSize& sizePage = sizeDefault,
+  void SetScrollSizes(int nMapMode, CSize sizeTotal, const CSize& sizePage = sizeDefault,
                       const CSize& sizeLine = sizeDefault);
   int GetMapMode() const { return m_nMapMode; }
   CSize GetTotalSize() const { return m_totalSize; }
@@ -312,7 +310,7 @@ class CDocument : public CCmdTarget {
   BOOL IsModified() const { return m_bModified; }
   void SetModifiedFlag(BOOL modified = TRUE) { m_bModified = modified; }
 
-  virtual BOOL OnNewDocument();   // DeleteContents, no path, not modified
+  virtual BOOL OnNewDocument();                   // DeleteContents, no path, not modified
   virtual BOOL OnOpenDocument(const char* path);  // Serialize from the file
   virtual BOOL OnSaveDocument(const char* path);  // Serialize to the file
   virtual void DeleteContents() {}
@@ -342,7 +340,12 @@ class CDocTemplate : public CCmdTarget {
   DECLARE_DYNAMIC(CDocTemplate)
  public:
   enum DocStringIndex {
-    windowTitle, docName, fileNewName, filterName, filterExt, regFileTypeId,
+    windowTitle,
+    docName,
+    fileNewName,
+    filterName,
+    filterExt,
+    regFileTypeId,
     regFileTypeName
   };
   // The sub-string `index` of the template's string resource.
@@ -354,8 +357,8 @@ class CDocTemplate : public CCmdTarget {
   virtual void RemoveDocument(CDocument* doc) = 0;
 
  protected:
-  CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
-               const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass);
+  CDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass, const CRuntimeClass* pFrameClass,
+               const CRuntimeClass* pViewClass);
   CDocument* CreateNewDocument();
   CFrameWnd* CreateNewFrame(CDocument* doc);
   UINT m_nIDResource;
@@ -369,8 +372,7 @@ class CSingleDocTemplate : public CDocTemplate {
   DECLARE_DYNAMIC(CSingleDocTemplate)
  public:
   CSingleDocTemplate(UINT nIDResource, const CRuntimeClass* pDocClass,
-                     const CRuntimeClass* pFrameClass,
-                     const CRuntimeClass* pViewClass);
+                     const CRuntimeClass* pFrameClass, const CRuntimeClass* pViewClass);
   CDocument* OpenDocumentFile(const char* path) override;
   void RemoveDocument(CDocument* doc) override;
   CDocument* GetOnlyDocument() const { return m_pOnlyDoc; }
@@ -397,8 +399,7 @@ class CWinApp : public CCmdTarget {
   // Returns the exit status; writes no settings.
   virtual int ExitInstance() { return m_nExitStatus; }
 
-  void SetDialogBkColor(COLORREF background = RGB(192, 192, 192),
-                        COLORREF text = RGB(0, 0, 0));
+  void SetDialogBkColor(COLORREF background = RGB(192, 192, 192), COLORREF text = RGB(0, 0, 0));
   // Reads "Recent File List" File1..File<n> and "Settings" PreviewPages
   // from the application's INI file (telvane.ini).
   void LoadStdProfileSettings(UINT nMaxMRU = 4);
@@ -417,11 +418,11 @@ class CWinApp : public CCmdTarget {
   void SetExitStatus(int status) { m_nExitStatus = status; }
   int GetExitStatus() const { return m_nExitStatus; }
 
-  std::string m_strAppName;           // the title of message boxes
+  std::string m_strAppName;  // the title of message boxes
   const char* m_pszProfileName = "telvane.ini";
   CWnd* m_pMainWnd = nullptr;
   int m_nCmdShow = SW_SHOWNORMAL;
-  std::string m_strCmdLine;           // the arguments, joined by blanks
+  std::string m_strCmdLine;  // the arguments, joined by blanks
   std::vector<std::string> m_recentFiles;
   int m_nNumPreviewPages = 0;
   COLORREF m_dialogBackground = RGB(255, 255, 255);

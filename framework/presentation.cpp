@@ -39,8 +39,8 @@ PresentationKind ChoosePresentationKind(const char* telvane_ui, bool has_display
 }
 
 std::unique_ptr<Presentation> MakePresentation() {
-  const bool has_display = g_has_display != nullptr ? g_has_display()
-                                                    : Set("DISPLAY") || Set("WAYLAND_DISPLAY");
+  const bool has_display =
+      g_has_display != nullptr ? g_has_display() : Set("DISPLAY") || Set("WAYLAND_DISPLAY");
   const PresentationKind kind =
       ChoosePresentationKind(std::getenv("TELVANE_UI"), has_display, g_desktop != nullptr);
   if (kind == PresentationKind::kDesktop) {

@@ -18,10 +18,10 @@
 
 struct MainWindowInfo {
   HWND hwnd = 0;
-  std::string caption;                     // "window title - document title"
-  const MenuResource* menu = nullptr;      // null when the frame has none
+  std::string caption;                 // "window title - document title"
+  const MenuResource* menu = nullptr;  // null when the frame has none
   const AcceleratorResource* accelerators = nullptr;
-  std::vector<std::string> recent_files;   // for the menu's recent-file items
+  std::vector<std::string> recent_files;  // for the menu's recent-file items
   int show_command = SW_SHOWNORMAL;
   // Whether a command has a handler now (menus grey the items without one);
   // null: every command is taken as handled.
@@ -53,8 +53,7 @@ class Presentation {
 
   // Shows a message box and returns the button that ended it (IDOK, ...).
   // `style` holds the MB_* button, icon, default-button and modality bits.
-  virtual int MessageBox(const std::string& caption, const std::string& text,
-                         UINT style) = 0;
+  virtual int MessageBox(const std::string& caption, const std::string& text, UINT style) = 0;
 
   // Runs `dialog` modally; returns the identifier of the control that ended
   // it (IDOK for the default OK button, IDCANCEL for Escape).

@@ -61,10 +61,10 @@ struct StringResource {
 };
 
 struct MenuItem {
-  const char* text;             // with '&' before the mnemonic, '\t' before the shortcut
-  UINT id;                      // command; 0 for separators and pop-ups
-  UINT flags;                   // MF_*
-  const MenuItem* items;        // the pop-up's items (MF_POPUP only)
+  const char* text;       // with '&' before the mnemonic, '\t' before the shortcut
+  UINT id;                // command; 0 for separators and pop-ups
+  UINT flags;             // MF_*
+  const MenuItem* items;  // the pop-up's items (MF_POPUP only)
   std::size_t item_count;
 };
 
@@ -93,7 +93,7 @@ struct DialogControl {
   int id;
   DWORD style;
   int x, y, cx, cy;
-  UINT icon = 0;             // the icon resource an SS_ICON control shows
+  UINT icon = 0;  // the icon resource an SS_ICON control shows
 };
 
 struct DialogResource {

@@ -17,8 +17,7 @@ struct Button {
 std::vector<Button> ButtonsOf(UINT style) {
   switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{"OK", IDOK}, {"Cancel", IDCANCEL}};
-    case MB_ABORTRETRYIGNORE:
-      return {{"Abort", IDABORT}, {"Retry", IDRETRY}, {"Ignore", IDIGNORE}};
+    case MB_ABORTRETRYIGNORE: return {{"Abort", IDABORT}, {"Retry", IDRETRY}, {"Ignore", IDIGNORE}};
     case MB_YESNOCANCEL: return {{"Yes", IDYES}, {"No", IDNO}, {"Cancel", IDCANCEL}};
     case MB_YESNO: return {{"Yes", IDYES}, {"No", IDNO}};
     case MB_RETRYCANCEL: return {{"Retry", IDRETRY}, {"Cancel", IDCANCEL}};
@@ -56,10 +55,12 @@ TerminalPresentation::TerminalPresentation()
     : TerminalPresentation(stdout, stderr, stdin, telvane::platform::IsTerminal(stdout),
                            telvane::platform::IsTerminal(stdin)) {}
 
-TerminalPresentation::TerminalPresentation(std::FILE* out, std::FILE* err,
-                                           std::FILE* in, bool out_is_terminal,
-                                           bool in_is_terminal)
-    : out_(out), err_(err), in_(in), out_is_terminal_(out_is_terminal),
+TerminalPresentation::TerminalPresentation(std::FILE* out, std::FILE* err, std::FILE* in,
+                                           bool out_is_terminal, bool in_is_terminal)
+    : out_(out),
+      err_(err),
+      in_(in),
+      out_is_terminal_(out_is_terminal),
       in_is_terminal_(in_is_terminal) {}
 
 void TerminalPresentation::EndProgressLine() {
@@ -110,13 +111,14 @@ void TerminalPresentation::DestroyModeless(HWND hwnd) {
 void TerminalPresentation::ProgressStep(long converted) {
   if (!out_is_terminal_ || shown_.empty()) return;
   telvane::platform::PutText(out_, "\r" + std::to_string(converted) +
-                                       (converted == 1 ? " person" : " persons") + " converted so far");
+                                       (converted == 1 ? " person" : " persons") +
+                                       " converted so far");
   std::fflush(out_);
   progress_line_ = true;
 }
 
-int TerminalPresentation::MessageBox(const std::string& caption,
-                                     const std::string& text, UINT style) {
+int TerminalPresentation::MessageBox(const std::string& caption, const std::string& text,
+                                     UINT style) {
   EndProgressLine();
   std::FILE* to = IsErrorIcon(style) ? err_ : out_;
   PutLine(to, caption);
@@ -131,8 +133,7 @@ int TerminalPresentation::MessageBox(const std::string& caption,
   }
   PutLine(to, line);
   WaitForEnter();
-  const std::size_t def =
-      std::min<std::size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
+  const std::size_t def = std::min<std::size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
   return buttons[def].id;
 }
 

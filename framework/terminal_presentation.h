@@ -30,8 +30,8 @@ class TerminalPresentation : public Presentation {
   // Standard output, standard error and standard input, each a terminal or
   // not as isatty says.
   TerminalPresentation();
-  TerminalPresentation(std::FILE* out, std::FILE* err, std::FILE* in,
-                       bool out_is_terminal, bool in_is_terminal);
+  TerminalPresentation(std::FILE* out, std::FILE* err, std::FILE* in, bool out_is_terminal,
+                       bool in_is_terminal);
 
   void SetDialogColors(COLORREF, COLORREF) override {}
   void ShowModeless(HWND hwnd, const DialogResource& dialog) override;
@@ -40,8 +40,7 @@ class TerminalPresentation : public Presentation {
   void SetControlText(HWND hwnd, int control, const std::string& text) override;
   bool DrawsWindows() const override { return false; }
   void ProgressStep(long converted) override;
-  int MessageBox(const std::string& caption, const std::string& text,
-                 UINT style) override;
+  int MessageBox(const std::string& caption, const std::string& text, UINT style) override;
   int RunModal(const DialogResource& dialog) override;
   void ShowMainWindow(const MainWindowInfo&) override {}
   void DestroyMainWindow(HWND) override {}
@@ -59,6 +58,6 @@ class TerminalPresentation : public Presentation {
   std::FILE* in_;
   bool out_is_terminal_;
   bool in_is_terminal_;
-  std::vector<HWND> shown_;      // modeless windows on screen
-  bool progress_line_ = false;   // a progress count is on the current line
+  std::vector<HWND> shown_;     // modeless windows on screen
+  bool progress_line_ = false;  // a progress count is on the current line
 };

@@ -49,7 +49,8 @@ void CheckDate(const Convert& convert, std::int32_t date) {
     whole = PrintWhole(convert, date, size);
   }
   std::string mm, dd, yy;
-  for (std::size_t size = 1; size <= Convert::kPartTextSize; ++size) PrintParts(convert, date, size, mm, dd, yy);
+  for (std::size_t size = 1; size <= Convert::kPartTextSize; ++size)
+    PrintParts(convert, date, size, mm, dd, yy);
   if (date == 0) {
     Require(whole.empty() && mm.empty() && dd.empty() && yy.empty(), "date 0 does not print empty");
     return;
@@ -76,7 +77,8 @@ int FuzzConvert(const std::uint8_t* data, std::size_t size) {
     part = text.substr(start, end - start);
     start = end + 1;
   }
-  const std::int32_t split = convert.StringDateToNum(parts[0].c_str(), parts[1].c_str(), parts[2].c_str());
+  const std::int32_t split =
+      convert.StringDateToNum(parts[0].c_str(), parts[1].c_str(), parts[2].c_str());
   Require(convert.StringDateToNum(nullptr) == 0, "a null text is a date");
   convert.StringDateToNum(nullptr, parts[1].c_str(), nullptr);
 

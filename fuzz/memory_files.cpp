@@ -78,7 +78,9 @@ struct MemoryFileSystem::Files {
   bool ParentExists(const std::string& given) const {
     const std::string path = Key(given);
     const auto slash = path.find_last_of('/');
-    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string parent = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : path.substr(0, slash);
     const auto node = Find(parent);
     return node != nullptr && node->folder;
   }
@@ -179,7 +181,8 @@ int Lock(sqlite3_file* file, int level) {
   Node& n = *f.node;
   if (f.lock >= level) return SQLITE_OK;
   if (level == SQLITE_LOCK_SHARED) {
-    if ((n.pending != nullptr && n.pending != &f) || (n.exclusive != nullptr && n.exclusive != &f)) {
+    if ((n.pending != nullptr && n.pending != &f) ||
+        (n.exclusive != nullptr && n.exclusive != &f)) {
       return SQLITE_BUSY;
     }
     ++n.shared;
@@ -187,7 +190,8 @@ int Lock(sqlite3_file* file, int level) {
     if (n.reserved != nullptr && n.reserved != &f) return SQLITE_BUSY;
     n.reserved = &f;
   } else {
-    if ((n.pending != nullptr && n.pending != &f) || (n.exclusive != nullptr && n.exclusive != &f)) {
+    if ((n.pending != nullptr && n.pending != &f) ||
+        (n.exclusive != nullptr && n.exclusive != &f)) {
       return SQLITE_BUSY;
     }
     n.pending = &f;
@@ -305,10 +309,10 @@ int Fetch(sqlite3_file*, sqlite3_int64, int, void** out) {
 }
 int Unfetch(sqlite3_file*, sqlite3_int64, void*) { return SQLITE_OK; }
 
-const sqlite3_io_methods kMethods = {3,        Close,       Read,     Write,      Truncate,  Sync,
-                                     FileSize, Lock,        Unlock,   CheckReserved, FileControl,
-                                     SectorSize, Device,    ShmMap,   ShmLock,    ShmBarrier,
-                                     ShmUnmap, Fetch,       Unfetch};
+const sqlite3_io_methods kMethods = {3,           Close,      Read,   Write,  Truncate,
+                                     Sync,        FileSize,   Lock,   Unlock, CheckReserved,
+                                     FileControl, SectorSize, Device, ShmMap, ShmLock,
+                                     ShmBarrier,  ShmUnmap,   Fetch,  Unfetch};
 
 int VfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
   Files& files = FilesOf(vfs);
@@ -327,8 +331,15 @@ int VfsOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, i
       files.Name(path, node);
     }
   }
-  new (file) LayerFile{{&kMethods}, &files, node, path, name != nullptr && (flags & SQLITE_OPEN_DELETEONCLOSE) != 0,
-                       SQLITE_LOCK_NONE, nullptr, 0, 0};
+  new (file) LayerFile{{&kMethods},
+                       &files,
+                       node,
+                       path,
+                       name != nullptr && (flags & SQLITE_OPEN_DELETEONCLOSE) != 0,
+                       SQLITE_LOCK_NONE,
+                       nullptr,
+                       0,
+                       0};
   if (outFlags != nullptr) *outFlags = flags;
   return SQLITE_OK;
 }
@@ -352,7 +363,9 @@ int VfsRandomness(sqlite3_vfs*, int n, char* out) {
   for (int i = 0; i < n; ++i) out[i] = static_cast<char>(i * 131 + 7);
   return n;
 }
-int VfsSleep(sqlite3_vfs*, int microseconds) { return microseconds; }  // nothing else runs meanwhile
+int VfsSleep(sqlite3_vfs*, int microseconds) {
+  return microseconds;
+}  // nothing else runs meanwhile
 int VfsCurrentTime(sqlite3_vfs*, double* out) { return System()->xCurrentTime(System(), out); }
 int VfsGetLastError(sqlite3_vfs*, int, char*) { return 0; }
 int VfsCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
@@ -394,7 +407,8 @@ std::string MemoryFileSystem::Bytes(const std::string& path) const {
   return node ? std::string(node->bytes.begin(), node->bytes.end()) : std::string();
 }
 
-FileError MemoryFileSystem::Open(const std::string& path, platform::OpenMode mode, FileHandle& file) {
+FileError MemoryFileSystem::Open(const std::string& path, platform::OpenMode mode,
+                                 FileHandle& file) {
   file = kNoFile;
   auto node = files_->Find(path);
   if (mode == platform::OpenMode::kCreateNew) {
@@ -427,8 +441,8 @@ void MemoryFileSystem::Close(FileHandle file) {
   files_->open.erase(it);
 }
 
-FileError MemoryFileSystem::ReadAt(FileHandle file, std::uint64_t offset, void* data, std::size_t length,
-                                   std::size_t& got) {
+FileError MemoryFileSystem::ReadAt(FileHandle file, std::uint64_t offset, void* data,
+                                   std::size_t length, std::size_t& got) {
   got = 0;
   const Files::OpenFile* f = files_->Handle(file);
   if (f == nullptr) return Error(FileFault::kOther);
@@ -440,7 +454,8 @@ FileError MemoryFileSystem::ReadAt(FileHandle file, std::uint64_t offset, void* 
   return {};
 }
 
-FileError MemoryFileSystem::WriteAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t length) {
+FileError MemoryFileSystem::WriteAt(FileHandle file, std::uint64_t offset, const void* data,
+                                    std::size_t length) {
   Files::OpenFile* f = files_->Handle(file);
   if (f == nullptr) return Error(FileFault::kOther);
   auto& bytes = f->node->bytes;
@@ -466,7 +481,8 @@ FileError MemoryFileSystem::SyncFolder(FileHandle folder) { return Sync(folder);
 FileError MemoryFileSystem::Lock(FileHandle fileOrFolder) {
   Files::OpenFile* f = files_->Handle(fileOrFolder);
   if (f == nullptr) return Error(FileFault::kOther);
-  if (f->node->lockedBy != kNoFile && f->node->lockedBy != fileOrFolder) return Error(FileFault::kInUse);
+  if (f->node->lockedBy != kNoFile && f->node->lockedBy != fileOrFolder)
+    return Error(FileFault::kInUse);
   f->node->lockedBy = fileOrFolder;
   return {};
 }
@@ -476,7 +492,8 @@ void MemoryFileSystem::Unlock(FileHandle fileOrFolder) {
   if (f != nullptr && f->node->lockedBy == fileOrFolder) f->node->lockedBy = kNoFile;
 }
 
-FileError MemoryFileSystem::Examine(const std::string& path, bool /*followLink*/, PathFacts& facts) {
+FileError MemoryFileSystem::Examine(const std::string& path, bool /*followLink*/,
+                                    PathFacts& facts) {
   facts = {};
   const auto node = files_->Find(path);
   if (!node) return Error(FileFault::kMissing);
@@ -484,14 +501,15 @@ FileError MemoryFileSystem::Examine(const std::string& path, bool /*followLink*/
   return {};
 }
 
-FileError MemoryFileSystem::ExamineIn(FileHandle folder, const std::string& name, PathFacts& facts) {
+FileError MemoryFileSystem::ExamineIn(FileHandle folder, const std::string& name,
+                                      PathFacts& facts) {
   const Files::OpenFile* f = files_->Handle(folder);
   if (f == nullptr) return Error(FileFault::kOther);
   return Examine(In(f->path, name), false, facts);
 }
 
-FileError MemoryFileSystem::NewUnnamed(FileHandle folder, const std::string& /*name*/, FileHandle& file,
-                                       std::string& temporaryName) {
+FileError MemoryFileSystem::NewUnnamed(FileHandle folder, const std::string& /*name*/,
+                                       FileHandle& file, std::string& temporaryName) {
   file = kNoFile;
   temporaryName.clear();
   const Files::OpenFile* f = files_->Handle(folder);
@@ -500,8 +518,9 @@ FileError MemoryFileSystem::NewUnnamed(FileHandle folder, const std::string& /*n
   return {};
 }
 
-FileError MemoryFileSystem::GiveName(FileHandle folder, FileHandle file, const std::string& temporaryName,
-                                     const std::string& name, bool& temporaryKept) {
+FileError MemoryFileSystem::GiveName(FileHandle folder, FileHandle file,
+                                     const std::string& temporaryName, const std::string& name,
+                                     bool& temporaryKept) {
   temporaryKept = !temporaryName.empty();
   const Files::OpenFile* dir = files_->Handle(folder);
   Files::OpenFile* f = files_->Handle(file);
@@ -526,7 +545,9 @@ FileError MemoryFileSystem::FreeSpace(const std::string& /*folder*/, std::uint64
 
 const char* MemoryFileSystem::DatabaseVfs() const { return files_->vfsName.c_str(); }
 
-FileError MemoryFileSystem::SystemError(int code) const { return platform::SystemFileSystem().SystemError(code); }
+FileError MemoryFileSystem::SystemError(int code) const {
+  return platform::SystemFileSystem().SystemError(code);
+}
 
 FileError MemoryFileSystem::ErrorOf(FileFault fault) const { return Error(fault); }
 

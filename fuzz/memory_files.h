@@ -25,11 +25,12 @@ class MemoryFileSystem : public platform::FileSystem {
   // The file's bytes; empty when there is none.
   std::string Bytes(const std::string& path) const;
 
-  platform::FileError Open(const std::string& path, platform::OpenMode mode, platform::FileHandle& file) override;
+  platform::FileError Open(const std::string& path, platform::OpenMode mode,
+                           platform::FileHandle& file) override;
   platform::FileError OpenFolder(const std::string& path, platform::FileHandle& folder) override;
   void Close(platform::FileHandle file) override;
-  platform::FileError ReadAt(platform::FileHandle file, std::uint64_t offset, void* data, std::size_t length,
-                             std::size_t& got) override;
+  platform::FileError ReadAt(platform::FileHandle file, std::uint64_t offset, void* data,
+                             std::size_t length, std::size_t& got) override;
   platform::FileError WriteAt(platform::FileHandle file, std::uint64_t offset, const void* data,
                               std::size_t length) override;
   platform::FileError Facts(platform::FileHandle file, platform::PathFacts& facts) override;
@@ -37,11 +38,12 @@ class MemoryFileSystem : public platform::FileSystem {
   platform::FileError SyncFolder(platform::FileHandle folder) override;
   platform::FileError Lock(platform::FileHandle fileOrFolder) override;
   void Unlock(platform::FileHandle fileOrFolder) override;
-  platform::FileError Examine(const std::string& path, bool followLink, platform::PathFacts& facts) override;
+  platform::FileError Examine(const std::string& path, bool followLink,
+                              platform::PathFacts& facts) override;
   platform::FileError ExamineIn(platform::FileHandle folder, const std::string& name,
                                 platform::PathFacts& facts) override;
-  platform::FileError NewUnnamed(platform::FileHandle folder, const std::string& name, platform::FileHandle& file,
-                                 std::string& temporaryName) override;
+  platform::FileError NewUnnamed(platform::FileHandle folder, const std::string& name,
+                                 platform::FileHandle& file, std::string& temporaryName) override;
   platform::FileError GiveName(platform::FileHandle folder, platform::FileHandle file,
                                const std::string& temporaryName, const std::string& name,
                                bool& temporaryKept) override;

@@ -22,8 +22,8 @@ constexpr std::uint8_t kTextBit = 0x80;
 class Connection {
  public:
   Connection(const std::string& path, int flags)
-      : ok_(store::OpenConnection(path.c_str(), db_, flags, platform::DefaultFileSystem().DatabaseVfs()) ==
-            SQLITE_OK) {}
+      : ok_(store::OpenConnection(path.c_str(), db_, flags,
+                                  platform::DefaultFileSystem().DatabaseVfs()) == SQLITE_OK) {}
 
   sqlite3* get() const { return db_.get(); }
   bool ok() const { return ok_; }
@@ -84,7 +84,8 @@ StoreInput ParseStoreInput(const std::uint8_t* data, std::size_t size) {
     const std::uint8_t idSelector = data[at++];
     if (idSelector == kIdFollows) {
       if (at + 6 > size) break;
-      block.id = static_cast<std::uint32_t>(data[at]) | static_cast<std::uint32_t>(data[at + 1]) << 8 |
+      block.id = static_cast<std::uint32_t>(data[at]) |
+                 static_cast<std::uint32_t>(data[at + 1]) << 8 |
                  static_cast<std::uint32_t>(data[at + 2]) << 16 |
                  static_cast<std::uint32_t>(data[at + 3]) << 24;
       at += 4;
@@ -170,7 +171,8 @@ bool ReadStoreFile(const std::string& path, StoreInput& input, std::string& why)
     why = db.Error();
     return false;
   }
-  Statement list(db.get(), "SELECT name, id, data, typeof(data) = 'text' FROM block ORDER BY name, id");
+  Statement list(db.get(),
+                 "SELECT name, id, data, typeof(data) = 'text' FROM block ORDER BY name, id");
   if (list.get() == nullptr) {
     why = db.Error();
     return false;

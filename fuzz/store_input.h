@@ -27,12 +27,22 @@ namespace telvane::fuzz {
 // The names of the store's blocks, then near misses of them.
 // The order is part of the input form: the committed corpora depend on it.
 namespace format = store::format;
-inline constexpr const char* kBlockNames[16] = {
-    format::kNamesBlock,       format::kCountsBlock,         format::kPersonalBlock,
-    format::kContactBlock,     format::kConditionBlock,      format::kMedicationBlock,
-    format::kDrugAllergyBlock, format::kVaccinationBlock,    format::kMedicalPhoneBlock,
-    format::kEmergencyPhoneBlock, format::kInsurancePhoneBlock,
-    "namearra", "", "NameArr", "NameArray", "Personal "};
+inline constexpr const char* kBlockNames[16] = {format::kNamesBlock,
+                                                format::kCountsBlock,
+                                                format::kPersonalBlock,
+                                                format::kContactBlock,
+                                                format::kConditionBlock,
+                                                format::kMedicationBlock,
+                                                format::kDrugAllergyBlock,
+                                                format::kVaccinationBlock,
+                                                format::kMedicalPhoneBlock,
+                                                format::kEmergencyPhoneBlock,
+                                                format::kInsurancePhoneBlock,
+                                                "namearra",
+                                                "",
+                                                "NameArr",
+                                                "NameArray",
+                                                "Personal "};
 
 struct FuzzBlock {
   std::string name;

@@ -23,7 +23,8 @@ bool Save(const std::string& store, const std::string& output, bool writes) {
   input.writes = writes;
   const auto bytes = telvane::fuzz::EncodeStoreInput(input);
   std::ofstream out(output, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   if (!out) {
     std::fprintf(stderr, "%s: cannot be written\n", output.c_str());
     return false;
@@ -78,7 +79,9 @@ bool Sample(const std::filesystem::path& folder) {
     bool writes;
   };
   const Seed seeds[] = {
-      {"empty", 0, 0, false},     {"one-person", 1, 1, false}, {"three-persons", 3, 2, true},
+      {"empty", 0, 0, false},
+      {"one-person", 1, 1, false},
+      {"three-persons", 3, 2, true},
       {"full-directory", 24, 0, false},
   };
   std::filesystem::create_directories(folder);

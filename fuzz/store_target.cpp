@@ -13,8 +13,8 @@
 
 #include "fuzz/memory_files.h"
 #include "fuzz/store_input.h"
-#include "platform/file_system.h"
 #include "fuzz/targets.h"
+#include "platform/file_system.h"
 #include "store/ppstore.h"
 #include "tools/qordump.h"
 
@@ -227,7 +227,8 @@ int FuzzStore(const std::uint8_t* data, std::size_t size) {
   // file lock and page cache between statements instead of taking and checking
   // them anew for each one, which makes a run several times faster. The
   // store's own lock on the file is still taken.
-  static const bool exclusive = sqlite3_auto_extension(reinterpret_cast<void (*)()>(+KeepLock)) == SQLITE_OK;
+  static const bool exclusive =
+      sqlite3_auto_extension(reinterpret_cast<void (*)()>(+KeepLock)) == SQLITE_OK;
   Require(exclusive, "cannot set SQLite's locking mode");
   const platform::UseFileSystem use(Memory());
   Memory().MakeFolder(kFolder);

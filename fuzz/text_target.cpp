@@ -7,16 +7,16 @@
 #include <memory>
 #include <string>
 
+#include "db/text_encoding.h"
 #include "fuzz/targets.h"
 #include "platform/ansi_text.h"
-#include "db/text_encoding.h"
 
 namespace telvane::fuzz {
 namespace {
 
 using telvane::db::Windows1252Converter;
 
-constexpr const char* kEncodings[] = {"UTF-8",    "UTF-8",    "UTF-8",      "WINDOWS-1252",
+constexpr const char* kEncodings[] = {"UTF-8",       "UTF-8",    "UTF-8", "WINDOWS-1252",
                                       "ISO-8859-15", "UTF-16LE", "UTF-7", "ISO-2022-JP"};
 constexpr std::size_t kNumEncodings = sizeof kEncodings / sizeof kEncodings[0];
 
@@ -31,7 +31,8 @@ Windows1252Converter* ConverterFor(std::size_t index) {
     known[index] = telvane::db::IsKnownTextEncoding(kEncodings[index]);
   }
   if (!known[index]) return nullptr;
-  if (!converters[index]) converters[index] = std::make_unique<Windows1252Converter>(kEncodings[index]);
+  if (!converters[index])
+    converters[index] = std::make_unique<Windows1252Converter>(kEncodings[index]);
   return converters[index].get();
 }
 

@@ -176,7 +176,8 @@ class FileSystem {
   // now (on Windows: another program holds it open, or it is read-only).
   // The store does not use it; a file system of the store's alone may leave
   // it kNotSupported.
-  virtual FileError KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) {
+  virtual FileError KeepAside(FileHandle folder, const std::string& name,
+                              const std::string& asideName) {
     (void)folder;
     (void)name;
     (void)asideName;

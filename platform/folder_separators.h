@@ -28,7 +28,8 @@ inline std::string ParentFolder(std::string_view path) {
   const auto at = path.find_last_of(FolderSeparators());
   if (at == std::string_view::npos) return ".";
   if (at == 0) return std::string(path.substr(0, 1));
-  if (PreferredSeparator() == '\\' && at == 2 && path[1] == ':') return std::string(path.substr(0, 3));
+  if (PreferredSeparator() == '\\' && at == 2 && path[1] == ':')
+    return std::string(path.substr(0, 3));
   return std::string(path.substr(0, at));
 }
 

@@ -27,8 +27,7 @@ std::string_view Trim(std::string_view s) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -38,7 +37,8 @@ bool SameName(std::string_view a, std::string_view b) {
 
 namespace telvane::platform {
 
-std::optional<std::string> FindProfileString(std::istream& in, const char* section, const char* key) {
+std::optional<std::string> FindProfileString(std::istream& in, const char* section,
+                                             const char* key) {
   bool in_section = false;
   bool first_line = true;
   std::string line;
@@ -106,8 +106,8 @@ IniText DecodeIniFile(std::string bytes) {
   return result;
 }
 
-std::optional<std::string> FindProfileStringIn(std::string bytes, const char* section, const char* key,
-                                               bool* marked) {
+std::optional<std::string> FindProfileStringIn(std::string bytes, const char* section,
+                                               const char* key, bool* marked) {
   IniText decoded = DecodeIniFile(std::move(bytes));
   if (marked != nullptr) *marked = decoded.marked;
   std::istringstream in(std::move(decoded.text));
@@ -126,27 +126,23 @@ std::optional<std::string> Lookup(const char* section, const char* key, const ch
 }  // namespace
 
 std::string ReadPrivateProfileString(const char* section, const char* key,
-                                     const char* default_value,
-                                     const char* file_name) {
+                                     const char* default_value, const char* file_name) {
   if (auto value = Lookup(section, key, file_name)) return *value;
   return default_value != nullptr ? default_value : "";
 }
 
-int GetPrivateProfileString(const char* section, const char* key,
-                            const char* default_value, char* buffer, int size,
-                            const char* file_name) {
+int GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                            char* buffer, int size, const char* file_name) {
   if (buffer == nullptr || size <= 0) return 0;
-  const std::string value =
-      ReadPrivateProfileString(section, key, default_value, file_name);
-  const std::size_t count =
-      std::min(value.size(), static_cast<std::size_t>(size - 1));
+  const std::string value = ReadPrivateProfileString(section, key, default_value, file_name);
+  const std::size_t count = std::min(value.size(), static_cast<std::size_t>(size - 1));
   std::memcpy(buffer, value.data(), count);
   buffer[count] = '\0';
   return static_cast<int>(count);
 }
 
-int GetPrivateProfileInt(const char* section, const char* key,
-                         int default_value, const char* file_name) {
+int GetPrivateProfileInt(const char* section, const char* key, int default_value,
+                         const char* file_name) {
   const auto value = Lookup(section, key, file_name);
   if (!value) return default_value;
   // A value that does not start with a number reads as 0.

@@ -25,16 +25,14 @@ std::string IniFilePath(const char* file_name);
 // `default_value` (null meaning "") when the file, the section or the key is
 // missing. At most size-1 characters are copied and the text is always
 // NUL-terminated (when size > 0). Returns the number of characters copied.
-int GetPrivateProfileString(const char* section, const char* key,
-                            const char* default_value, char* buffer, int size,
-                            const char* file_name);
+int GetPrivateProfileString(const char* section, const char* key, const char* default_value,
+                            char* buffer, int size, const char* file_name);
 
 // The value as an integer (its leading decimal digits with an optional sign;
 // 0 when it starts with none), or `default_value` when the key is missing.
-int GetPrivateProfileInt(const char* section, const char* key,
-                         int default_value, const char* file_name);
+int GetPrivateProfileInt(const char* section, const char* key, int default_value,
+                         const char* file_name);
 
 // The same lookup as GetPrivateProfileString without any length limit.
 std::string ReadPrivateProfileString(const char* section, const char* key,
-                                     const char* default_value,
-                                     const char* file_name);
+                                     const char* default_value, const char* file_name);

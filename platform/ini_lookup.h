@@ -18,7 +18,8 @@ std::optional<std::string> LookupProfileString(const char* section, const char* 
 
 // The value of key in section of the INI text read from in, by the rules of
 // platform/ini.h; nothing when the section or the key is missing.
-std::optional<std::string> FindProfileString(std::istream& in, const char* section, const char* key);
+std::optional<std::string> FindProfileString(std::istream& in, const char* section,
+                                             const char* key);
 
 // An INI file's text from its bytes, as the editors of both systems save it:
 // after a UTF-16 byte-order mark (FF FE little-endian, FE FF big-endian:
@@ -33,7 +34,7 @@ IniText DecodeIniFile(std::string bytes);
 
 // The value of key in section of an INI file's bytes (DecodeIniFile, then
 // FindProfileString); `marked` as DecodeIniFile gives it.
-std::optional<std::string> FindProfileStringIn(std::string bytes, const char* section, const char* key,
-                                               bool* marked = nullptr);
+std::optional<std::string> FindProfileStringIn(std::string bytes, const char* section,
+                                               const char* key, bool* marked = nullptr);
 
 }  // namespace telvane::platform

@@ -16,7 +16,7 @@ namespace {
 std::string OtherName(const std::string& name, int n) {
   const std::size_t dot = name.find_last_of('.');
   return dot != std::string::npos ? name.substr(0, dot) + "-" + std::to_string(n) + name.substr(dot)
-                                   : name + "-" + std::to_string(n);
+                                  : name + "-" + std::to_string(n);
 }
 
 // How many second names of one process are tried before giving up.

@@ -63,15 +63,15 @@ class ReplacingFile {
 
   FileSystem& files_;
   std::string path_;
-  std::string name_;              // the target's name in its folder
+  std::string name_;  // the target's name in its folder
   std::string placed_;
-  FileHandle folder_ = kNoFile;   // the target's folder, from the first Write on
-  FileHandle file_ = kNoFile;     // the written file while it has no name
-  FileIdentity identity_;         // which file the written one is
-  std::string temporary_;         // its temporary name in the folder; empty while it has none
-  std::string earlier_;           // the earlier file's second name, from Commit until Keep or PutBack
-  bool written_ = false;          // written and not yet put in place
-  bool committed_ = false;        // in place, neither kept nor put back yet
+  FileHandle folder_ = kNoFile;  // the target's folder, from the first Write on
+  FileHandle file_ = kNoFile;    // the written file while it has no name
+  FileIdentity identity_;        // which file the written one is
+  std::string temporary_;        // its temporary name in the folder; empty while it has none
+  std::string earlier_;     // the earlier file's second name, from Commit until Keep or PutBack
+  bool written_ = false;    // written and not yet put in place
+  bool committed_ = false;  // in place, neither kept nor put back yet
 };
 
 }  // namespace telvane::platform

@@ -108,7 +108,8 @@ void CAccDASet::DoFieldExchange(CFieldExchange* pFX) {
   RFX_Text(pFX, "PPDAComment", m_PPDAComment, 255, SQL_VARCHAR);
 }
 
-CAccMHSet::CAccMHSet(CDatabase* pdb) : CRecordset(pdb), m_PPNum(0), m_PPMHNum(0), m_PPMHNowTaking(FALSE) {
+CAccMHSet::CAccMHSet(CDatabase* pdb)
+    : CRecordset(pdb), m_PPNum(0), m_PPMHNum(0), m_PPMHNowTaking(FALSE) {
   ClearDate(m_PPMHStartedTaking);
   ClearDate(m_PPMHStoppedTaking);
   m_nFields = 8;

@@ -24,8 +24,8 @@ int DaysInMonth(int year, int month) {
 }
 
 // Reads from minDigits to maxDigits decimal digits at text[pos].
-bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t minDigits, std::size_t maxDigits,
-                int& number, std::size_t* digits = nullptr) {
+bool ReadNumber(std::string_view text, std::size_t& pos, std::size_t minDigits,
+                std::size_t maxDigits, int& number, std::size_t* digits = nullptr) {
   std::size_t n = 0;
   number = 0;
   while (pos < text.size() && n < maxDigits && text[pos] >= '0' && text[pos] <= '9') {
@@ -52,12 +52,14 @@ bool ReadChar(std::string_view text, std::size_t& pos, char c) {
 bool ParseDateText(std::string_view text, TIMESTAMP_STRUCT& out) {
   std::size_t pos = 0;
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, fraction = 0;
-  if (!ReadNumber(text, pos, 4, 4, year) || !ReadChar(text, pos, '-') || !ReadNumber(text, pos, 1, 2, month) ||
-      !ReadChar(text, pos, '-') || !ReadNumber(text, pos, 1, 2, day))
+  if (!ReadNumber(text, pos, 4, 4, year) || !ReadChar(text, pos, '-') ||
+      !ReadNumber(text, pos, 1, 2, month) || !ReadChar(text, pos, '-') ||
+      !ReadNumber(text, pos, 1, 2, day))
     return false;
   if (pos < text.size()) {
     if (!ReadChar(text, pos, ' ') && !ReadChar(text, pos, 'T')) return false;
-    if (!ReadNumber(text, pos, 1, 2, hour) || !ReadChar(text, pos, ':') || !ReadNumber(text, pos, 1, 2, minute))
+    if (!ReadNumber(text, pos, 1, 2, hour) || !ReadChar(text, pos, ':') ||
+        !ReadNumber(text, pos, 1, 2, minute))
       return false;
     if (ReadChar(text, pos, ':')) {
       if (!ReadNumber(text, pos, 1, 2, second)) return false;
@@ -69,8 +71,8 @@ bool ParseDateText(std::string_view text, TIMESTAMP_STRUCT& out) {
     }
     if (pos != text.size()) return false;
   }
-  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) || hour > 23 ||
-      minute > 59 || second > 59)
+  if (year < 1 || month < 1 || month > 12 || day < 1 || day > DaysInMonth(year, month) ||
+      hour > 23 || minute > 59 || second > 59)
     return false;
   out.year = static_cast<SQLSMALLINT>(year);
   out.month = static_cast<SQLUSMALLINT>(month);
@@ -88,7 +90,8 @@ bool ParseDateText(std::string_view text, TIMESTAMP_STRUCT& out) {
 bool ParseTimeText(std::string_view text, TIMESTAMP_STRUCT& out) {
   std::size_t pos = 0;
   int hour = 0, minute = 0, second = 0, fraction = 0;
-  if (!ReadNumber(text, pos, 1, 2, hour) || !ReadChar(text, pos, ':') || !ReadNumber(text, pos, 2, 2, minute))
+  if (!ReadNumber(text, pos, 1, 2, hour) || !ReadChar(text, pos, ':') ||
+      !ReadNumber(text, pos, 2, 2, minute))
     return false;
   if (ReadChar(text, pos, ':')) {
     if (!ReadNumber(text, pos, 2, 2, second)) return false;
@@ -170,8 +173,8 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
       // gives a time of day alone the current date.
       CRecordset::FieldBuffer& buffer = prs->GetFieldBuffer(pFX);
       buffer.bytes.assign(kTextRoom + 1, '\0');
-      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(), static_cast<SQLLEN>(buffer.bytes.size()),
-                           plLength);
+      prs->BindFieldColumn(pFX, &value, SQL_C_CHAR, buffer.bytes.data(),
+                           static_cast<SQLLEN>(buffer.bytes.size()), plLength);
       return;
     }
 
@@ -189,7 +192,8 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
       // The whole text when the driver's length fits the room, else what
       // arrived of it (the driver ends it with a NUL).
       const bool whole = *plLength >= 0 && static_cast<std::size_t>(*plLength) <= kTextRoom;
-      const std::size_t size = whole ? static_cast<std::size_t>(*plLength) : ::strnlen(bytes.data(), kTextRoom);
+      const std::size_t size =
+          whole ? static_cast<std::size_t>(*plLength) : ::strnlen(bytes.data(), kTextRoom);
       const std::string_view text(bytes.data(), size);
       if (whole && ParseDateText(text, value)) {
         facts.date = CRecordset::FieldFacts::Date::kValid;
@@ -238,8 +242,8 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
         assert(!prs->m_pDatabase || !prs->m_pDatabase->IsAsyncInProgress());
         // The outcome is not examined here: the statement's execution reports.
         SQLSetParam(pFX->m_hstmt, static_cast<SQLUSMALLINT>(pFX->m_nParamFields), SQL_C_TIMESTAMP,
-                    static_cast<SQLSMALLINT>(pFX->GetColumnType(static_cast<int>(nField))), kPrecision, 0,
-                    &value, plLength);
+                    static_cast<SQLSMALLINT>(pFX->GetColumnType(static_cast<int>(nField))),
+                    kPrecision, 0, &value, plLength);
       }
       return;
 
@@ -268,8 +272,7 @@ void RFX_Date(CFieldExchange* pFX, const char* szName, TIMESTAMP_STRUCT& value) 
       if (static_cast<int>(nField) - 1 == pFX->m_pfi->nField) fillFieldInfo();
       return;
 
-    default:
-      break;  // the default handling
+    default: break;  // the default handling
   }
   pFX->Default(szName, &value, plLength, SQL_C_TIMESTAMP, kValueSize, kPrecision);
 }

@@ -1,13 +1,13 @@
 #include "source/source_check.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <map>
-#include <string>
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <map>
 #include <optional>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -127,23 +127,26 @@ PersonKeys ReadPersonKeys(CAccPISet& persons) {
   // refused run, and the user needs each to mend the source.
   std::string& problems = result.problems;
   auto name = [&](const std::string& line) { problems += "\n  " + line; };
-  auto persons_ = [](int n) { return n == 1 ? std::string("1 person") : std::to_string(n) + " persons"; };
+  auto persons_ = [](int n) {
+    return n == 1 ? std::string("1 person") : std::to_string(n) + " persons";
+  };
   for (const auto& [key, count] : unusable) {
-    name("PPNum " + ShownText(key) + ": outside -32768 to 32767 or not a whole number (" + persons_(count) + ")");
+    name("PPNum " + ShownText(key) + ": outside -32768 to 32767 or not a whole number (" +
+         persons_(count) + ")");
   }
   for (const auto& [key, count] : given) {
     if (count > 1) name("PPNum " + std::to_string(key) + ": given to " + persons_(count));
   }
   if (withoutKey > 0) name("no PPNum: " + persons_(withoutKey));
   if (problems.empty()) return result;
-  problems = "The person table \"" + persons.GetDefaultSQL().str() +
-         "\" has keys that cannot tell its persons apart, so their rows in the other tables could "
-         "reach the wrong person:" +
-         problems +
-         "\nGive every person a key of its own from -32768 to 32767 (in \"" +
-         persons.GetDefaultSQL().str() +
-         "\" and in the rows of the other five tables that belong to that person), then convert "
-         "again. Nothing was converted.";
+  problems =
+      "The person table \"" + persons.GetDefaultSQL().str() +
+      "\" has keys that cannot tell its persons apart, so their rows in the other tables could "
+      "reach the wrong person:" +
+      problems + "\nGive every person a key of its own from -32768 to 32767 (in \"" +
+      persons.GetDefaultSQL().str() +
+      "\" and in the rows of the other five tables that belong to that person), then convert "
+      "again. Nothing was converted.";
   return result;
 }
 
@@ -157,16 +160,18 @@ std::vector<OrphanRows> FindOrphanRows(CAccPISet& persons, const std::set<long l
   for (CRecordset* child : children) {
     const std::string table = child->GetDefaultSQL().str();
     std::vector<OrphanRows> found;
-    ForEachRow(persons, "SELECT PPNum, COUNT(*) FROM " + table + " GROUP BY PPNum", 2,
-               [&](const std::vector<std::optional<std::string>>& row) {
-                 long long key = 0;
-                 if (AsPersonKey(row[0], key) && keys.count(key) != 0) return;
-                 found.push_back({table, row[0].value_or(""), row[1] ? std::atol(row[1]->c_str()) : 0});
-               });
+    ForEachRow(
+        persons, "SELECT PPNum, COUNT(*) FROM " + table + " GROUP BY PPNum", 2,
+        [&](const std::vector<std::optional<std::string>>& row) {
+          long long key = 0;
+          if (AsPersonKey(row[0], key) && keys.count(key) != 0) return;
+          found.push_back({table, row[0].value_or(""), row[1] ? std::atol(row[1]->c_str()) : 0});
+        });
     auto rank = [](const OrphanRows& o) {
       long long key = 0;
       if (o.key.empty()) return std::make_tuple(0, 0LL, std::string());
-      if (o.key.size() < 63 && ParseKey(o.key.c_str(), key)) return std::make_tuple(1, key, std::string());
+      if (o.key.size() < 63 && ParseKey(o.key.c_str(), key))
+        return std::make_tuple(1, key, std::string());
       return std::make_tuple(2, 0LL, o.key);
     };
     std::stable_sort(found.begin(), found.end(),

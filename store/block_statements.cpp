@@ -66,7 +66,8 @@ bool BlockStatements::Get(const char* name, std::uint32_t id, TMemBlock& block) 
   return Done(get_.get(), rc);
 }
 
-bool BlockStatements::Put(const char* name, std::uint32_t id, const std::uint8_t* data, std::size_t length) {
+bool BlockStatements::Put(const char* name, std::uint32_t id, const std::uint8_t* data,
+                          std::size_t length) {
   return PutInto(put_.get(), name, id, data, length);
 }
 
@@ -94,7 +95,8 @@ bool BlockStatements::Highest(const char* exceptName, std::uint32_t exceptId,
   highest.reset();
   if (!Ready()) return true;
   SqliteStatement stmt;
-  if (PrepareStatement(db_, "SELECT max(id) FROM block WHERE NOT (name = ?1 AND id = ?2)", stmt) != SQLITE_OK) {
+  if (PrepareStatement(db_, "SELECT max(id) FROM block WHERE NOT (name = ?1 AND id = ?2)", stmt) !=
+      SQLITE_OK) {
     return false;
   }
   Bind(stmt.get(), exceptName, exceptId);
@@ -105,8 +107,8 @@ bool BlockStatements::Highest(const char* exceptName, std::uint32_t exceptId,
   return rc == SQLITE_ROW;
 }
 
-bool BlockStatements::PutInto(sqlite3_stmt* put, const char* name, std::uint32_t id, const std::uint8_t* data,
-                              std::size_t length) {
+bool BlockStatements::PutInto(sqlite3_stmt* put, const char* name, std::uint32_t id,
+                              const std::uint8_t* data, std::size_t length) {
   Bind(put, name, id);
   // A null pointer would bind NULL; an empty block is a zero-length blob.
   static const std::uint8_t kNothing = 0;

@@ -38,11 +38,12 @@ class BlockStatements {
   bool List(std::vector<TResourceBlockInfo>& blocks);
   // The highest identifier under which a block other than the one named is
   // stored; nullopt when there is none.
-  bool Highest(const char* exceptName, std::uint32_t exceptId, std::optional<std::uint32_t>& highest);
+  bool Highest(const char* exceptName, std::uint32_t exceptId,
+               std::optional<std::uint32_t>& highest);
 
   // Runs a statement of kPutSql on one block.
-  static bool PutInto(sqlite3_stmt* put, const char* name, std::uint32_t id, const std::uint8_t* data,
-                      std::size_t length);
+  static bool PutInto(sqlite3_stmt* put, const char* name, std::uint32_t id,
+                      const std::uint8_t* data, std::size_t length);
 
  private:
   sqlite3* db_ = nullptr;

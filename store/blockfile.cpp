@@ -28,7 +28,9 @@ std::string TPath::GetDirectory() const { return telvane::platform::ParentFolder
 
 TResourceFile::TResourceFile(const char* fileName, TPath* path, TDisk* /*disk*/, TFileOpen mode,
                              std::uint32_t flags, const char* /*text*/)
-    : path_(Normalise(fileName ? fileName : path ? path->GetFullPath() : "")) {
+    : path_(Normalise(fileName ? fileName
+                      : path   ? path->GetFullPath()
+                               : "")) {
   if (path_.empty()) {
     Fail(rs_notOpened, "no file name given");
     return;
@@ -111,8 +113,8 @@ TBoolean TResourceFile::RESOURCEEXISTS(const char* name, std::uint32_t id) {
   if (const auto* held = FindHeld(name, id)) return held->has_value() ? True : False;
   bool found = false;
   if (!db_->Blocks().Exists(name, id, found)) {
-    Fail(rs_failed, "cannot read block \"" + std::string(name) + "\" " + std::to_string(id) +
-                        ": " + db_->Error());
+    Fail(rs_failed, "cannot read block \"" + std::string(name) + "\" " + std::to_string(id) + ": " +
+                        db_->Error());
     return False;
   }
   return found ? True : False;
@@ -129,8 +131,8 @@ TBoolean TResourceFile::GETRESOURCEBLOCK(TMemBlock& block, const char* name, std
   }
   if (!db_->Blocks().Get(name, id, block)) {
     block.SETMEMLENGTH(0);
-    Fail(rs_failed, "cannot read block \"" + std::string(name) + "\" " + std::to_string(id) +
-                        ": " + db_->Error());
+    Fail(rs_failed, "cannot read block \"" + std::string(name) + "\" " + std::to_string(id) + ": " +
+                        db_->Error());
     return False;
   }
   return True;
@@ -169,7 +171,8 @@ TBoolean TResourceFile::SETRESOURCEBLOCK(const TMemBlock& block, const char* nam
   return Write(block, name, id);
 }
 
-TBoolean TResourceFile::GETRESOURCEBLOCKFOREDIT(TMemBlock& block, const char* name, std::uint32_t id) {
+TBoolean TResourceFile::GETRESOURCEBLOCKFOREDIT(TMemBlock& block, const char* name,
+                                                std::uint32_t id) {
   if (hold_ && db_ && name != nullptr) {
     const auto it = held_.find({name, id});
     if (it != held_.end() && it->second) {
@@ -185,8 +188,8 @@ TBoolean TResourceFile::SETRESOURCEBLOCK(TMemBlock&& block, const char* name, st
   return Write(block, name, id, &block);
 }
 
-TBoolean TResourceFile::ADDRESOURCEBLOCK(const TMemBlock& block, const char* name,
-                                         std::uint32_t id, TCompressionType /*compression*/) {
+TBoolean TResourceFile::ADDRESOURCEBLOCK(const TMemBlock& block, const char* name, std::uint32_t id,
+                                         TCompressionType /*compression*/) {
   return Write(block, name, id);
 }
 
@@ -240,7 +243,8 @@ TBoolean TResourceFile::ENUMRESOURCEBLOCKS(std::vector<TResourceBlockInfo>& bloc
   if (!hold_ || held_.empty()) return True;
   // The file's blocks with the held changes laid over them, in the same order.
   std::map<std::pair<std::string, std::uint32_t>, std::int32_t> lengths;
-  for (TResourceBlockInfo& info : blocks) lengths.emplace(std::pair{std::move(info.name), info.id}, info.length);
+  for (TResourceBlockInfo& info : blocks)
+    lengths.emplace(std::pair{std::move(info.name), info.id}, info.length);
   for (const auto& [key, held] : held_) {
     if (held) {
       lengths[key] = static_cast<std::int32_t>(held->size());

@@ -173,8 +173,8 @@ class TResourceFile : public TVrdLibClass {
   // of construction (platform/file_system.h), which must outlive the
   // container. Without kHoldChanges every write is committed and durable
   // against a crash of the program when its call returns.
-  TResourceFile(const char* fileName, TPath* path, TDisk* disk, TFileOpen mode,
-                std::uint32_t flags, const char* text);
+  TResourceFile(const char* fileName, TPath* path, TDisk* disk, TFileOpen mode, std::uint32_t flags,
+                const char* text);
   ~TResourceFile() override;
   TResourceFile(const TResourceFile&) = delete;
   TResourceFile& operator=(const TResourceFile&) = delete;
@@ -230,12 +230,17 @@ class TResourceFile : public TVrdLibClass {
   class SqliteFile;
   // The held changes by name and identifier: the bytes to store, or nullopt
   // for a removal. Ordered as ENUMRESOURCEBLOCKS lists blocks.
-  using Held = std::map<std::pair<std::string, std::uint32_t>, std::optional<std::vector<std::uint8_t>>>;
+  using Held =
+      std::map<std::pair<std::string, std::uint32_t>, std::optional<std::vector<std::uint8_t>>>;
 
-  TBoolean Fail(TResourceStatus status, const std::string& what) { return state_.Fail(status, what); }
-  TBoolean Write(const TMemBlock& block, const char* name, std::uint32_t id, TMemBlock* taken = nullptr);
+  TBoolean Fail(TResourceStatus status, const std::string& what) {
+    return state_.Fail(status, what);
+  }
+  TBoolean Write(const TMemBlock& block, const char* name, std::uint32_t id,
+                 TMemBlock* taken = nullptr);
   // The held change of a block; null when none is held.
-  const std::optional<std::vector<std::uint8_t>>* FindHeld(const char* name, std::uint32_t id) const;
+  const std::optional<std::vector<std::uint8_t>>* FindHeld(const char* name,
+                                                           std::uint32_t id) const;
 
   std::string path_;
   bool readOnly_ = false;

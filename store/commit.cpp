@@ -86,7 +86,8 @@ TBoolean TResourceFile::SqliteFile::CommitInPlace(Held& held) {
     // An empty file (a placeholder made by hand) holds no data and so no
     // mode worth keeping: the store made in it is private, as a new one is.
     if (const FileError error = fs_.MakePrivate(fd_)) {
-      return state_.Fail(rs_failed, "cannot be made private to you (" + error.text + "); nothing was written");
+      return state_.Fail(rs_failed,
+                         "cannot be made private to you (" + error.text + "); nothing was written");
     }
   }
   for (const auto& [key, bytes] : held) needed += bytes ? bytes->size() + key.first.size() + 16 : 0;
@@ -97,22 +98,24 @@ TBoolean TResourceFile::SqliteFile::CommitInPlace(Held& held) {
     const std::string foreign = telvane::store::container::SchemaProblem(db());
     if (!foreign.empty()) {
       sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
-      return state_.Fail(rs_failed, foreign.substr(0, foreign.find(telvane::store::container::kMoveAside)) +
-                                        " now (another program changed it while the changes were held); "
-                                        "nothing was written");
+      return state_.Fail(rs_failed,
+                         foreign.substr(0, foreign.find(telvane::store::container::kMoveAside)) +
+                             " now (another program changed it while the changes were held); "
+                             "nothing was written");
     }
   }
   if (ok && !hadTable) {
     // A failure here is told as the commit's (below).
     TResourceState preparing;
-    ok = sqlite3_exec(db(), telvane::store::container::SchemaSql().c_str(), nullptr, nullptr, nullptr) ==
-             SQLITE_OK &&
+    ok = sqlite3_exec(db(), telvane::store::container::SchemaSql().c_str(), nullptr, nullptr,
+                      nullptr) == SQLITE_OK &&
          blocks_.Prepare(db(), preparing);
   }
   for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
     const char* name = it->first.first.c_str();
     const std::uint32_t id = it->first.second;
-    ok = it->second ? blocks_.Put(name, id, it->second->data(), it->second->size()) : blocks_.Remove(name, id);
+    ok = it->second ? blocks_.Put(name, id, it->second->data(), it->second->size())
+                    : blocks_.Remove(name, id);
   }
   ok = ok && sqlite3_exec(db(), "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   if (!ok) {
@@ -140,19 +143,20 @@ TBoolean TResourceFile::SqliteFile::CommitNew(Held& held) {
   SqliteConnection connection;
   SqliteStatement putStatement;  // declared after connection: finalized before it is closed
   // The journal of the building database is off: a failure discards it whole.
-  bool ok = OpenConnection("new", connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, "memdb") == SQLITE_OK &&
-            sqlite3_exec(connection.get(), "PRAGMA journal_mode = OFF; BEGIN", nullptr, nullptr, nullptr) ==
-                SQLITE_OK &&
-            sqlite3_exec(connection.get(), telvane::store::container::SchemaSql().c_str(), nullptr, nullptr,
+  bool ok = OpenConnection("new", connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                           "memdb") == SQLITE_OK &&
+            sqlite3_exec(connection.get(), "PRAGMA journal_mode = OFF; BEGIN", nullptr, nullptr,
                          nullptr) == SQLITE_OK &&
+            sqlite3_exec(connection.get(), telvane::store::container::SchemaSql().c_str(), nullptr,
+                         nullptr, nullptr) == SQLITE_OK &&
             PrepareStatement(connection.get(), BlockStatements::kPutSql, putStatement) == SQLITE_OK;
   sqlite3* const memory = connection.get();
   sqlite3_stmt* const put = putStatement.get();
   std::size_t freed = 0;
   for (auto it = held.begin(); ok && it != held.end(); it = held.erase(it)) {
     if (it->second) {
-      ok = BlockStatements::PutInto(put, it->first.first.c_str(), it->first.second, it->second->data(),
-                                    it->second->size());
+      ok = BlockStatements::PutInto(put, it->first.first.c_str(), it->first.second,
+                                    it->second->data(), it->second->size());
       freed += it->second->size();
     }
     if (freed >= kTrimEvery) {
@@ -163,10 +167,11 @@ TBoolean TResourceFile::SqliteFile::CommitNew(Held& held) {
   ok = ok && sqlite3_exec(memory, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
   sqlite3_int64 size = 0;
   // The database's own memory, not a copy of it.
-  const unsigned char* image = ok ? sqlite3_serialize(memory, "main", &size, SQLITE_SERIALIZE_NOCOPY) : nullptr;
+  const unsigned char* image =
+      ok ? sqlite3_serialize(memory, "main", &size, SQLITE_SERIALIZE_NOCOPY) : nullptr;
   if (image == nullptr) {
-    return state_.Fail(rs_failed,
-                       std::string("cannot be built in memory: ") + (memory ? sqlite3_errmsg(memory) : "out of memory"));
+    return state_.Fail(rs_failed, std::string("cannot be built in memory: ") +
+                                      (memory ? sqlite3_errmsg(memory) : "out of memory"));
   }
   return PlaceNewFile(image, static_cast<std::size_t>(size));
 }
@@ -195,7 +200,9 @@ TBoolean TResourceFile::SqliteFile::PlaceNewFile(const unsigned char* image, std
     if (!temp.empty()) fs_.RemoveIn(dir, temp);
     return state_.Fail(rs_failed, what);
   };
-  const auto refusal = [&](const FileError& error) { return WriteRefusal(fs_, 0, error, size, path_, freeAtLook_); };
+  const auto refusal = [&](const FileError& error) {
+    return WriteRefusal(fs_, 0, error, size, path_, freeAtLook_);
+  };
   FileHandle made = kNoFile;
   if (const FileError error = fs_.NewUnnamed(dir, name, made, temp)) {
     temp.clear();
@@ -203,7 +210,8 @@ TBoolean TResourceFile::SqliteFile::PlaceNewFile(const unsigned char* image, std
   }
   file = OwnedFile(fs_, made);
   if (exclusive_) {
-    if (const FileError error = fs_.Lock(file.get())) return fail("cannot be locked: " + error.text);
+    if (const FileError error = fs_.Lock(file.get()))
+      return fail("cannot be locked: " + error.text);
   }
   if (const FileError error = fs_.WriteAt(file.get(), 0, image, size)) {
     return fail("cannot be written, so nothing was created: " + refusal(error));
@@ -225,7 +233,8 @@ TBoolean TResourceFile::SqliteFile::PlaceNewFile(const unsigned char* image, std
   if (const FileError error = fs_.SyncFolder(dir)) {
     // Not known to be durable: taken back, so that a failed commit leaves no file.
     PathFacts ours, there;
-    if (!fs_.Facts(file.get(), ours) && !fs_.ExamineIn(dir, name, there) && ours.identity == there.identity) {
+    if (!fs_.Facts(file.get(), ours) && !fs_.ExamineIn(dir, name, there) &&
+        ours.identity == there.identity) {
       fs_.RemoveIn(dir, name);
     }
     return fail("cannot be created, as its folder cannot be synced: " + refusal(error));

@@ -44,14 +44,16 @@ std::string Condensed(std::string_view sql) {
 
 bool QueryInt(sqlite3* db, const char* sql, std::int64_t& value) {
   SqliteStatement stmt;
-  if (PrepareStatement(db, sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
+  if (PrepareStatement(db, sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    return false;
   value = sqlite3_column_int64(stmt.get(), 0);
   return true;
 }
 
 std::string QueryText(sqlite3* db, const char* sql) {
   SqliteStatement stmt;
-  if (PrepareStatement(db, sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW) return {};
+  if (PrepareStatement(db, sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    return {};
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
   return text ? text : "";
 }
@@ -74,7 +76,8 @@ std::string TableDifference(sqlite3* db) {
     }
   }
   if (!extra.empty()) return "it has the column " + extra + " as well";
-  if (missing != " ") return "it lacks a column of the store's:" + missing.substr(0, missing.size() - 1);
+  if (missing != " ")
+    return "it lacks a column of the store's:" + missing.substr(0, missing.size() - 1);
   return "it is declared as " + QueryText(db, "SELECT sql FROM sqlite_schema WHERE name = 'block'");
 }
 
@@ -82,7 +85,8 @@ std::string TableDifference(sqlite3* db) {
 
 std::string OtherApplication(std::int64_t applicationId) {
   char hex[16];
-  std::snprintf(hex, sizeof hex, "%08llX", static_cast<unsigned long long>(applicationId) & 0xFFFFFFFFull);
+  std::snprintf(hex, sizeof hex, "%08llX",
+                static_cast<unsigned long long>(applicationId) & 0xFFFFFFFFull);
   return std::string("is not a profile store (application_id 0x") + hex + ")" + kMoveAside;
 }
 
@@ -100,7 +104,8 @@ std::string NoTable() {
 }
 
 std::string HeaderProblem(const unsigned char* header, bool complete) {
-  if (!complete || std::memcmp(header, "SQLite format 3", 16) != 0) return NotAStore("file is not a database");
+  if (!complete || std::memcmp(header, "SQLite format 3", 16) != 0)
+    return NotAStore("file is not a database");
   if (BigEndian32(header + 68) != kApplicationId) return OtherApplication(BigEndian32(header + 68));
   if (BigEndian32(header + 60) != kUserVersion) return UnknownVersion(BigEndian32(header + 60));
   return {};
@@ -113,7 +118,8 @@ std::string HeaderProblem(const unsigned char* header, bool complete) {
 // as its own nor writes into.
 std::string SchemaProblem(sqlite3* db) {
   SqliteStatement statement;
-  if (PrepareStatement(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", statement) != SQLITE_OK) {
+  if (PrepareStatement(db, "SELECT type, name, tbl_name, sql FROM sqlite_schema", statement) !=
+      SQLITE_OK) {
     return NotAStore(sqlite3_errmsg(db));
   }
   sqlite3_stmt* const list = statement.get();
@@ -133,11 +139,12 @@ std::string SchemaProblem(sqlite3* db) {
       }
       continue;
     }
-    if (type == "index" && name == kKeyIndex && owner == "block" && sqlite3_column_type(list, 3) == SQLITE_NULL) {
+    if (type == "index" && name == kKeyIndex && owner == "block" &&
+        sqlite3_column_type(list, 3) == SQLITE_NULL) {
       continue;
     }
-    if (type == "table" &&
-        std::find(std::begin(kSqliteTables), std::end(kSqliteTables), name) != std::end(kSqliteTables)) {
+    if (type == "table" && std::find(std::begin(kSqliteTables), std::end(kSqliteTables), name) !=
+                               std::end(kSqliteTables)) {
       continue;
     }
     if (foreign.empty()) {
@@ -158,7 +165,8 @@ std::string DatabaseProblem(sqlite3* db) {
   if (!QueryInt(db, "PRAGMA application_id", appId)) return NotAStore(sqlite3_errmsg(db));
   if (appId != kApplicationId) return OtherApplication(appId);
   std::int64_t version = 0;
-  if (!QueryInt(db, "PRAGMA user_version", version) || version != kUserVersion) return UnknownVersion(version);
+  if (!QueryInt(db, "PRAGMA user_version", version) || version != kUserVersion)
+    return UnknownVersion(version);
   return SchemaProblem(db);
 }
 

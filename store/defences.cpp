@@ -75,14 +75,16 @@ TBoolean HeaderIsOurs(FileSystem& fs, FileHandle file, TResourceState& state) {
 // there: through a symbolic link or a second name it would overwrite another
 // file, a named pipe or a folder would stall or fail it halfway, and another
 // user's file could be made to feed it a journal to play back into the store.
-TBoolean SideFilesUsable(FileSystem& fs, const std::string& path, TResourceStatus failAs, TResourceState& state) {
+TBoolean SideFilesUsable(FileSystem& fs, const std::string& path, TResourceStatus failAs,
+                         TResourceState& state) {
   for (const char* suffix : kSideFiles) {
     const std::string side = path + suffix;
     PathFacts st;
     if (const FileError error = fs.Examine(side, false, st)) {
       if (error.fault == FileFault::kMissing) continue;
-      return state.Fail(failAs, "cannot be used: the file beside it " + side + " cannot be examined (" +
-                                    error.text + "); nothing was written");
+      return state.Fail(failAs, "cannot be used: the file beside it " + side +
+                                    " cannot be examined (" + error.text +
+                                    "); nothing was written");
     }
     const char* what = st.kind == PathKind::kLink     ? "is a symbolic link"
                        : st.kind == PathKind::kFolder ? "is a folder"
@@ -92,9 +94,10 @@ TBoolean SideFilesUsable(FileSystem& fs, const std::string& path, TResourceStatu
                        : !st.ours                     ? "belongs to another user"
                                                       : nullptr;
     if (what != nullptr) {
-      return state.Fail(failAs, "cannot be used: the file beside it " + side + " " + what +
-                                    ", and the store would write through it; nothing was written: move " +
-                                    side + " away and run again");
+      return state.Fail(
+          failAs, "cannot be used: the file beside it " + side + " " + what +
+                      ", and the store would write through it; nothing was written: move " + side +
+                      " away and run again");
     }
   }
   return True;

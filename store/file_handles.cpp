@@ -46,8 +46,8 @@ std::map<FileHandles::Key, Shared>& Handles() {
 
 }  // namespace
 
-FileError FileHandles::Acquire(FileSystem& fs, const std::string& path, bool write, bool create, Key& key,
-                               FileHandle& file) {
+FileError FileHandles::Acquire(FileSystem& fs, const std::string& path, bool write, bool create,
+                               Key& key, FileHandle& file) {
   const std::lock_guard<std::mutex> guard(Mutex());
   PathFacts facts;
   if (!fs.Examine(path, true, facts)) {

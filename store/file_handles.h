@@ -20,8 +20,8 @@ class FileHandles {
   // The shared handle of the file at `path`, opened (read and write when
   // `write`, created private when `create` and missing) if this process has
   // none yet; the file system's error when it cannot be opened.
-  static platform::FileError Acquire(platform::FileSystem& fs, const std::string& path, bool write, bool create,
-                                     Key& key, platform::FileHandle& file);
+  static platform::FileError Acquire(platform::FileSystem& fs, const std::string& path, bool write,
+                                     bool create, Key& key, platform::FileHandle& file);
 
   // Makes `file`, a file this process has just put in place (locked already
   // when `locked`), the file's shared handle.

@@ -102,7 +102,8 @@ constexpr int kShmPage = 4096;
 int LayerShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** out) {
   LayerFile& f = Frame::Of(file);
   if (!f.shmOpen) {
-    if (f.layer->Ask(DatabaseCall::kOpenToWrite, f.shmPath) || f.layer->Ask(DatabaseCall::kTruncate, f.shmPath)) {
+    if (f.layer->Ask(DatabaseCall::kOpenToWrite, f.shmPath) ||
+        f.layer->Ask(DatabaseCall::kTruncate, f.shmPath)) {
       *out = nullptr;
       return SQLITE_IOERR_SHMOPEN;
     }
@@ -149,8 +150,8 @@ int LayerOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
   file->pMethods = nullptr;
   sqlite3_file* inner = Frame::Inner(file);
   inner->pMethods = nullptr;
-  auto* f = new (file) LayerFile{{nullptr}, &layer, name ? name : "", name ? std::string(name) + "-shm" : "",
-                                 false, false};
+  auto* f = new (file) LayerFile{
+      {nullptr}, &layer, name ? name : "", name ? std::string(name) + "-shm" : "", false, false};
   if (name != nullptr) {
     const int write = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     bool refused = false;
@@ -187,7 +188,8 @@ int LayerDelete(sqlite3_vfs* vfs, const char* name, int syncFolder) {
   if (const FileError error = layer.Ask(DatabaseCall::kRemove, path)) {
     return error.fault == FileFault::kMissing ? SQLITE_IOERR_DELETE_NOENT : SQLITE_IOERR_DELETE;
   }
-  if (syncFolder != 0 && layer.Ask(DatabaseCall::kSyncFolder, telvane::platform::ParentFolder(path))) {
+  if (syncFolder != 0 &&
+      layer.Ask(DatabaseCall::kSyncFolder, telvane::platform::ParentFolder(path))) {
     const int rc = beneath->xDelete(beneath, name, 0);
     return rc != SQLITE_OK ? rc : SQLITE_IOERR_DIR_FSYNC;
   }
@@ -200,15 +202,25 @@ int LayerAccess(sqlite3_vfs* vfs, const char* name, int flags, int* out) {
 int LayerFullPathname(sqlite3_vfs* vfs, const char* name, int n, char* out) {
   return Beneath(vfs)->xFullPathname(Beneath(vfs), name, n, out);
 }
-void* LayerDlOpen(sqlite3_vfs* vfs, const char* name) { return Beneath(vfs)->xDlOpen(Beneath(vfs), name); }
-void LayerDlError(sqlite3_vfs* vfs, int n, char* out) { Beneath(vfs)->xDlError(Beneath(vfs), n, out); }
+void* LayerDlOpen(sqlite3_vfs* vfs, const char* name) {
+  return Beneath(vfs)->xDlOpen(Beneath(vfs), name);
+}
+void LayerDlError(sqlite3_vfs* vfs, int n, char* out) {
+  Beneath(vfs)->xDlError(Beneath(vfs), n, out);
+}
 void (*LayerDlSym(sqlite3_vfs* vfs, void* handle, const char* symbol))(void) {
   return Beneath(vfs)->xDlSym(Beneath(vfs), handle, symbol);
 }
 void LayerDlClose(sqlite3_vfs* vfs, void* handle) { Beneath(vfs)->xDlClose(Beneath(vfs), handle); }
-int LayerRandomness(sqlite3_vfs* vfs, int n, char* out) { return Beneath(vfs)->xRandomness(Beneath(vfs), n, out); }
-int LayerSleep(sqlite3_vfs* vfs, int microseconds) { return Beneath(vfs)->xSleep(Beneath(vfs), microseconds); }
-int LayerCurrentTime(sqlite3_vfs* vfs, double* out) { return Beneath(vfs)->xCurrentTime(Beneath(vfs), out); }
+int LayerRandomness(sqlite3_vfs* vfs, int n, char* out) {
+  return Beneath(vfs)->xRandomness(Beneath(vfs), n, out);
+}
+int LayerSleep(sqlite3_vfs* vfs, int microseconds) {
+  return Beneath(vfs)->xSleep(Beneath(vfs), microseconds);
+}
+int LayerCurrentTime(sqlite3_vfs* vfs, double* out) {
+  return Beneath(vfs)->xCurrentTime(Beneath(vfs), out);
+}
 int LayerGetLastError(sqlite3_vfs* vfs, int n, char* out) {
   const int refused = LayerOf(vfs).refused.load(std::memory_order_relaxed);
   return refused != 0 ? refused : Beneath(vfs)->xGetLastError(Beneath(vfs), n, out);
@@ -261,10 +273,14 @@ Layer* MakeLayer(FileSystem& fileSystem) {
   vfs.xSleep = LayerSleep;
   vfs.xCurrentTime = LayerCurrentTime;
   vfs.xGetLastError = LayerGetLastError;
-  vfs.xCurrentTimeInt64 = beneath->iVersion >= 2 && beneath->xCurrentTimeInt64 ? LayerCurrentTimeInt64 : nullptr;
-  vfs.xSetSystemCall = beneath->iVersion >= 3 && beneath->xSetSystemCall ? LayerSetSystemCall : nullptr;
-  vfs.xGetSystemCall = beneath->iVersion >= 3 && beneath->xGetSystemCall ? LayerGetSystemCall : nullptr;
-  vfs.xNextSystemCall = beneath->iVersion >= 3 && beneath->xNextSystemCall ? LayerNextSystemCall : nullptr;
+  vfs.xCurrentTimeInt64 =
+      beneath->iVersion >= 2 && beneath->xCurrentTimeInt64 ? LayerCurrentTimeInt64 : nullptr;
+  vfs.xSetSystemCall =
+      beneath->iVersion >= 3 && beneath->xSetSystemCall ? LayerSetSystemCall : nullptr;
+  vfs.xGetSystemCall =
+      beneath->iVersion >= 3 && beneath->xGetSystemCall ? LayerGetSystemCall : nullptr;
+  vfs.xNextSystemCall =
+      beneath->iVersion >= 3 && beneath->xNextSystemCall ? LayerNextSystemCall : nullptr;
   if (sqlite3_vfs_register(&vfs, 0) != SQLITE_OK) {
     delete layer;
     return nullptr;
@@ -295,7 +311,9 @@ FileSystemVfs::~FileSystemVfs() {
   delete layer_;
 }
 
-const char* FileSystemVfs::VfsName() const { return layer_ != nullptr ? layer_->name.c_str() : nullptr; }
+const char* FileSystemVfs::VfsName() const {
+  return layer_ != nullptr ? layer_->name.c_str() : nullptr;
+}
 
 std::string DatabasePath(const char* vfsName, const std::string& path) {
 #ifdef _WIN32
@@ -308,7 +326,8 @@ std::string DatabasePath(const char* vfsName, const std::string& path) {
   if (vfs == nullptr || path.empty()) return path;
   std::string full(static_cast<std::size_t>(vfs->mxPathname) + 1, '\0');
   // SQLITE_OK_SYMLINK too: a link was followed.
-  if ((vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) & 0xFF) != SQLITE_OK) return path;
+  if ((vfs->xFullPathname(vfs, path.c_str(), vfs->mxPathname + 1, full.data()) & 0xFF) != SQLITE_OK)
+    return path;
   full.resize(std::strlen(full.c_str()));
   return full;
 #endif

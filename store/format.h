@@ -51,9 +51,9 @@ inline constexpr const char* kInsurancePhoneBlock = "InsPhone";
 
 // Every block that belongs to a person, in the order they are removed.
 inline constexpr const char* kPersonBlocks[] = {
-    kPersonalBlock,     kMedicationBlock,     kVaccinationBlock,    kDrugAllergyBlock,
-    kContactBlock,      kMedicalPhoneBlock,   kEmergencyPhoneBlock, kInsurancePhoneBlock,
-    kConditionBlock,    kCountsBlock};
+    kPersonalBlock,  kMedicationBlock,   kVaccinationBlock,    kDrugAllergyBlock,
+    kContactBlock,   kMedicalPhoneBlock, kEmergencyPhoneBlock, kInsurancePhoneBlock,
+    kConditionBlock, kCountsBlock};
 
 // ---------------------------------------------------------------- "NameArra"
 
@@ -98,8 +98,9 @@ inline constexpr Field kCity{122, 16};
 inline constexpr Field kState{138, 3};
 inline constexpr Field kZipCode{141, 13};
 inline constexpr std::size_t kEnd = 154;
-static_assert(Tiles(0, {kType, kWorkPhone, kOtherPhone, kFirstName, kLastName, kStreetAddr, kCity,
-                        kState, kZipCode},
+static_assert(Tiles(0,
+                    {kType, kWorkPhone, kOtherPhone, kFirstName, kLastName, kStreetAddr, kCity,
+                     kState, kZipCode},
                     kEnd));
 }  // namespace contact_base
 
@@ -192,8 +193,8 @@ inline constexpr List kConditions{kConditionBlock, condition::kSize, counts::kCo
                                   condition::kCondition};
 inline constexpr List kMedications{kMedicationBlock, medication::kSize, counts::kMedication,
                                    medication::kDrugName};
-inline constexpr List kDrugAllergies{kDrugAllergyBlock, drug_allergy::kSize,
-                                     counts::kDrugAllergies, drug_allergy::kDrugName};
+inline constexpr List kDrugAllergies{kDrugAllergyBlock, drug_allergy::kSize, counts::kDrugAllergies,
+                                     drug_allergy::kDrugName};
 inline constexpr List kVaccinations{kVaccinationBlock, vaccination::kSize, counts::kVaccinations,
                                     vaccination::kVaccination};
 

@@ -70,12 +70,15 @@ void LoadComment(Record& record, const std::uint8_t* image, telvane::store::form
 
 // ---------------------------------------------------------------- conditions
 
-QORProfConditionHistory::QORProfConditionHistory() : m_StartDate(0), m_EndDate(0), m_DiagnosedDate(0) {
+QORProfConditionHistory::QORProfConditionHistory()
+    : m_StartDate(0), m_EndDate(0), m_DiagnosedDate(0) {
   CopyText(m_Condition, " ");
   SetComment(" ");
 }
 
-void QORProfConditionHistory::SetCondition(const char* in_Condition) { CopyText(m_Condition, in_Condition); }
+void QORProfConditionHistory::SetCondition(const char* in_Condition) {
+  CopyText(m_Condition, in_Condition);
+}
 
 void QORProfConditionHistory::SetComment(const char* in_Comment) {
   CopyText(m_Comment, in_Comment);
@@ -108,7 +111,8 @@ TBoolean QORProfConditionHistory::Load(std::uint32_t ID, std::uint16_t Index, QO
   return LoadRecord<conditionLoadType>(*this, telvane::store::kConditionList, ID, Index, Profile);
 }
 
-TBoolean QORProfConditionHistory::Delete(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
+TBoolean QORProfConditionHistory::Delete(std::uint32_t ID, std::uint16_t Index,
+                                         QORProfile* Profile) {
   return DeleteRecord(telvane::store::kConditionList, ID, Index, Profile);
 }
 
@@ -141,8 +145,10 @@ void QORProfMedication::FromImage(const medicationLoadType& image) {
 }
 
 std::uint16_t QORProfMedication::Store(std::uint32_t ID, QORProfile* Profile) {
-  return StoreRecord<QORProfMedication, medicationLoadType>(
-             *this, telvane::store::kMedicationList, ID, Profile) < 0 ? 0 : 1;
+  return StoreRecord<QORProfMedication, medicationLoadType>(*this, telvane::store::kMedicationList,
+                                                            ID, Profile) < 0
+             ? 0
+             : 1;
 }
 
 TBoolean QORProfMedication::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
@@ -179,11 +185,14 @@ void QORProfDrugAllergy::FromImage(const drugAllergyLoadType& image) {
 
 std::uint16_t QORProfDrugAllergy::Store(std::uint32_t ID, QORProfile* Profile) {
   return StoreRecord<QORProfDrugAllergy, drugAllergyLoadType>(
-             *this, telvane::store::kDrugAllergyList, ID, Profile) < 0 ? 0 : 1;
+             *this, telvane::store::kDrugAllergyList, ID, Profile) < 0
+             ? 0
+             : 1;
 }
 
 TBoolean QORProfDrugAllergy::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
-  return LoadRecord<drugAllergyLoadType>(*this, telvane::store::kDrugAllergyList, ID, Index, Profile);
+  return LoadRecord<drugAllergyLoadType>(*this, telvane::store::kDrugAllergyList, ID, Index,
+                                         Profile);
 }
 
 TBoolean QORProfDrugAllergy::Delete(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
@@ -197,7 +206,9 @@ QORProfVaccination::QORProfVaccination() : m_Date(0), m_RenewalDate(0) {
   SetComment(" ");
 }
 
-void QORProfVaccination::SetVaccination(const char* in_Vaccination) { CopyText(m_Vaccination, in_Vaccination); }
+void QORProfVaccination::SetVaccination(const char* in_Vaccination) {
+  CopyText(m_Vaccination, in_Vaccination);
+}
 
 void QORProfVaccination::SetComment(const char* in_Comment) {
   CopyText(m_Comment, in_Comment);
@@ -220,11 +231,14 @@ void QORProfVaccination::FromImage(const vaccinationLoadType& image) {
 
 std::uint16_t QORProfVaccination::Store(std::uint32_t ID, QORProfile* Profile) {
   return StoreRecord<QORProfVaccination, vaccinationLoadType>(
-             *this, telvane::store::kVaccinationList, ID, Profile) < 0 ? 0 : 1;
+             *this, telvane::store::kVaccinationList, ID, Profile) < 0
+             ? 0
+             : 1;
 }
 
 TBoolean QORProfVaccination::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
-  return LoadRecord<vaccinationLoadType>(*this, telvane::store::kVaccinationList, ID, Index, Profile);
+  return LoadRecord<vaccinationLoadType>(*this, telvane::store::kVaccinationList, ID, Index,
+                                         Profile);
 }
 
 TBoolean QORProfVaccination::Delete(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {

@@ -32,7 +32,8 @@ std::string_view KeyAt(const std::uint8_t* record, std::int32_t available, KeyFi
 // in the block) sorts before `key`: KeyAt(record, available, field) < key,
 // in one pass that stops at the first byte that differs, as each record of
 // a list is compared on the walk to a new record's place.
-bool KeyBefore(const std::uint8_t* record, std::int32_t available, KeyField field, std::string_view key) {
+bool KeyBefore(const std::uint8_t* record, std::int32_t available, KeyField field,
+               std::string_view key) {
   const auto have = static_cast<std::size_t>(available);  // never negative
   const std::size_t limit = have <= field.offset ? 0 : std::min(field.width, have - field.offset);
   const std::uint8_t* text = record + field.offset;

@@ -14,10 +14,10 @@ namespace telvane::store {
 using KeyField = format::Field;
 
 struct ListKind {
-  const char* block;                     // block name, one block per person
-  std::int32_t recordSize;               // S, bytes of one stored record
-  std::int16_t NumOfItemsType::*count;   // the kind's field in "ItmCount"
-  KeyField key;                          // what the list is sorted by
+  const char* block;                    // block name, one block per person
+  std::int32_t recordSize;              // S, bytes of one stored record
+  std::int16_t NumOfItemsType::*count;  // the kind's field in "ItmCount"
+  KeyField key;                         // what the list is sorted by
 };
 
 constexpr ListKind MakeListKind(const format::List& list, std::int16_t NumOfItemsType::*count) {
@@ -50,8 +50,8 @@ class ListRules {
                    const std::uint8_t* image, KeyField key);
   // Fills `image` (S bytes) with record `index`; false when the person's count
   // does not cover the index or the block does not hold the whole record.
-  static bool Load(const ListKind& kind, std::uint32_t id, std::uint16_t index,
-                   QORProfile* profile, std::uint8_t* image);
+  static bool Load(const ListKind& kind, std::uint32_t id, std::uint16_t index, QORProfile* profile,
+                   std::uint8_t* image);
   // Removes record `index` and lowers the count; false when the count does not
   // cover the index.
   static bool Delete(const ListKind& kind, std::uint32_t id, std::uint16_t index,

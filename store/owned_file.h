@@ -13,7 +13,8 @@ namespace telvane::store {
 class OwnedFile {
  public:
   OwnedFile() = default;
-  OwnedFile(platform::FileSystem& fileSystem, platform::FileHandle handle) : fs_(&fileSystem), handle_(handle) {}
+  OwnedFile(platform::FileSystem& fileSystem, platform::FileHandle handle)
+      : fs_(&fileSystem), handle_(handle) {}
   ~OwnedFile() { Close(); }
   OwnedFile(OwnedFile&& other) noexcept : fs_(other.fs_), handle_(other.Release()) {}
   OwnedFile& operator=(OwnedFile&& other) noexcept {

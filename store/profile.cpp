@@ -114,9 +114,9 @@ QORProfile::QORProfile(const char* dbFileName, bool holdUntilCommit, bool readOn
             // The path and disk objects are needed only while the container opens.
             TPath path(dbFileName);
             TDisk disk(dbFileName);
-            const std::uint32_t flags =
-                TResourceFile::kExclusive | (holdUntilCommit ? TResourceFile::kHoldChanges : 0) |
-                (readOnly ? TResourceFile::kReadOnly : 0);
+            const std::uint32_t flags = TResourceFile::kExclusive |
+                                        (holdUntilCommit ? TResourceFile::kHoldChanges : 0) |
+                                        (readOnly ? TResourceFile::kReadOnly : 0);
             return std::make_unique<TResourceFile>(dbFileName, &path, &disk, fo_openOrCreate, flags,
                                                    nullptr);
           }(),
@@ -234,8 +234,8 @@ std::uint32_t QORProfile::AddPerson(QORProfPersonalInfo* in_pPerson) {
   }
   // The entries from p move down one place, giving up a free entry: the last
   // one, or (in a directory whose last entry is used) the first free one.
-  const int last = m_Names[kNumDirectoryEntries - 1].PersonID == 0 ? kNumDirectoryEntries - 1
-                                                                   : firstFree;
+  const int last =
+      m_Names[kNumDirectoryEntries - 1].PersonID == 0 ? kNumDirectoryEntries - 1 : firstFree;
   for (int j = last; j > p; --j) m_Names[j] = m_Names[j - 1];
 
   const std::uint32_t id = m_NextID++;

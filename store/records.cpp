@@ -116,11 +116,19 @@ QORProfPhoneNumber::QORProfPhoneNumber() : m_Type(eMedicalPractioner) {
   CopyText(m_ZipCode, " ");
 }
 
-void QORProfPhoneNumber::SetWorkPhone(const char* in_WorkPhone) { CopyText(m_WorkPhone, in_WorkPhone); }
-void QORProfPhoneNumber::SetOtherPhone(const char* in_OtherPhone) { CopyText(m_OtherPhone, in_OtherPhone); }
-void QORProfPhoneNumber::SetFirstName(const char* in_FirstName) { CopyText(m_FirstName, in_FirstName); }
+void QORProfPhoneNumber::SetWorkPhone(const char* in_WorkPhone) {
+  CopyText(m_WorkPhone, in_WorkPhone);
+}
+void QORProfPhoneNumber::SetOtherPhone(const char* in_OtherPhone) {
+  CopyText(m_OtherPhone, in_OtherPhone);
+}
+void QORProfPhoneNumber::SetFirstName(const char* in_FirstName) {
+  CopyText(m_FirstName, in_FirstName);
+}
 void QORProfPhoneNumber::SetLastName(const char* in_LastName) { CopyText(m_LastName, in_LastName); }
-void QORProfPhoneNumber::SetStreetAddr(const char* in_StreetAddr) { CopyText(m_StreetAddr, in_StreetAddr); }
+void QORProfPhoneNumber::SetStreetAddr(const char* in_StreetAddr) {
+  CopyText(m_StreetAddr, in_StreetAddr);
+}
 void QORProfPhoneNumber::SetCity(const char* in_City) { CopyText(m_City, in_City); }
 void QORProfPhoneNumber::SetState(const char* in_State) { CopyText(m_State, in_State); }
 void QORProfPhoneNumber::SetZipCode(const char* in_ZipCode) { CopyText(m_ZipCode, in_ZipCode); }
@@ -138,7 +146,9 @@ QORProfPersonalInfo::QORProfPersonalInfo() : m_Pregnant(0), m_Breastfeeding(0) {
 
 void QORProfPersonalInfo::SetSSN(const char* in_SSN) { CopyText(m_SSN, in_SSN); }
 void QORProfPersonalInfo::SetGender(const char* in_Gender) { CopyText(m_Gender, in_Gender); }
-void QORProfPersonalInfo::SetMedicareID(const char* in_MedicareID) { CopyText(m_MedicareID, in_MedicareID); }
+void QORProfPersonalInfo::SetMedicareID(const char* in_MedicareID) {
+  CopyText(m_MedicareID, in_MedicareID);
+}
 
 void QORProfPersonalInfo::SetBirthdate(const char* in_BirthdateMonth, const char* in_BirthdateDay,
                                        const char* in_BirthdateYear) {
@@ -207,7 +217,8 @@ std::uint16_t QORProfPersonalInfo::Store(std::uint32_t ID, QORProfile* Profile) 
 
 TBoolean QORProfPersonalInfo::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
   personalInfoLoadType image{};
-  if (!ListRules::LoadSingle(format::kPersonalBlock, ID, Index, Profile, image.data(), image.size())) {
+  if (!ListRules::LoadSingle(format::kPersonalBlock, ID, Index, Profile, image.data(),
+                             image.size())) {
     return False;
   }
   FromImage(image);
@@ -227,12 +238,24 @@ QORProfPhoneNumbers::QORProfPhoneNumbers() {
   SetComment2(" ");
 }
 
-void QORProfPhoneNumbers::SetClinicName(const char* in_ClinicName) { CopyText(m_ClinicName, in_ClinicName); }
-void QORProfPhoneNumbers::SetPracticeType(const char* in_PracticeType) { CopyText(m_PracticeType, in_PracticeType); }
-void QORProfPhoneNumbers::SetRelationship(const char* in_Relationship) { CopyText(m_Relationship, in_Relationship); }
-void QORProfPhoneNumbers::SetInsuranceCo(const char* in_InsuranceCo) { CopyText(m_InsuranceCo, in_InsuranceCo); }
-void QORProfPhoneNumbers::SetInsuranceType(const char* in_InsuranceType) { CopyText(m_InsuranceType, in_InsuranceType); }
-void QORProfPhoneNumbers::SetPolicyNumber(const char* in_PolicyNumber) { CopyText(m_PolicyNumber, in_PolicyNumber); }
+void QORProfPhoneNumbers::SetClinicName(const char* in_ClinicName) {
+  CopyText(m_ClinicName, in_ClinicName);
+}
+void QORProfPhoneNumbers::SetPracticeType(const char* in_PracticeType) {
+  CopyText(m_PracticeType, in_PracticeType);
+}
+void QORProfPhoneNumbers::SetRelationship(const char* in_Relationship) {
+  CopyText(m_Relationship, in_Relationship);
+}
+void QORProfPhoneNumbers::SetInsuranceCo(const char* in_InsuranceCo) {
+  CopyText(m_InsuranceCo, in_InsuranceCo);
+}
+void QORProfPhoneNumbers::SetInsuranceType(const char* in_InsuranceType) {
+  CopyText(m_InsuranceType, in_InsuranceType);
+}
+void QORProfPhoneNumbers::SetPolicyNumber(const char* in_PolicyNumber) {
+  CopyText(m_PolicyNumber, in_PolicyNumber);
+}
 
 void QORProfPhoneNumbers::SetComment1(const char* in_Comment1) {
   CopyText(m_Comment1, in_Comment1);
@@ -278,14 +301,15 @@ std::uint16_t QORProfPhoneNumbers::Store(std::uint32_t ID, QORProfile* Profile) 
   phoneNumberLoadType image;
   ToImage(image);
   // Each contact compares on the field its own kind selects, in every stored record.
-  const KeyField key = m_Type == contact::kInsuranceKind ? contact::kInsuranceCo
-                                                        : format::kContacts.key;
+  const KeyField key =
+      m_Type == contact::kInsuranceKind ? contact::kInsuranceCo : format::kContacts.key;
   return ListRules::Store(telvane::store::kContactList, ID, Profile, image.data(), key) < 0 ? 0 : 1;
 }
 
 TBoolean QORProfPhoneNumbers::Load(std::uint32_t ID, std::uint16_t Index, QORProfile* Profile) {
   phoneNumberLoadType image{};
-  if (!ListRules::Load(telvane::store::kContactList, ID, Index, Profile, image.data())) return False;
+  if (!ListRules::Load(telvane::store::kContactList, ID, Index, Profile, image.data()))
+    return False;
   FromImage(image);
   return True;
 }

@@ -56,19 +56,21 @@ TResourceFile::SqliteFile::~SqliteFile() {
 TBoolean TResourceFile::SqliteFile::LockFolder(const std::string& folder) {
   FileHandle opened = kNoFile;
   if (const FileError error = fs_.OpenFolder(folder, opened)) {
-    return state_.Fail(rs_notOpened, "cannot be created (its folder cannot be opened: " + error.text + ")");
+    return state_.Fail(rs_notOpened,
+                       "cannot be created (its folder cannot be opened: " + error.text + ")");
   }
   folder_ = OwnedFile(fs_, opened);
   if (const FileError error = fs_.Lock(folder_.get())) {
     const bool inUse = error.fault == FileFault::kInUse;
     ReleaseFolder();
-    return state_.Fail(inUse ? rs_inUse : rs_notOpened, inUse ? kInUse : "cannot be locked: " + error.text);
+    return state_.Fail(inUse ? rs_inUse : rs_notOpened,
+                       inUse ? kInUse : "cannot be locked: " + error.text);
   }
   return True;
 }
 
-TBoolean TResourceFile::SqliteFile::Open(const std::string& path, bool readOnly, bool exclusive, bool mayCreate,
-                                         bool hold) {
+TBoolean TResourceFile::SqliteFile::Open(const std::string& path, bool readOnly, bool exclusive,
+                                         bool mayCreate, bool hold) {
   path_ = path;
   // SQLite keeps its journal and log beside the file a link in the path's
   // place points at: the side files are judged there.
@@ -87,16 +89,18 @@ TBoolean TResourceFile::SqliteFile::Open(const std::string& path, bool readOnly,
   const bool write = !readOnly && (lock || create);
   if (const FileError error = FileHandles::Acquire(fs_, path, write, create, key_, fd_)) {
     fd_ = kNoFile;
-    return state_.Fail(rs_notOpened,
-                       std::string(write ? "cannot be opened for reading and writing: " : "cannot be read: ") +
-                           error.text);
+    return state_.Fail(
+        rs_notOpened,
+        std::string(write ? "cannot be opened for reading and writing: " : "cannot be read: ") +
+            error.text);
   }
   if (lock) {
     // Locked before SQLite reads anything, so that two exclusive openers
     // never both get past the checks.
     if (const FileError error = FileHandles::Lock(fs_, key_)) {
       const bool inUse = error.fault == FileFault::kInUse;
-      return state_.Fail(inUse ? rs_inUse : rs_notOpened, inUse ? kInUse : "cannot be locked: " + error.text);
+      return state_.Fail(inUse ? rs_inUse : rs_notOpened,
+                         inUse ? kInUse : "cannot be locked: " + error.text);
     }
     locked_ = true;
     ReleaseFolder();  // the file exists and is locked itself now
@@ -126,10 +130,11 @@ TBoolean TResourceFile::SqliteFile::Open(const std::string& path, bool readOnly,
   if (!counted && sqlite3_extended_errcode(db()) == SQLITE_READONLY_ROLLBACK) {
     // A read-only opener cannot undo the change; reading past it would show
     // a half-written state.
-    return state_.Fail(rs_notOpened,
-                       "holds a change that a program cut short left unfinished (its journal " + sides_ +
-                           "-journal is still there); the next program that opens the file for writing (the "
-                           "converter or Calvendra) undoes it. Keep the journal next to the file");
+    return state_.Fail(
+        rs_notOpened,
+        "holds a change that a program cut short left unfinished (its journal " + sides_ +
+            "-journal is still there); the next program that opens the file for writing (the "
+            "converter or Calvendra) undoes it. Keep the journal next to the file");
   }
   const bool empty = counted && pages == 0;
   if (empty) {
@@ -143,8 +148,8 @@ TBoolean TResourceFile::SqliteFile::Open(const std::string& path, bool readOnly,
     if (readOnly) return state_.Fail(rs_notOpened, telvane::store::container::kEmpty);
     if (hold) return True;
     created_ = true;
-    if (!Exec("PRAGMA journal_mode = DELETE") || !Exec("PRAGMA synchronous = FULL") || !CreateSchema() ||
-        !Configure()) {
+    if (!Exec("PRAGMA journal_mode = DELETE") || !Exec("PRAGMA synchronous = FULL") ||
+        !CreateSchema() || !Configure()) {
       return False;
     }
   } else {
@@ -184,7 +189,8 @@ void TResourceFile::SqliteFile::LeaveLog() {
   sqlite3_exec(db(), "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
   bool folded = false;
   for (int waited = 0; waited < kLeaveLogWaitMs && !folded; waited += 10) {
-    folded = sqlite3_exec(db(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+    folded = sqlite3_exec(db(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) ==
+                 SQLITE_OK &&
              QueryText("PRAGMA journal_mode") == "delete";
     if (!folded) fs_.Sleep(10);
   }
@@ -198,11 +204,14 @@ TBoolean TResourceFile::SqliteFile::Connect(int flags, TResourceState& state) {
   // Without the layer SQLite would reach the file through the system's own
   // calls, past the file system the container was given.
   if (vfs_.VfsName() == nullptr) {
-    return state.Fail(rs_notOpened,
-                      "cannot be opened: SQLite's files could not be routed through the store's file layer");
+    return state.Fail(
+        rs_notOpened,
+        "cannot be opened: SQLite's files could not be routed through the store's file layer");
   }
-  if (OpenConnection(path_.c_str(), connection_, flags | SQLITE_OPEN_NOMUTEX, vfs_.VfsName()) != SQLITE_OK) {
-    return state.Fail(rs_notOpened, std::string("cannot be opened: ") + (db() ? sqlite3_errmsg(db()) : "out of memory"));
+  if (OpenConnection(path_.c_str(), connection_, flags | SQLITE_OPEN_NOMUTEX, vfs_.VfsName()) !=
+      SQLITE_OK) {
+    return state.Fail(rs_notOpened, std::string("cannot be opened: ") +
+                                        (db() ? sqlite3_errmsg(db()) : "out of memory"));
   }
   sqlite3_extended_result_codes(db(), 1);
   telvane::store::Harden(db());
@@ -239,8 +248,9 @@ TBoolean TResourceFile::SqliteFile::CreateSchema() {
 TBoolean TResourceFile::SqliteFile::Exec(const char* sql) {
   char* message = nullptr;
   if (sqlite3_exec(db(), sql, nullptr, nullptr, &message) == SQLITE_OK) return True;
-  const std::string what = std::string("cannot be set up (") + (message ? message : sqlite3_errmsg(db())) +
-                           "): " + telvane::store::WriteRefusal(fs_, db(), kSetUpBytes, path_, freeAtLook_);
+  const std::string what =
+      std::string("cannot be set up (") + (message ? message : sqlite3_errmsg(db())) +
+      "): " + telvane::store::WriteRefusal(fs_, db(), kSetUpBytes, path_, freeAtLook_);
   sqlite3_free(message);
   sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
   return state_.Fail(rs_notOpened, what);
@@ -272,14 +282,16 @@ bool TResourceFile::SqliteFile::Exists(const std::string& path) {
 
 bool TResourceFile::SqliteFile::QueryInt(const char* sql, std::int64_t& value) {
   SqliteStatement stmt;
-  if (PrepareStatement(db(), sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW) return false;
+  if (PrepareStatement(db(), sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    return false;
   value = sqlite3_column_int64(stmt.get(), 0);
   return true;
 }
 
 std::string TResourceFile::SqliteFile::QueryText(const char* sql) {
   SqliteStatement stmt;
-  if (PrepareStatement(db(), sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW) return {};
+  if (PrepareStatement(db(), sql, stmt) != SQLITE_OK || sqlite3_step(stmt.get()) != SQLITE_ROW)
+    return {};
   const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt.get(), 0));
   return text ? text : "";
 }

@@ -79,11 +79,12 @@ class TResourceFile::SqliteFile {
   telvane::store::SqliteConnection connection_;
   telvane::store::BlockStatements blocks_;  // after the connection: finalized before it closes
   bool writable_ = false;  // opened for writing and set up: the log is ours to fold in
-  telvane::platform::FileHandle fd_ = telvane::platform::kNoFile;  // the file's shared handle, when used
+  telvane::platform::FileHandle fd_ =
+      telvane::platform::kNoFile;     // the file's shared handle, when used
   telvane::store::OwnedFile folder_;  // locked while the file of an exclusive container is missing
-  bool exclusive_ = false;  // an exclusive container that may write
-  bool locked_ = false;     // this container holds the exclusive lock
-  bool created_ = false;    // the file was new or empty and got the schema here
+  bool exclusive_ = false;            // an exclusive container that may write
+  bool locked_ = false;               // this container holds the exclusive lock
+  bool created_ = false;              // the file was new or empty and got the schema here
   std::string path_;
   std::optional<std::uint64_t> freeAtLook_;  // free on its disk when the file was opened
   std::string sides_;  // the file SQLite names its journal and log after (links followed)

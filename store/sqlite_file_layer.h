@@ -24,15 +24,16 @@ struct FileLayer {
   }
   static const sqlite3_io_methods& Own(sqlite3_file* file) { return *Inner(file)->pMethods; }
   // What SQLite gives each file of a layer over `beneath`.
-  static int FileSize(const sqlite3_vfs& beneath) { return static_cast<int>(kInnerOffset) + beneath.szOsFile; }
+  static int FileSize(const sqlite3_vfs& beneath) {
+    return static_cast<int>(kInnerOffset) + beneath.szOsFile;
+  }
 
   // The methods of a layer of this version (1 to 3) that hand every call on;
   // a layer replaces those it changes.
   static constexpr sqlite3_io_methods Forwarding(int version) {
-    return {version,     Close,       Read,       Write,         Truncate,  Sync,
-            Size,        Lock,        Unlock,     CheckReserved, Control,   SectorSize,
-            Device,      ShmMap,      ShmLock,    ShmBarrier,    ShmUnmap,  Fetch,
-            Unfetch};
+    return {version, Close,      Read,          Write,   Truncate,   Sync,   Size,
+            Lock,    Unlock,     CheckReserved, Control, SectorSize, Device, ShmMap,
+            ShmLock, ShmBarrier, ShmUnmap,      Fetch,   Unfetch};
   }
   // Of a layer's three tables, the one for the version of the file beneath.
   static const sqlite3_io_methods* ForVersion(const sqlite3_io_methods (&tables)[3], int version) {
@@ -46,13 +47,19 @@ struct FileLayer {
   static int Write(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     return Own(f).xWrite(Inner(f), data, amount, offset);
   }
-  static int Truncate(sqlite3_file* f, sqlite3_int64 size) { return Own(f).xTruncate(Inner(f), size); }
+  static int Truncate(sqlite3_file* f, sqlite3_int64 size) {
+    return Own(f).xTruncate(Inner(f), size);
+  }
   static int Sync(sqlite3_file* f, int flags) { return Own(f).xSync(Inner(f), flags); }
   static int Size(sqlite3_file* f, sqlite3_int64* size) { return Own(f).xFileSize(Inner(f), size); }
   static int Lock(sqlite3_file* f, int level) { return Own(f).xLock(Inner(f), level); }
   static int Unlock(sqlite3_file* f, int level) { return Own(f).xUnlock(Inner(f), level); }
-  static int CheckReserved(sqlite3_file* f, int* out) { return Own(f).xCheckReservedLock(Inner(f), out); }
-  static int Control(sqlite3_file* f, int op, void* arg) { return Own(f).xFileControl(Inner(f), op, arg); }
+  static int CheckReserved(sqlite3_file* f, int* out) {
+    return Own(f).xCheckReservedLock(Inner(f), out);
+  }
+  static int Control(sqlite3_file* f, int op, void* arg) {
+    return Own(f).xFileControl(Inner(f), op, arg);
+  }
   static int SectorSize(sqlite3_file* f) { return Own(f).xSectorSize(Inner(f)); }
   static int Device(sqlite3_file* f) { return Own(f).xDeviceCharacteristics(Inner(f)); }
   static int ShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out) {
@@ -62,7 +69,9 @@ struct FileLayer {
     return Own(f).xShmLock(Inner(f), offset, n, flags);
   }
   static void ShmBarrier(sqlite3_file* f) { Own(f).xShmBarrier(Inner(f)); }
-  static int ShmUnmap(sqlite3_file* f, int deleteFlag) { return Own(f).xShmUnmap(Inner(f), deleteFlag); }
+  static int ShmUnmap(sqlite3_file* f, int deleteFlag) {
+    return Own(f).xShmUnmap(Inner(f), deleteFlag);
+  }
   static int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out) {
     return Own(f).xFetch(Inner(f), offset, amount, out);
   }

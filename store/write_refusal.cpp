@@ -64,11 +64,12 @@ std::string WriteRefusal(FileSystem& fs, int code, const FileError& error, std::
     // What was free when the store was first looked at tells what the write
     // met; what is free now is what the failed write left.
     if (freeAtLook) {
-      room += ": writing needs about " + Size(needed) + ", and " + Size(*freeAtLook) + " were free in " +
-              folder + " when the store was opened";
+      room += ": writing needs about " + Size(needed) + ", and " + Size(*freeAtLook) +
+              " were free in " + folder + " when the store was opened";
       if (known && free != *freeAtLook) room += " (" + Size(free) + " now)";
     } else if (known) {
-      room += ": writing needs about " + Size(needed) + ", and " + Size(free) + " are free in " + folder;
+      room += ": writing needs about " + Size(needed) + ", and " + Size(free) + " are free in " +
+              folder;
     }
     return room + "; make room on the disk and run again";
   }
@@ -100,23 +101,25 @@ std::string WriteRefusal(FileSystem& fs, int code, const FileError& error, std::
     unknownCause += " (writing needs about " + Size(needed) + ", and " + Size(*freeAtLook) +
                     " were free in " + folder + " when the store was opened)";
   }
-  return unknownCause + "; make room on the disk if it is full, check the disk and that the file can be "
-                        "written, and run again";
+  return unknownCause +
+         "; make room on the disk if it is full, check the disk and that the file can be "
+         "written, and run again";
 }
 
-// SQLite's system error number counts only for the results that come from a system call (it keeps the last one seen).
+// SQLite's system error number counts only for the results that come from a system call (it keeps
+// the last one seen).
 std::string WriteRefusal(FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path,
                          std::optional<std::uint64_t> freeAtLook) {
   const int code = sqlite3_extended_errcode(db);
   const int primary = code & 0xFF;
   const bool system = primary == SQLITE_IOERR || primary == SQLITE_FULL ||
                       primary == SQLITE_CANTOPEN || primary == SQLITE_READONLY;
-  return WriteRefusal(fs, code, system ? fs.SystemError(sqlite3_system_errno(db)) : FileError{}, needed,
-                      path, freeAtLook);
+  return WriteRefusal(fs, code, system ? fs.SystemError(sqlite3_system_errno(db)) : FileError{},
+                      needed, path, freeAtLook);
 }
 
-std::string CommitFailure(FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path,
-                          std::optional<std::uint64_t> freeAtLook) {
+std::string CommitFailure(FileSystem& fs, sqlite3* db, std::uint64_t needed,
+                          const std::string& path, std::optional<std::uint64_t> freeAtLook) {
   return std::string("cannot write the changes (") + sqlite3_errmsg(db) +
          "); the file is as it was before: " + WriteRefusal(fs, db, needed, path, freeAtLook);
 }

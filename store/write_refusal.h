@@ -21,11 +21,12 @@ std::string WriteRefusal(platform::FileSystem& fs, int code, const platform::Fil
                          std::optional<std::uint64_t> freeAtLook = std::nullopt);
 
 // As above for a failed call on `db`.
-std::string WriteRefusal(platform::FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path,
+std::string WriteRefusal(platform::FileSystem& fs, sqlite3* db, std::uint64_t needed,
+                         const std::string& path,
                          std::optional<std::uint64_t> freeAtLook = std::nullopt);
 
 // What a failed commit of held changes tells the person.
-std::string CommitFailure(platform::FileSystem& fs, sqlite3* db, std::uint64_t needed, const std::string& path,
-                          std::optional<std::uint64_t> freeAtLook);
+std::string CommitFailure(platform::FileSystem& fs, sqlite3* db, std::uint64_t needed,
+                          const std::string& path, std::optional<std::uint64_t> freeAtLook);
 
 }  // namespace telvane::store

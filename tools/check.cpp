@@ -45,15 +45,15 @@ void CheckList(const StoredBlock* block, const ListInfo& info, const Counts* cou
   const std::uint64_t records = length / info.recordSize;
   const std::string name = std::string("\"") + info.block + "\"";
   if (length % info.recordSize != 0) {
-    problem(who + ": " + name + " is " + Bytes(length) +
-                       ", not a multiple of its record size " + std::to_string(info.recordSize));
+    problem(who + ": " + name + " is " + Bytes(length) + ", not a multiple of its record size " +
+            std::to_string(info.recordSize));
   }
   if (counts != nullptr) {
     if (const auto count = counts->At(info.countOffset);
         count && (*count < 0 || static_cast<std::uint64_t>(*count) != records)) {
-      problem(who + ": " + info.countField + " is " + std::to_string(*count) + ", but " +
-                         name + " holds " + std::to_string(records) +
-                         (records == 1 ? " record" : " records") + " (" + Bytes(length) + ")");
+      problem(who + ": " + info.countField + " is " + std::to_string(*count) + ", but " + name +
+              " holds " + std::to_string(records) + (records == 1 ? " record" : " records") + " (" +
+              Bytes(length) + ")");
     }
   }
   // A block longer than any list is reported on its own (see FindProblems).
@@ -64,7 +64,8 @@ void CheckList(const StoredBlock* block, const ListInfo& info, const Counts* cou
   bool insurance = false;
   if (info.list == ListId::kContacts) {
     std::set<bool> groups;
-    for (std::size_t i = 0; i < records; ++i) groups.insert(ContactType(*block, i) == kInsuranceType);
+    for (std::size_t i = 0; i < records; ++i)
+      groups.insert(ContactType(*block, i) == kInsuranceType);
     if (groups.size() > 1) return;
     insurance = *groups.begin();
   }
@@ -72,16 +73,17 @@ void CheckList(const StoredBlock* block, const ListInfo& info, const Counts* cou
     const std::string_view before = KeyOf(*block, info, i - 1, insurance);
     const std::string_view key = KeyOf(*block, info, i, insurance);
     if (key < before) {
-      problem(who + ": " + name + " record " + std::to_string(i) + " (" +
-                         Quote(utf8(key)) + ") is out of key order after record " +
-                         std::to_string(i - 1) + " (" + Quote(utf8(before)) + ")");
+      problem(who + ": " + name + " record " + std::to_string(i) + " (" + Quote(utf8(key)) +
+              ") is out of key order after record " + std::to_string(i - 1) + " (" +
+              Quote(utf8(before)) + ")");
     }
   }
 }
 
 }  // namespace
 
-std::size_t FindProblems(BlockSource& source, const std::function<void(const std::string&)>& report) {
+std::size_t FindProblems(BlockSource& source,
+                         const std::function<void(const std::string&)>& report) {
   const Utf8Converter utf8;
   std::size_t found = 0;
   auto problem = [&](const std::string& line) {
@@ -94,8 +96,8 @@ std::size_t FindProblems(BlockSource& source, const std::function<void(const std
     problem("no directory: the block \"NameArra\" 1 is missing");
   } else {
     if (directory->length != static_cast<std::uint64_t>(kNamesBlockSize)) {
-      problem("directory \"NameArra\" 1 is " + Bytes(directory->length) +
-                         ", not " + std::to_string(kNamesBlockSize));
+      problem("directory \"NameArra\" 1 is " + Bytes(directory->length) + ", not " +
+              std::to_string(kNamesBlockSize));
     }
     entries = DecodeDirectory(*directory);
   }
@@ -113,14 +115,14 @@ std::size_t FindProblems(BlockSource& source, const std::function<void(const std
     if (freeSeen) {
       problem("directory " + EntryText(utf8, entry) + " stands after a free entry");
     } else if (previous != nullptr && CompareNames(previous->names, entry.names) > 0) {
-      problem("directory " + EntryText(utf8, entry) +
-                         " is out of name order after " + EntryText(utf8, *previous));
+      problem("directory " + EntryText(utf8, entry) + " is out of name order after " +
+              EntryText(utf8, *previous));
     }
     previous = &entry;
     if (const auto [at, added] = listed.emplace(entry.names.PersonID, entry.index); !added) {
       problem("directory entries " + std::to_string(at->second) + " and " +
-                         std::to_string(entry.index) + " both list PersonID " +
-                         std::to_string(entry.names.PersonID));
+              std::to_string(entry.index) + " both list PersonID " +
+              std::to_string(entry.names.PersonID));
     }
   }
 
@@ -133,15 +135,15 @@ std::size_t FindProblems(BlockSource& source, const std::function<void(const std
     } else {
       counts = DecodeCounts(*countsBlock);
       if (countsBlock->length != static_cast<std::uint64_t>(kItemCountsSize)) {
-        problem(who + ": \"ItmCount\" is " + Bytes(countsBlock->length) +
-                           ", not " + std::to_string(kItemCountsSize));
+        problem(who + ": \"ItmCount\" is " + Bytes(countsBlock->length) + ", not " +
+                std::to_string(kItemCountsSize));
       }
     }
     if (const auto personal = source.Read(kPersonalBlock, id, 0); !personal) {
       problem(who + ": no \"Personal\" block");
     } else if (personal->length != kPersonalSize) {
       problem(who + ": \"Personal\" is " + Bytes(personal->length) + ", not " +
-                         std::to_string(kPersonalSize));
+              std::to_string(kPersonalSize));
     }
     for (const ListInfo& info : kLists) {
       const auto list = ReadWhole(source, info.block, id);

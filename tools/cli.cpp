@@ -87,8 +87,8 @@ int Main(const std::vector<std::string>& args, std::ostream& out, std::ostream& 
       }
       std::uint32_t id = 0;
       if (!ParseId(value, id)) {
-        return Usage(err, "--person needs a person identifier from 1 to 4294967295, not '" +
-                              value + "'");
+        return Usage(
+            err, "--person needs a person identifier from 1 to 4294967295, not '" + value + "'");
       }
       person = id;
     } else {

@@ -18,8 +18,8 @@ std::vector<DirectoryEntry> DecodeDirectory(const StoredBlock& block) {
   }
   QORProfNames names[kNumDirectoryEntries];
   NamesFromImage(image, names);
-  const std::size_t whole =
-      std::min(block.bytes.size() / kNamesEntrySize, static_cast<std::size_t>(kNumDirectoryEntries));
+  const std::size_t whole = std::min(block.bytes.size() / kNamesEntrySize,
+                                     static_cast<std::size_t>(kNumDirectoryEntries));
   std::vector<DirectoryEntry> entries;
   for (std::size_t i = 0; i < whole; ++i) entries.push_back({static_cast<int>(i), names[i]});
   return entries;
@@ -35,8 +35,10 @@ Counts DecodeCounts(const StoredBlock& block) {
   CountsFromImage(image, counts);
   namespace at = format::counts;
   const std::pair<format::Field, std::int16_t> values[] = {
-      {at::kConditions, counts.NumConditions},   {at::kDrugAllergies, counts.NumDrugAllergies},
-      {at::kMedication, counts.NumMedication},   {at::kPhoneNumbers, counts.NumPhoneNumbers},
+      {at::kConditions, counts.NumConditions},
+      {at::kDrugAllergies, counts.NumDrugAllergies},
+      {at::kMedication, counts.NumMedication},
+      {at::kPhoneNumbers, counts.NumPhoneNumbers},
       {at::kVaccinations, counts.NumVaccinations}};
   Counts result;
   for (const auto& [field, value] : values) {

@@ -31,8 +31,8 @@ struct Field {
   enum Type { kText, kDate, kFlag, kKind };
   const char* name;  // the member's name, e.g. "m_Condition"
   Type type;
-  std::string text;           // kText, UTF-8
-  std::int64_t number = 0;    // the stored value of the others
+  std::string text;         // kText, UTF-8
+  std::int64_t number = 0;  // the stored value of the others
 };
 
 using Record = std::vector<Field>;
@@ -47,7 +47,8 @@ Image ImageAt(const StoredBlock& block, std::size_t offset) {
 // The record's fields as the store's table names them, read from its image
 // once the record class has loaded it (FromImage) and given it back.
 template <typename Image>
-Record MakeRecord(std::span<const store::NamedField> fields, const Image& image, const Utf8Converter& utf8) {
+Record MakeRecord(std::span<const store::NamedField> fields, const Image& image,
+                  const Utf8Converter& utf8) {
   Record record;
   for (const store::NamedField& f : fields) {
     const std::uint8_t* at = image.data() + f.field.offset;
@@ -56,14 +57,19 @@ Record MakeRecord(std::span<const store::NamedField> fields, const Image& image,
         record.push_back({f.name, Field::kText, utf8(FieldText(at, f.field.width)), 0});
         break;
       case store::NamedField::kDate:
-        record.push_back({f.name, Field::kDate, {},
+        record.push_back({f.name,
+                          Field::kDate,
+                          {},
                           static_cast<std::uint32_t>(at[0] | at[1] << 8 | at[2] << 16) |
                               static_cast<std::uint32_t>(at[3]) << 24});
         break;
       case store::NamedField::kFlag:
       case store::NamedField::kKind:
-        record.push_back({f.name, f.type == store::NamedField::kFlag ? Field::kFlag : Field::kKind, {},
-                          static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | at[1] << 8))});
+        record.push_back(
+            {f.name,
+             f.type == store::NamedField::kFlag ? Field::kFlag : Field::kKind,
+             {},
+             static_cast<std::int16_t>(static_cast<std::uint16_t>(at[0] | at[1] << 8))});
         break;
     }
   }
@@ -73,8 +79,8 @@ Record MakeRecord(std::span<const store::NamedField> fields, const Image& image,
 // As the new edition loads the record: its class reads the image, and its
 // own image is shown.
 template <typename Class, typename Image>
-Record Loaded(std::span<const store::NamedField> fields, const StoredBlock& block, std::size_t offset,
-              const Utf8Converter& utf8) {
+Record Loaded(std::span<const store::NamedField> fields, const StoredBlock& block,
+              std::size_t offset, const Utf8Converter& utf8) {
   Class r;
   r.FromImage(ImageAt<Image>(block, offset));
   Image image{};
@@ -83,7 +89,8 @@ Record Loaded(std::span<const store::NamedField> fields, const StoredBlock& bloc
 }
 
 Record PersonalRecord(const StoredBlock& block, const Utf8Converter& utf8) {
-  return Loaded<QORProfPersonalInfo, personalInfoLoadType>(store::record_fields::kPersonal, block, 0, utf8);
+  return Loaded<QORProfPersonalInfo, personalInfoLoadType>(store::record_fields::kPersonal, block,
+                                                           0, utf8);
 }
 
 Record ListRecord(ListId list, const StoredBlock& block, std::size_t offset,
@@ -91,15 +98,20 @@ Record ListRecord(ListId list, const StoredBlock& block, std::size_t offset,
   namespace fields = store::record_fields;
   switch (list) {
     case ListId::kContacts:
-      return Loaded<QORProfPhoneNumbers, phoneNumberLoadType>(fields::kContact, block, offset, utf8);
+      return Loaded<QORProfPhoneNumbers, phoneNumberLoadType>(fields::kContact, block, offset,
+                                                              utf8);
     case ListId::kConditions:
-      return Loaded<QORProfConditionHistory, conditionLoadType>(fields::kCondition, block, offset, utf8);
+      return Loaded<QORProfConditionHistory, conditionLoadType>(fields::kCondition, block, offset,
+                                                                utf8);
     case ListId::kMedications:
-      return Loaded<QORProfMedication, medicationLoadType>(fields::kMedication, block, offset, utf8);
+      return Loaded<QORProfMedication, medicationLoadType>(fields::kMedication, block, offset,
+                                                           utf8);
     case ListId::kDrugAllergies:
-      return Loaded<QORProfDrugAllergy, drugAllergyLoadType>(fields::kDrugAllergy, block, offset, utf8);
+      return Loaded<QORProfDrugAllergy, drugAllergyLoadType>(fields::kDrugAllergy, block, offset,
+                                                             utf8);
     case ListId::kVaccinations:
-      return Loaded<QORProfVaccination, vaccinationLoadType>(fields::kVaccination, block, offset, utf8);
+      return Loaded<QORProfVaccination, vaccinationLoadType>(fields::kVaccination, block, offset,
+                                                             utf8);
   }
   return {};
 }
@@ -108,12 +120,12 @@ Record ListRecord(ListId list, const StoredBlock& block, std::size_t offset,
 
 struct ListView {
   const ListInfo* info;
-  std::optional<StoredBlock> block;    // nullopt when the person has none
-  std::optional<std::int16_t> count;   // from "ItmCount"
-  std::vector<Record> records;         // every whole record of the block
-  std::uint64_t whole = 0;             // how many whole records the block holds
-  std::uint64_t trailing = 0;          // bytes behind the last whole record
-  bool tooLong = false;                // longer than any block a store holds: not read
+  std::optional<StoredBlock> block;   // nullopt when the person has none
+  std::optional<std::int16_t> count;  // from "ItmCount"
+  std::vector<Record> records;        // every whole record of the block
+  std::uint64_t whole = 0;            // how many whole records the block holds
+  std::uint64_t trailing = 0;         // bytes behind the last whole record
+  bool tooLong = false;               // longer than any block a store holds: not read
 };
 
 struct PersonView {
@@ -122,7 +134,7 @@ struct PersonView {
   std::optional<StoredBlock> countsBlock;
   Counts counts;
   std::optional<StoredBlock> personalBlock;  // its first record's bytes at most
-  std::optional<Record> personal;  // when the block holds a whole record
+  std::optional<Record> personal;            // when the block holds a whole record
   std::vector<ListView> lists;
 };
 
@@ -138,7 +150,8 @@ PersonView MakePerson(BlockSource& source, std::uint32_t id, const DirectoryEntr
     p.personal = PersonalRecord(*p.personalBlock, utf8);
   }
   for (const ListInfo& info : kLists) {
-    ListView list{&info, ReadWhole(source, info.block, id), p.counts.At(info.countOffset), {}, 0, 0, false};
+    ListView list{&info, ReadWhole(source, info.block, id), p.counts.At(info.countOffset), {}, 0, 0,
+                  false};
     if (list.block) {
       const std::uint64_t length = list.block->length;
       list.whole = length / info.recordSize;
@@ -275,8 +288,8 @@ void WriteDirectory(std::ostream& out, const std::optional<StoredBlock>& block,
   for (const DirectoryEntry& e : entries) {
     if (e.names.PersonID == 0) free.push_back(e.index);
   }
-  out << "Directory (\"NameArra\" 1, " << block->length << " bytes): "
-      << Plural(entries.size() - free.size(), "person", "persons") << ", "
+  out << "Directory (\"NameArra\" 1, " << block->length
+      << " bytes): " << Plural(entries.size() - free.size(), "person", "persons") << ", "
       << Plural(free.size(), "free entry", "free entries");
   if (!free.empty()) out << " (entries " << Ranges(free) << ")";
   out << "\n";
@@ -320,7 +333,8 @@ void WritePerson(std::ostream& out, const PersonView& p, const Utf8Converter& ut
   } else {
     out << "  Personal (\"Personal\", " << p.personalBlock->length << " bytes)\n";
     if (p.personalBlock->length > kPersonalSize) {
-      out << "    note: longer than one record; its first " << kPersonalSize << " bytes are shown\n";
+      out << "    note: longer than one record; its first " << kPersonalSize
+          << " bytes are shown\n";
     }
     if (p.personal) {
       WriteRecord(out, *p.personal, "    ");
@@ -341,7 +355,8 @@ void WritePerson(std::ostream& out, const PersonView& p, const Utf8Converter& ut
       out << "  " << info.title << " (\"" << info.block << "\", " << list.block->length
           << " bytes): " << Plural(list.records.size(), "record", "records") << "\n";
     }
-    const std::uint64_t count = list.count && *list.count > 0 ? static_cast<std::uint64_t>(*list.count) : 0;
+    const std::uint64_t count =
+        list.count && *list.count > 0 ? static_cast<std::uint64_t>(*list.count) : 0;
     if (list.count && (*list.count < 0 || count != list.whole)) {
       out << "    note: " << info.countField << " is " << *list.count << "\n";
     }
@@ -377,7 +392,8 @@ std::string Nested(const json& value, int depth) {
 int DumpSource(BlockSource& source, const DumpOptions& options, std::ostream& out,
                std::ostream& err) {
   const Utf8Converter utf8;
-  const std::optional<StoredBlock> directoryBlock = source.Read(kNamesBlock, kNamesId, kNamesBlockSize);
+  const std::optional<StoredBlock> directoryBlock =
+      source.Read(kNamesBlock, kNamesId, kNamesBlockSize);
   std::vector<DirectoryEntry> entries;
   if (directoryBlock) entries = DecodeDirectory(*directoryBlock);
 
@@ -447,7 +463,8 @@ int DumpSource(BlockSource& source, const DumpOptions& options, std::ostream& ou
 
   out << "Profile store: " << Plural(source.Count(), "block", "blocks") << "\n";
   if (!options.person) WriteDirectory(out, directoryBlock, entries, utf8);
-  for (const auto& [id, entry] : persons) WritePerson(out, MakePerson(source, id, entry, utf8), utf8);
+  for (const auto& [id, entry] : persons)
+    WritePerson(out, MakePerson(source, id, entry, utf8), utf8);
   if (!options.person) {
     bool any = false;
     ForEachUnlisted(source, listed, false, [&](std::uint32_t id, const auto&, std::size_t) {
@@ -470,7 +487,8 @@ int ListSourceBlocks(BlockSource& source, const DumpOptions& options, std::ostre
     out << "{\n  \"blocks\": [";
   } else {
     out << std::left << std::setw(10) << "name" << std::right << std::setw(12) << "identifier"
-        << std::setw(10) << "length" << "\n";
+        << std::setw(10) << "length"
+        << "\n";
   }
   bool any = false;
   source.Visit(true, [&](const StoredBlock& b) {
@@ -479,8 +497,8 @@ int ListSourceBlocks(BlockSource& source, const DumpOptions& options, std::ostre
       out << (any ? ",\n    " : "\n    ")
           << Nested(json{{"name", utf8(b.name)}, {"id", b.id}, {"length", b.length}}, 2);
     } else {
-      out << std::left << std::setw(10) << Quote(utf8(b.name)) << std::right << std::setw(12) << b.id
-          << std::setw(10) << b.length << "\n";
+      out << std::left << std::setw(10) << Quote(utf8(b.name)) << std::right << std::setw(12)
+          << b.id << std::setw(10) << b.length << "\n";
     }
     any = true;
   });
@@ -512,12 +530,14 @@ int WithReader(const std::string& path, std::ostream& err,
 
 int DumpStore(const std::string& path, const DumpOptions& options, std::ostream& out,
               std::ostream& err) {
-  return WithReader(path, err, [&](BlockSource& source) { return DumpSource(source, options, out, err); });
+  return WithReader(path, err,
+                    [&](BlockSource& source) { return DumpSource(source, options, out, err); });
 }
 
 int ListBlocks(const std::string& path, const DumpOptions& options, std::ostream& out,
                std::ostream& err) {
-  return WithReader(path, err, [&](BlockSource& source) { return ListSourceBlocks(source, options, out, err); });
+  return WithReader(
+      path, err, [&](BlockSource& source) { return ListSourceBlocks(source, options, out, err); });
 }
 
 }  // namespace telvane::qordump

@@ -25,11 +25,11 @@ struct ListInfo {
   ListId list;
   const char* block;
   std::size_t recordSize;
-  const char* countField;    // its name in "ItmCount"
-  std::size_t countOffset;   // its offset in "ItmCount"
-  const char* title;         // for reading
-  std::size_t keyOffset;     // the key text; contacts of the insurance kind use
-  std::size_t keyWidth;      // the insurance company instead (see kInsuranceKey)
+  const char* countField;   // its name in "ItmCount"
+  std::size_t countOffset;  // its offset in "ItmCount"
+  const char* title;        // for reading
+  std::size_t keyOffset;    // the key text; contacts of the insurance kind use
+  std::size_t keyWidth;     // the insurance company instead (see kInsuranceKey)
 };
 
 constexpr ListInfo MakeList(ListId list, const format::List& stored, const char* countField,

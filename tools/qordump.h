@@ -70,7 +70,8 @@ struct StoreImage final : BlockSource {
 };
 
 // The problems of a store, one line each, in a fixed order; returns how many.
-std::size_t FindProblems(BlockSource& source, const std::function<void(const std::string&)>& report);
+std::size_t FindProblems(BlockSource& source,
+                         const std::function<void(const std::string&)>& report);
 
 struct DumpOptions {
   bool json = false;
@@ -90,8 +91,8 @@ int ListSourceBlocks(BlockSource& source, const DumpOptions& options, std::ostre
 // The tool's modes on a file. Output goes to `out`, failures to `err`; the
 // result is the exit status.
 // CheckStore: one line per problem (or "sound"), kOk, kProblems, or kUnreadable
-// when the file cannot be read (also when reading it would need a change). A file that is readable but no store file is a
-// problem ("not a store file: ...").
+// when the file cannot be read (also when reading it would need a change). A file that is readable
+// but no store file is a problem ("not a store file: ...").
 int CheckStore(const std::string& path, std::ostream& out, std::ostream& err);
 int CheckStore(const std::string& path, std::ostream& out);  // failures to `out` too
 int DumpStore(const std::string& path, const DumpOptions& options, std::ostream& out,

@@ -22,8 +22,11 @@ std::optional<StoredBlock> StoreImage::Read(const std::string& name, std::uint32
   for (const StoredBlock& block : blocks) {
     if (block.id != id || block.name != name) continue;
     const std::size_t taken = std::min(prefix, block.bytes.size());
-    return StoredBlock{name, id, {block.bytes.begin(), block.bytes.begin() + static_cast<std::ptrdiff_t>(taken)},
-                       block.bytes.size()};
+    return StoredBlock{
+        name,
+        id,
+        {block.bytes.begin(), block.bytes.begin() + static_cast<std::ptrdiff_t>(taken)},
+        block.bytes.size()};
   }
   return std::nullopt;
 }

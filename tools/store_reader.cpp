@@ -1,7 +1,6 @@
 // The store file read with SQLite directly; see store_reader.h.
 #include "tools/store_reader.h"
 
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -44,8 +43,8 @@ constexpr const char* kOpenOnce =
 // What the layer keeps for each file; the file of the layer beneath follows
 // it in the memory SQLite gives the file.
 struct GuardFile {
-  sqlite3_file base;    // first: SQLite sees this
-  bool unattendedLog;   // a log index nobody has open was met
+  sqlite3_file base;   // first: SQLite sees this
+  bool unattendedLog;  // a log index nobody has open was met
 };
 
 using Frame = store::FileLayer<GuardFile>;
@@ -108,7 +107,8 @@ int GuardOpen(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags,
   sqlite3_file* inner = Frame::Inner(file);
   inner->pMethods = nullptr;
   const int rc = Beneath(vfs)->xOpen(Beneath(vfs), name, inner, flags, outFlags);
-  if (inner->pMethods != nullptr) file->pMethods = Frame::ForVersion(kGuardMethods, inner->pMethods->iVersion);
+  if (inner->pMethods != nullptr)
+    file->pMethods = Frame::ForVersion(kGuardMethods, inner->pMethods->iVersion);
   return rc;
 }
 
@@ -182,8 +182,9 @@ Status CheckHeader(const std::string& path, std::string& why, bool& logMode) {
     why = path + ": cannot be read: a read failed";
     return kUnreadable;
   }
-  const std::string problem =
-      size == 0 ? store::container::kEmpty : store::container::HeaderProblem(header, read == SQLITE_OK);
+  const std::string problem = size == 0
+                                  ? store::container::kEmpty
+                                  : store::container::HeaderProblem(header, read == SQLITE_OK);
   if (!problem.empty()) {
     why = path + ": " + problem;
     return kProblems;
@@ -197,9 +198,11 @@ Status CheckHeader(const std::string& path, std::string& why, bool& logMode) {
 std::string Uri(const std::string& path, bool immutable) {
   std::error_code ec;
   // The path in UTF-8 both ways (a narrow path is the ANSI code page's on Windows).
-  const std::u8string full = std::filesystem::absolute(
-      std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size())), ec)
-      .u8string();
+  const std::u8string full =
+      std::filesystem::absolute(std::filesystem::path(std::u8string(
+                                    reinterpret_cast<const char8_t*>(path.data()), path.size())),
+                                ec)
+          .u8string();
   std::string absolute(reinterpret_cast<const char*>(full.data()), full.size());
   if (ec) {
     absolute = path;
@@ -229,14 +232,17 @@ std::string LogIndex(const std::string& path) { return path + "-shm"; }
 std::string HotJournal(const std::string& path) {
   return path + ": a write to it was cut short, and its journal " + Journal(path) +
          " still has to undo it; qordump changes nothing, so it cannot undo the write, and reading "
-         "past it would show a half-written store: " + kOpenOnce + "the journal next to the file "
+         "past it would show a half-written store: " +
+         kOpenOnce +
+         "the journal next to the file "
          "until then";
 }
 
 std::string UnattendedLog(const std::string& path) {
   return path + ": a program that ended without closing it left its log " + Log(path) +
          " beside it; qordump changes nothing, so it cannot take the log in, and reading past it "
-         "would show a half-written store: " + kOpenOnce + "the log next to the file until then";
+         "would show a half-written store: " +
+         kOpenOnce + "the log next to the file until then";
 }
 
 }  // namespace
@@ -301,9 +307,9 @@ Status StoreReader::Open(const std::string& path, std::string& why) {
   // in the log's mode with nothing beside it is all there is, and read as
   // immutable (its log index would have to be made).
   const bool immutable = !beside && logMode;
-  const int opened = store::OpenConnection(Uri(target, immutable).c_str(), connection_,
-                                           SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
-                                           GuardVfs()->zName);
+  const int opened = store::OpenConnection(
+      Uri(target, immutable).c_str(), connection_,
+      SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, GuardVfs()->zName);
   if (opened != SQLITE_OK) {
     why = path + ": cannot be opened: " + (db() ? sqlite3_errmsg(db()) : "out of memory");
     Close();
@@ -319,7 +325,8 @@ Status StoreReader::Open(const std::string& path, std::string& why) {
   {
     store::SqliteStatement probe;
     rc = store::PrepareStatement(db(), "SELECT name, id, data FROM block LIMIT 0", probe);
-    if (rc == SQLITE_OK) rc = sqlite3_step(probe.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db());
+    if (rc == SQLITE_OK)
+      rc = sqlite3_step(probe.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db());
     message = sqlite3_errmsg(db());
   }
   if (rc == SQLITE_OK) {
@@ -352,7 +359,8 @@ Status StoreReader::Open(const std::string& path, std::string& why) {
              (unreadable && (Exists(Journal(target)) || Exists(Log(target))))) {
     // Held by another program, or a write was under way while it was read:
     // the file is not judged on that.
-    why = path + ": cannot be read now: another program is writing it; run qordump again when it "
+    why = path +
+          ": cannot be read now: another program is writing it; run qordump again when it "
           "has ended";
   } else if (unreadable) {
     why = path + ": " + store::container::NotAStore(message);
@@ -386,7 +394,8 @@ sqlite3_stmt* StoreReader::Start(Query query) {
   if (db() == nullptr) throw ReadFailure(path_ + ": not open");
   store::SqliteStatement& statement = statements_[query];
   if (statement == nullptr) {
-    const int rc = store::PrepareStatement(db(), kSql[query].c_str(), statement, SQLITE_PREPARE_PERSISTENT);
+    const int rc =
+        store::PrepareStatement(db(), kSql[query].c_str(), statement, SQLITE_PREPARE_PERSISTENT);
     if (rc != SQLITE_OK) Fail(rc);
   }
   sqlite3_reset(statement.get());
@@ -404,8 +413,9 @@ bool StoreReader::Step(sqlite3_stmt* statement) {
 
 std::uint64_t StoreReader::LengthOf(sqlite3_stmt* statement, int typeColumn, int lengthColumn,
                                     int rowidColumn) {
-  const std::string_view type(reinterpret_cast<const char*>(sqlite3_column_text(statement, typeColumn)),
-                              static_cast<std::size_t>(sqlite3_column_bytes(statement, typeColumn)));
+  const std::string_view type(
+      reinterpret_cast<const char*>(sqlite3_column_text(statement, typeColumn)),
+      static_cast<std::size_t>(sqlite3_column_bytes(statement, typeColumn)));
   if (type != "text") {
     const std::int64_t length = sqlite3_column_int64(statement, lengthColumn);
     return length > 0 ? static_cast<std::uint64_t>(length) : 0;
@@ -425,7 +435,8 @@ std::uint64_t StoreReader::LengthOf(sqlite3_stmt* statement, int typeColumn, int
 
 std::uint64_t StoreReader::Count() {
   sqlite3_stmt* statement = Start(kCount);
-  const std::uint64_t count = Step(statement) ? static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0)) : 0;
+  const std::uint64_t count =
+      Step(statement) ? static_cast<std::uint64_t>(sqlite3_column_int64(statement, 0)) : 0;
   sqlite3_reset(statement);
   return count;
 }

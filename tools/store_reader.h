@@ -50,7 +50,8 @@ class StoreReader final : public BlockSource {
   [[noreturn]] void Fail(int rc);
   // The byte length of the value in column 2 (typeof) and 3 (length) of a
   // row whose rowid is in column `rowidColumn`.
-  std::uint64_t LengthOf(sqlite3_stmt* statement, int typeColumn, int lengthColumn, int rowidColumn);
+  std::uint64_t LengthOf(sqlite3_stmt* statement, int typeColumn, int lengthColumn,
+                         int rowidColumn);
   void Close();
 
   sqlite3* db() const { return connection_.get(); }

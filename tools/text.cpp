@@ -36,7 +36,7 @@ std::string Quote(std::string_view utf8) {
 
 std::optional<std::string> IsoDate(std::uint32_t stored) {
   const auto date = static_cast<std::int32_t>(stored);  // the stored two's complement
-  if (date == 0) return std::nullopt;                      // no date
+  if (date == 0) return std::nullopt;                   // no date
   // The number is (year - 1900) * 416 + month * 32 + day, and month * 32 + day
   // of any calendar date lies in 33..415, below 416. So the year part is the
   // quotient rounded down and month and day come from the remainder taken

@@ -18,7 +18,8 @@ std::string DataSourceValue(const std::string& name, const std::string& key) {
   // The installer reads the files the driver manager reads (the one
   // ODBCINI names, ~/.odbc.ini, then the system's).
   char value[4096] = {};
-  const int length = SQLGetPrivateProfileString(name.c_str(), key.c_str(), "", value, sizeof value, "odbc.ini");
+  const int length =
+      SQLGetPrivateProfileString(name.c_str(), key.c_str(), "", value, sizeof value, "odbc.ini");
   if (length <= 0) return "";
   return std::string(value, strnlen(value, sizeof value));
 }

@@ -21,11 +21,14 @@ class IconvDecoder : public SourceDecoder {
     // An invalid sequence becomes U+003F; the explicit length: the
     // replacement holds NUL bytes.
     static const char kUnitQuestion[4] = {'?', 0, 0, 0};
-    const int invalid = toUnicode_.Convert(in, size, 1, std::string_view(kUnitQuestion, 4), 4, units_);
+    const int invalid =
+        toUnicode_.Convert(in, size, 1, std::string_view(kUnitQuestion, 4), 4, units_);
     out.clear();
     out.reserve(units_.size() / 4);
     for (std::size_t i = 0; i + 4 <= units_.size(); i += 4) {
-      const auto b = [&](std::size_t k) { return static_cast<char32_t>(static_cast<unsigned char>(units_[i + k])); };
+      const auto b = [&](std::size_t k) {
+        return static_cast<char32_t>(static_cast<unsigned char>(units_[i + k]));
+      };
       out += static_cast<char32_t>(b(0) | b(1) << 8 | b(2) << 16 | b(3) << 24);
     }
     return invalid;

@@ -25,8 +25,8 @@ DataSourceEntry ReadValue(HKEY root, const wchar_t* key, REGSAM view, const std:
     entry.defined = true;
     if (type == REG_SZ && size >= sizeof(wchar_t)) {
       std::wstring text(size / sizeof(wchar_t), L'\0');
-      if (RegQueryValueExW(opened, value.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text.data()),
-                           &size) == ERROR_SUCCESS) {
+      if (RegQueryValueExW(opened, value.c_str(), nullptr, &type,
+                           reinterpret_cast<BYTE*>(text.data()), &size) == ERROR_SUCCESS) {
         text.resize(size / sizeof(wchar_t));
         while (!text.empty() && text.back() == L'\0') text.pop_back();
         entry.driver = telvane::platform::Narrow(text);
@@ -44,7 +44,8 @@ DataSourcePlaces LookUpDataSource(const std::string& name) {
   places.looked = true;
   places.programBits = sizeof(void*) == 8 ? 64 : 32;
   BOOL wow64 = FALSE;
-  places.windows64 = places.programBits == 64 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64);
+  places.windows64 =
+      places.programBits == 64 || (IsWow64Process(GetCurrentProcess(), &wow64) && wow64);
   const REGSAM own = places.programBits == 64 ? KEY_WOW64_64KEY : KEY_WOW64_32KEY;
   const REGSAM other = places.programBits == 64 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY;
   places.user = ReadValue(HKEY_CURRENT_USER, kSources, 0, name);
@@ -53,7 +54,8 @@ DataSourcePlaces LookUpDataSource(const std::string& name) {
   if (places.user.defined && !places.user.driver.empty()) {
     places.userDriverOwn = ReadValue(HKEY_LOCAL_MACHINE, kDrivers, own, places.user.driver).defined;
     if (places.windows64) {
-      places.userDriverOther = ReadValue(HKEY_LOCAL_MACHINE, kDrivers, other, places.user.driver).defined;
+      places.userDriverOther =
+          ReadValue(HKEY_LOCAL_MACHINE, kDrivers, other, places.user.driver).defined;
     }
   }
   return places;

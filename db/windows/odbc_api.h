@@ -50,46 +50,56 @@ struct tagTIMESTAMP_STRUCT {
 };
 using TIMESTAMP_STRUCT = tagTIMESTAMP_STRUCT;
 
-SQLRETURN TELVANE_ODBC_CALL SQLAllocHandle(SQLSMALLINT HandleType, SQLHANDLE InputHandle, SQLHANDLE* OutputHandle);
+SQLRETURN TELVANE_ODBC_CALL SQLAllocHandle(SQLSMALLINT HandleType, SQLHANDLE InputHandle,
+                                           SQLHANDLE* OutputHandle);
 SQLRETURN TELVANE_ODBC_CALL SQLFreeHandle(SQLSMALLINT HandleType, SQLHANDLE Handle);
-SQLRETURN TELVANE_ODBC_CALL SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                          SQLINTEGER StringLength);
-SQLRETURN TELVANE_ODBC_CALL SQLSetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                              SQLINTEGER StringLength);
-SQLRETURN TELVANE_ODBC_CALL SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                              SQLINTEGER BufferLength, SQLINTEGER* StringLength);
-SQLRETURN TELVANE_ODBC_CALL SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute, SQLPOINTER Value,
-                                           SQLINTEGER StringLength);
+SQLRETURN TELVANE_ODBC_CALL SQLSetEnvAttr(SQLHENV EnvironmentHandle, SQLINTEGER Attribute,
+                                          SQLPOINTER Value, SQLINTEGER StringLength);
+SQLRETURN TELVANE_ODBC_CALL SQLSetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute,
+                                              SQLPOINTER Value, SQLINTEGER StringLength);
+SQLRETURN TELVANE_ODBC_CALL SQLGetConnectAttr(SQLHDBC ConnectionHandle, SQLINTEGER Attribute,
+                                              SQLPOINTER Value, SQLINTEGER BufferLength,
+                                              SQLINTEGER* StringLength);
+SQLRETURN TELVANE_ODBC_CALL SQLSetStmtAttr(SQLHSTMT StatementHandle, SQLINTEGER Attribute,
+                                           SQLPOINTER Value, SQLINTEGER StringLength);
 SQLRETURN TELVANE_ODBC_CALL SQLDriverConnect(SQLHDBC ConnectionHandle, SQLHWND WindowHandle,
                                              SQLCHAR* InConnectionString, SQLSMALLINT StringLength1,
                                              SQLCHAR* OutConnectionString, SQLSMALLINT BufferLength,
-                                             SQLSMALLINT* StringLength2Ptr, SQLUSMALLINT DriverCompletion);
+                                             SQLSMALLINT* StringLength2Ptr,
+                                             SQLUSMALLINT DriverCompletion);
 SQLRETURN TELVANE_ODBC_CALL SQLDisconnect(SQLHDBC ConnectionHandle);
-SQLRETURN TELVANE_ODBC_CALL SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType, SQLPOINTER InfoValue,
-                                       SQLSMALLINT BufferLength, SQLSMALLINT* StringLength);
-SQLRETURN TELVANE_ODBC_CALL SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText, SQLINTEGER TextLength);
+SQLRETURN TELVANE_ODBC_CALL SQLGetInfo(SQLHDBC ConnectionHandle, SQLUSMALLINT InfoType,
+                                       SQLPOINTER InfoValue, SQLSMALLINT BufferLength,
+                                       SQLSMALLINT* StringLength);
+SQLRETURN TELVANE_ODBC_CALL SQLExecDirect(SQLHSTMT StatementHandle, SQLCHAR* StatementText,
+                                          SQLINTEGER TextLength);
 SQLRETURN TELVANE_ODBC_CALL SQLNumResultCols(SQLHSTMT StatementHandle, SQLSMALLINT* ColumnCount);
-SQLRETURN TELVANE_ODBC_CALL SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLCHAR* ColumnName,
-                                           SQLSMALLINT BufferLength, SQLSMALLINT* NameLength,
-                                           SQLSMALLINT* DataType, SQLULEN* ColumnSize,
-                                           SQLSMALLINT* DecimalDigits, SQLSMALLINT* Nullable);
-SQLRETURN TELVANE_ODBC_CALL SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType,
-                                       SQLPOINTER TargetValue, SQLLEN BufferLength, SQLLEN* StrLen_or_Ind);
+SQLRETURN TELVANE_ODBC_CALL SQLDescribeCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber,
+                                           SQLCHAR* ColumnName, SQLSMALLINT BufferLength,
+                                           SQLSMALLINT* NameLength, SQLSMALLINT* DataType,
+                                           SQLULEN* ColumnSize, SQLSMALLINT* DecimalDigits,
+                                           SQLSMALLINT* Nullable);
+SQLRETURN TELVANE_ODBC_CALL SQLBindCol(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber,
+                                       SQLSMALLINT TargetType, SQLPOINTER TargetValue,
+                                       SQLLEN BufferLength, SQLLEN* StrLen_or_Ind);
 SQLRETURN TELVANE_ODBC_CALL SQLBindParameter(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber,
                                              SQLSMALLINT InputOutputType, SQLSMALLINT ValueType,
                                              SQLSMALLINT ParameterType, SQLULEN ColumnSize,
-                                             SQLSMALLINT DecimalDigits, SQLPOINTER ParameterValuePtr,
-                                             SQLLEN BufferLength, SQLLEN* StrLen_or_IndPtr);
+                                             SQLSMALLINT DecimalDigits,
+                                             SQLPOINTER ParameterValuePtr, SQLLEN BufferLength,
+                                             SQLLEN* StrLen_or_IndPtr);
 SQLRETURN TELVANE_ODBC_CALL SQLSetParam(SQLHSTMT StatementHandle, SQLUSMALLINT ParameterNumber,
                                         SQLSMALLINT ValueType, SQLSMALLINT ParameterType,
                                         SQLULEN LengthPrecision, SQLSMALLINT ParameterScale,
                                         SQLPOINTER ParameterValue, SQLLEN* StrLen_or_Ind);
 SQLRETURN TELVANE_ODBC_CALL SQLFetch(SQLHSTMT StatementHandle);
-SQLRETURN TELVANE_ODBC_CALL SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber, SQLSMALLINT TargetType,
-                                       SQLPOINTER TargetValue, SQLLEN BufferLength, SQLLEN* StrLen_or_Ind);
+SQLRETURN TELVANE_ODBC_CALL SQLGetData(SQLHSTMT StatementHandle, SQLUSMALLINT ColumnNumber,
+                                       SQLSMALLINT TargetType, SQLPOINTER TargetValue,
+                                       SQLLEN BufferLength, SQLLEN* StrLen_or_Ind);
 SQLRETURN TELVANE_ODBC_CALL SQLFreeStmt(SQLHSTMT StatementHandle, SQLUSMALLINT Option);
-SQLRETURN TELVANE_ODBC_CALL SQLGetDiagRec(SQLSMALLINT HandleType, SQLHANDLE Handle, SQLSMALLINT RecNumber,
-                                          SQLCHAR* Sqlstate, SQLINTEGER* NativeError, SQLCHAR* MessageText,
+SQLRETURN TELVANE_ODBC_CALL SQLGetDiagRec(SQLSMALLINT HandleType, SQLHANDLE Handle,
+                                          SQLSMALLINT RecNumber, SQLCHAR* Sqlstate,
+                                          SQLINTEGER* NativeError, SQLCHAR* MessageText,
                                           SQLSMALLINT BufferLength, SQLSMALLINT* TextLength);
 
 }  // extern "C"

@@ -25,9 +25,11 @@ std::string Upper(std::string s) {
 
 // The digits after prefix, as a number; nothing when name is no such form.
 std::optional<unsigned> NumberAfter(const std::string& name, std::string_view prefix) {
-  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
+  if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0)
+    return std::nullopt;
   const std::string digits = name.substr(prefix.size());
-  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
   if (digits.size() > 5) return std::nullopt;
   return static_cast<unsigned>(std::strtoul(digits.c_str(), nullptr, 10));
 }
@@ -45,10 +47,10 @@ std::optional<UINT> CodePageOf(const std::string& raw) {
     UINT page;
   };
   static constexpr Named kNamed[] = {
-      {"US-ASCII", 20127}, {"ASCII", 20127},     {"LATIN1", 28591},      {"KOI8-R", 20866},
-      {"KOI8-U", 21866},   {"SHIFT_JIS", 932},   {"SJIS", 932},          {"GBK", 936},
-      {"GB2312", 936},     {"GB18030", 54936},   {"BIG5", 950},          {"EUC-KR", 949},
-      {"EUC-JP", 20932},   {"ISO-2022-JP", 50220}, {"UTF-7", 65000},     {"MACINTOSH", 10000},
+      {"US-ASCII", 20127}, {"ASCII", 20127},       {"LATIN1", 28591}, {"KOI8-R", 20866},
+      {"KOI8-U", 21866},   {"SHIFT_JIS", 932},     {"SJIS", 932},     {"GBK", 936},
+      {"GB2312", 936},     {"GB18030", 54936},     {"BIG5", 950},     {"EUC-KR", 949},
+      {"EUC-JP", 20932},   {"ISO-2022-JP", 50220}, {"UTF-7", 65000},  {"MACINTOSH", 10000},
   };
   for (const Named& n : kNamed) {
     if (name == n.name) return n.page;
@@ -62,7 +64,8 @@ int AppendUnits(std::wstring_view units, std::u32string& out) {
   int invalid = 0;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const char32_t u = static_cast<char16_t>(units[i]);
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
       out += 0x10000 + ((u - 0xD800) << 10) + (static_cast<char16_t>(units[i + 1]) - 0xDC00);
       ++i;
     } else if (u >= 0xD800 && u <= 0xDFFF) {
@@ -116,11 +119,12 @@ class MultiByteDecoder : public SourceDecoder {
   int Decode(const char* in, std::size_t size, std::u32string& out) override {
     out.clear();
     if (size == 0) return 0;
-    const int whole = MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, in, static_cast<int>(size), nullptr, 0);
+    const int whole =
+        MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, in, static_cast<int>(size), nullptr, 0);
     if (whole > 0) {
       units_.assign(static_cast<std::size_t>(whole), L'\0');
-      if (MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, in, static_cast<int>(size), units_.data(), whole) ==
-          whole) {
+      if (MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, in, static_cast<int>(size),
+                              units_.data(), whole) == whole) {
         return AppendUnits(units_, out);
       }
     }
@@ -130,7 +134,8 @@ class MultiByteDecoder : public SourceDecoder {
       int n = 0;
       std::size_t length = 1;
       for (; length <= max_ && i + length <= size; ++length) {
-        n = MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, in + i, static_cast<int>(length), units, 4);
+        n = MultiByteToWideChar(page_, MB_ERR_INVALID_CHARS, in + i, static_cast<int>(length),
+                                units, 4);
         if (n > 0) break;
       }
       if (n > 0) {

@@ -47,8 +47,9 @@ std::vector<std::string> DesktopModuleCandidates(const std::string& program_dir)
 std::unique_ptr<Presentation> LoadDesktopModule() {
   const std::vector<std::string> candidates = DesktopModuleCandidates(ProgramDir());
   if (candidates.empty()) {
-    SayTerminal("the folder of the program is not known (/proc/self/exe cannot be read), so "
-                "the desktop module " TELVANE_DESKTOP_MODULE_NAME " cannot be found");
+    SayTerminal(
+        "the folder of the program is not known (/proc/self/exe cannot be read), so "
+        "the desktop module " TELVANE_DESKTOP_MODULE_NAME " cannot be found");
     return nullptr;
   }
   // The first candidate that exists is the module; when none does, the
@@ -74,11 +75,11 @@ std::unique_ptr<Presentation> LoadDesktopModule() {
   // The module stays loaded to the end of the process, also when it is
   // refused: the libraries it brought may have registered exit handlers.
   dlerror();
-  auto entry = reinterpret_cast<decltype(&telvane_desktop_presentation)>(
-      dlsym(module, kDesktopModuleEntry));
+  auto entry =
+      reinterpret_cast<decltype(&telvane_desktop_presentation)>(dlsym(module, kDesktopModuleEntry));
   if (entry == nullptr) {
-    SayTerminal("the desktop module " + path + " has no entry point " +
-                kDesktopModuleEntry + " (" + DlError() + ")");
+    SayTerminal("the desktop module " + path + " has no entry point " + kDesktopModuleEntry + " (" +
+                DlError() + ")");
     return nullptr;
   }
   Presentation* made = nullptr;

@@ -94,8 +94,8 @@ bool MessageBoxWindow::IsLong(const QString& text, const QFont& font, const QRec
   const int wrap = telvane::platform::BoxWrapWidth(available.width());
   const QRect r =
       fm.boundingRect(QRect(0, 0, wrap, kUnbounded), Qt::TextWordWrap | Qt::TextExpandTabs, text);
-  return telvane::platform::IsLongBoxText(r.width(), r.height(), fm.lineSpacing(), available.width(),
-                                          available.height());
+  return telvane::platform::IsLongBoxText(r.width(), r.height(), fm.lineSpacing(),
+                                          available.width(), available.height());
 }
 
 QRect MessageBoxWindow::AvailableArea() const {
@@ -138,7 +138,8 @@ void MessageBoxWindow::FitToScreen() {
   };
 
   int widest = 0;
-  for (const QString& line : text().split(u'\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+  for (const QString& line : text().split(u'\n'))
+    widest = std::max(widest, fm.horizontalAdvance(line));
   int text_width = std::clamp(widest, kFieldMinChars * chars, kFieldMaxChars * chars);
   area_->setMinimumSize(text_width + extra_width, fm.lineSpacing() + extra_height);
   text_width = std::max(chars, text_width - std::max(0, box_needs().width() - limit.width()));

@@ -122,11 +122,11 @@ std::vector<BoxButton> ButtonsOf(UINT style) {
   switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_ABORTRETRYIGNORE:
-      return {{QMessageBox::Abort, IDABORT}, {QMessageBox::Retry, IDRETRY},
+      return {{QMessageBox::Abort, IDABORT},
+              {QMessageBox::Retry, IDRETRY},
               {QMessageBox::Ignore, IDIGNORE}};
     case MB_YESNOCANCEL:
-      return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO},
-              {QMessageBox::Cancel, IDCANCEL}};
+      return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
     case MB_YESNO: return {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}};
     case MB_RETRYCANCEL: return {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}};
     default: return {{QMessageBox::Ok, IDOK}};
@@ -239,8 +239,7 @@ void QtPresentation::ProgressStep(long) {
   if (!modeless_.empty()) QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
-int QtPresentation::MessageBox(const std::string& caption, const std::string& text,
-                               UINT style) {
+int QtPresentation::MessageBox(const std::string& caption, const std::string& text, UINT style) {
   UseProgramIcon();
   MessageBoxWindow box(IconOf(style), ToQString(caption), ToQString(text),
                        main_ != nullptr && main_->isVisible() ? main_ : nullptr);
@@ -255,8 +254,7 @@ int QtPresentation::MessageBox(const std::string& caption, const std::string& te
     made.push_back(box.addButton(b.button));
     made.back()->setIcon(QIcon());  // plain buttons, as on the dialogs
   }
-  const std::size_t def =
-      std::min<std::size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
+  const std::size_t def = std::min<std::size_t>((style & MB_DEFMASK) >> 8, buttons.size() - 1);
   box.setDefaultButton(static_cast<QPushButton*>(made[def]));
   // Escape ends a box with its Cancel button, or its only button.
   for (std::size_t i = 0; i < buttons.size(); ++i) {
@@ -288,9 +286,8 @@ void QtPresentation::ShowMainWindow(const MainWindowInfo& info) {
   if (main_ != nullptr && main_hwnd_ != info.hwnd) DestroyMainWindow(main_hwnd_);
   if (main_ == nullptr) {
     const HWND hwnd = info.hwnd;
-    main_ = new FrameWindow(info, [this, hwnd](UINT message, WPARAM wParam) {
-      Post(hwnd, message, wParam);
-    });
+    main_ = new FrameWindow(
+        info, [this, hwnd](UINT message, WPARAM wParam) { Post(hwnd, message, wParam); });
     main_hwnd_ = hwnd;
   } else {
     main_->Update(info);
@@ -320,8 +317,8 @@ std::optional<std::string> QtPresentation::PromptFileName(bool open) {
   const QString filter = QStringLiteral("All Files (*)");
   const ArrowWhileBoxed arrow(wait_cursor_depth_ > 0);
   const QString path =
-      open ? QFileDialog::getOpenFileName(main_, QStringLiteral("Open"), QString(), filter,
-                                          nullptr, QFileDialog::DontUseNativeDialog)
+      open ? QFileDialog::getOpenFileName(main_, QStringLiteral("Open"), QString(), filter, nullptr,
+                                          QFileDialog::DontUseNativeDialog)
            : QFileDialog::getSaveFileName(main_, QStringLiteral("Save As"), QString(), filter,
                                           nullptr, QFileDialog::DontUseNativeDialog);
   if (path.isEmpty()) return std::nullopt;

@@ -46,8 +46,7 @@ class QtPresentation : public Presentation {
   void DestroyModeless(HWND hwnd) override;
   void SetControlText(HWND hwnd, int control, const std::string& text) override;
   void ProgressStep(long converted) override;
-  int MessageBox(const std::string& caption, const std::string& text,
-                 UINT style) override;
+  int MessageBox(const std::string& caption, const std::string& text, UINT style) override;
   int RunModal(const DialogResource& dialog) override;
   void ShowMainWindow(const MainWindowInfo& info) override;
   void DestroyMainWindow(HWND hwnd) override;

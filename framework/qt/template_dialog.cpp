@@ -18,13 +18,11 @@ namespace {
 
 constexpr DWORD SS_RIGHT = 0x00000002;
 constexpr DWORD BS_TYPEMASK = 0x0000000F;
-constexpr int kIconSize = 32;     // icons are drawn at their own size
-constexpr int kMarginUnits = 7;   // around a laid-out dialog's controls
+constexpr int kIconSize = 32;    // icons are drawn at their own size
+constexpr int kMarginUnits = 7;  // around a laid-out dialog's controls
 
 bool IsButton(const DialogControl& c) { return std::strcmp(c.window_class, "BUTTON") == 0; }
-bool IsIcon(const DialogControl& c) {
-  return !IsButton(c) && (c.style & SS_TYPEMASK) == SS_ICON;
-}
+bool IsIcon(const DialogControl& c) { return !IsButton(c) && (c.style & SS_TYPEMASK) == SS_ICON; }
 
 // Rounds a * b / c to the nearest integer, as the earlier platform did.
 int MulDiv(int a, int b, int c) {

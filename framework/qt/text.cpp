@@ -9,11 +9,10 @@ namespace {
 
 // Windows-1252 at 0x80 to 0x9F; the rest of its upper half is Latin-1.
 // The five places it leaves empty keep their C1 code.
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 }  // namespace
 
@@ -39,5 +38,6 @@ QString ToQString(std::string_view text) {
   // Control characters (from source data or a driver's message) are shown
   // escaped, as the terminal shows them.
   const QByteArray utf8 = Decode(text).toUtf8();
-  return QString::fromStdString(EscapeControls(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
+  return QString::fromStdString(
+      EscapeControls(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size()))));
 }

@@ -31,8 +31,7 @@ LRESULT CALLBACK ColouredBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM l
         return reinterpret_cast<LRESULT>(brush);
       }
       break;
-    default:
-      break;
+    default: break;
   }
   return CallWindowProcW(g_box_proc, box, message, wParam, lParam);
 }
@@ -45,8 +44,8 @@ LRESULT CALLBACK WatchBoxCreation(int code, WPARAM wParam, LPARAM lParam) {
         (!IS_INTRESOURCE(create->lpcs->lpszClass) &&
          lstrcmpW(create->lpcs->lpszClass, L"#32770") == 0)) {
       HWND box = reinterpret_cast<HWND>(wParam);
-      g_box_proc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-          box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ColouredBoxProc)));
+      g_box_proc = reinterpret_cast<WNDPROC>(
+          SetWindowLongPtrW(box, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ColouredBoxProc)));
       UnhookWindowsHookEx(g_hook);
       g_hook = nullptr;
       return 0;
@@ -92,7 +91,7 @@ class HoldThreadWindows {
 // whole box within three quarters of the screen's work area and centred on
 // it. It answers as MessageBoxW does.
 
-constexpr int kMargin = 11;     // around and between the parts, in pixels
+constexpr int kMargin = 11;  // around and between the parts, in pixels
 constexpr int kButtonGap = 7;
 constexpr int kFieldText = 100;  // the field's control identifier
 
@@ -105,7 +104,8 @@ struct ButtonOf {
 std::vector<ButtonOf> ButtonsOf(UINT style) {
   switch (style & MB_TYPEMASK) {
     case MB_OKCANCEL: return {{IDOK, L"OK"}, {IDCANCEL, L"Cancel"}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, L"&Abort"}, {IDRETRY, L"&Retry"}, {IDIGNORE, L"&Ignore"}};
+    case MB_ABORTRETRYIGNORE:
+      return {{IDABORT, L"&Abort"}, {IDRETRY, L"&Retry"}, {IDIGNORE, L"&Ignore"}};
     case MB_YESNOCANCEL: return {{IDYES, L"&Yes"}, {IDNO, L"&No"}, {IDCANCEL, L"Cancel"}};
     case MB_YESNO: return {{IDYES, L"&Yes"}, {IDNO, L"&No"}};
     case MB_RETRYCANCEL: return {{IDRETRY, L"&Retry"}, {IDCANCEL, L"Cancel"}};
@@ -136,7 +136,8 @@ RECT WorkArea(HWND owner) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   RECT area{0, 0, 1024, 768};
-  if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &info)) area = info.rcWork;
+  if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTOPRIMARY), &info))
+    area = info.rcWork;
   return area;
 }
 
@@ -191,7 +192,8 @@ void LayOut(HWND box, LongBox& state) {
   const RECT area = WorkArea(state.owner);
   const int area_width = area.right - area.left, area_height = area.bottom - area.top;
   HDC dc = GetDC(box);
-  HGDIOBJ old = SelectObject(dc, state.font != nullptr ? state.font : GetStockObject(DEFAULT_GUI_FONT));
+  HGDIOBJ old =
+      SelectObject(dc, state.font != nullptr ? state.font : GetStockObject(DEFAULT_GUI_FONT));
   const FontFacts facts = FactsOf(dc);
   int widest = 0;
   for (std::size_t at = 0; at <= state.text.size();) {
@@ -212,7 +214,8 @@ void LayOut(HWND box, LongBox& state) {
   const int icon_size = icon != nullptr ? GetSystemMetrics(SM_CXICON) : 0;
   const int icon_room = icon != nullptr ? icon_size + kMargin : 0;
   // Beside the text in the field: its frame, margins and the scroll bar.
-  const int field_extra_width = 2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL) + 2 * facts.chars;
+  const int field_extra_width =
+      2 * GetSystemMetrics(SM_CXEDGE) + GetSystemMetrics(SM_CXVSCROLL) + 2 * facts.chars;
   const int field_extra_height = 2 * GetSystemMetrics(SM_CYEDGE) + 4;
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(box, GWL_STYLE));
   const DWORD ex_style = static_cast<DWORD>(GetWindowLongPtrW(box, GWL_EXSTYLE));
@@ -230,34 +233,38 @@ void LayOut(HWND box, LongBox& state) {
   // As high as the text wrapped at that width, with a line to spare, unless
   // the box would then be too high; never less than three lines.
   const int below = frame_height + 3 * kMargin + button_height + field_extra_height;
-  const int text_height = std::clamp(static_cast<int>(TextSize(dc, state.text, text_width).cy) + facts.line, 3 * facts.line,
-                                     std::max(3 * facts.line, limit_height - below));
+  const int text_height =
+      std::clamp(static_cast<int>(TextSize(dc, state.text, text_width).cy) + facts.line,
+                 3 * facts.line, std::max(3 * facts.line, limit_height - below));
   SelectObject(dc, old);
   ReleaseDC(box, dc);
 
-  const int field_width = text_width + field_extra_width, field_height = text_height + field_extra_height;
+  const int field_width = text_width + field_extra_width,
+            field_height = text_height + field_extra_height;
   const int client_width =
       std::max(2 * kMargin + icon_room + field_width,
-               2 * kMargin + static_cast<int>(state.buttons.size()) * (button_width + kButtonGap) - kButtonGap);
+               2 * kMargin + static_cast<int>(state.buttons.size()) * (button_width + kButtonGap) -
+                   kButtonGap);
   const int client_height = 3 * kMargin + field_height + button_height;
   const HINSTANCE program = GetModuleHandleW(nullptr);
   if (icon != nullptr) {
-    HWND shown = CreateWindowExW(0, L"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, kMargin, kMargin,
-                                 icon_size, icon_size, box, nullptr, program, nullptr);
+    HWND shown = CreateWindowExW(0, L"Static", nullptr, WS_CHILD | WS_VISIBLE | SS_ICON, kMargin,
+                                 kMargin, icon_size, icon_size, box, nullptr, program, nullptr);
     SendMessageW(shown, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, icon)), 0);
   }
-  HWND field = CreateWindowExW(WS_EX_CLIENTEDGE, L"Edit", state.text.c_str(),
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY |
-                                   ES_AUTOVSCROLL,
-                               kMargin + icon_room, kMargin, field_width, field_height, box,
-                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFieldText)), program, nullptr);
+  HWND field = CreateWindowExW(
+      WS_EX_CLIENTEDGE, L"Edit", state.text.c_str(),
+      WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_VSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+      kMargin + icon_room, kMargin, field_width, field_height, box,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kFieldText)), program, nullptr);
   SendMessageW(field, WM_SETFONT, reinterpret_cast<WPARAM>(state.font), FALSE);
   SendMessageW(field, EM_SETLIMITTEXT, 0, 0);
   SetWindowTextW(field, state.text.c_str());  // after the limit: the whole text
   // The buttons on the right, the default one as the style names it.
   const std::size_t default_index =
       std::min<std::size_t>(((state.style & MB_DEFMASK) >> 8), state.buttons.size() - 1);
-  int x = client_width - kMargin - static_cast<int>(state.buttons.size()) * (button_width + kButtonGap) + kButtonGap;
+  int x = client_width - kMargin -
+          static_cast<int>(state.buttons.size()) * (button_width + kButtonGap) + kButtonGap;
   HWND default_button = nullptr;
   for (std::size_t i = 0; i < state.buttons.size(); ++i) {
     const bool is_default = i == default_index;
@@ -272,8 +279,8 @@ void LayOut(HWND box, LongBox& state) {
   }
   SendMessageW(box, DM_SETDEFID, static_cast<WPARAM>(state.buttons[default_index].id), 0);
   const int width = client_width + frame_width, height = client_height + frame_height;
-  SetWindowPos(box, nullptr, area.left + (area_width - width) / 2, area.top + (area_height - height) / 2,
-               width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+  SetWindowPos(box, nullptr, area.left + (area_width - width) / 2,
+               area.top + (area_height - height) / 2, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
   SetFocus(default_button);
 }
 
@@ -304,8 +311,7 @@ INT_PTR CALLBACK LongBoxProc(HWND box, UINT message, WPARAM wParam, LPARAM lPara
       if (has(id)) EndDialog(box, id);
       return TRUE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -323,9 +329,11 @@ int ShowLongBox(HWND owner, const std::wstring& caption, const std::wstring& tex
   // The template: a dialog with its caption and nothing in it; its parts are
   // made when it is initialised (LayOut). Aligned on a DWORD, as the system
   // requires.
-  std::vector<DWORD> memory((sizeof(DLGTEMPLATE) + 3 * sizeof(WORD) + (caption.size() + 1) * sizeof(wchar_t)) /
-                                sizeof(DWORD) + 2,
-                            0);
+  std::vector<DWORD> memory(
+      (sizeof(DLGTEMPLATE) + 3 * sizeof(WORD) + (caption.size() + 1) * sizeof(wchar_t)) /
+              sizeof(DWORD) +
+          2,
+      0);
   auto* dialog = reinterpret_cast<DLGTEMPLATE*>(memory.data());
   dialog->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_NOIDLEMSG;
   dialog->dwExtendedStyle = WS_EX_DLGMODALFRAME | (system_modal ? WS_EX_TOPMOST : 0);
@@ -335,8 +343,8 @@ int ShowLongBox(HWND owner, const std::wstring& caption, const std::wstring& tex
   for (wchar_t c : caption) *words++ = static_cast<WORD>(c);
   *words = 0;
   MessageBeep(style & MB_ICONMASK);
-  const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog, owner, LongBoxProc,
-                                                 reinterpret_cast<LPARAM>(&state));
+  const INT_PTR result = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), dialog, owner,
+                                                 LongBoxProc, reinterpret_cast<LPARAM>(&state));
   if (state.font != nullptr) DeleteObject(state.font);
   return static_cast<int>(result);
 }
@@ -363,8 +371,8 @@ int ShowMessageBox(NativeWindow owner, const std::string& caption, const std::st
   if (g_hook == nullptr) {
     g_hook = SetWindowsHookExW(WH_CBT, WatchBoxCreation, nullptr, GetCurrentThreadId());
   }
-  const int result = MessageBoxW(static_cast<HWND>(owner), wide_text.c_str(),
-                                 Wide(caption).c_str(), flags);
+  const int result =
+      MessageBoxW(static_cast<HWND>(owner), wide_text.c_str(), Wide(caption).c_str(), flags);
   if (g_hook != nullptr) {  // no box was made
     UnhookWindowsHookEx(g_hook);
     g_hook = nullptr;

@@ -148,11 +148,8 @@ INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
       if (kind != nullptr && !kind->modeless) EndDialog(dialog, IDCANCEL);
       return TRUE;
-    case WM_DESTROY:
-      ForgetModeless(dialog);
-      return FALSE;
-    default:
-      return FALSE;
+    case WM_DESTROY: ForgetModeless(dialog); return FALSE;
+    default: return FALSE;
   }
 }
 

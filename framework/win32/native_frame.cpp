@@ -89,14 +89,13 @@ void ShowRecentFiles(HMENU menu, const std::vector<std::string>& files) {
     if (GetMenuItemID(menu, i) != ID_FILE_MRU_FILE1 || files.empty()) continue;
     for (unsigned f = 1; f < 4; ++f) DeleteMenu(menu, ID_FILE_MRU_FILE1 + f, MF_BYCOMMAND);
     for (std::size_t f = 0; f < files.size() && f < 4; ++f) {
-      const std::wstring text =
-          L"&" + std::to_wstring(f + 1) + L" " + Wide(files[f]);
+      const std::wstring text = L"&" + std::to_wstring(f + 1) + L" " + Wide(files[f]);
       const UINT id = ID_FILE_MRU_FILE1 + static_cast<UINT>(f);
       if (f == 0) {
         ModifyMenuW(menu, static_cast<UINT>(i), MF_BYPOSITION | MF_STRING, id, text.c_str());
       } else {
-        InsertMenuW(menu, static_cast<UINT>(i) + static_cast<UINT>(f),
-                    MF_BYPOSITION | MF_STRING, id, text.c_str());
+        InsertMenuW(menu, static_cast<UINT>(i) + static_cast<UINT>(f), MF_BYPOSITION | MF_STRING,
+                    id, text.c_str());
       }
     }
     g_frame.greyed.erase(ID_FILE_MRU_FILE1);
@@ -150,8 +149,7 @@ LRESULT CALLBACK FrameProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
         g_frame = Frame{};
       }
       return 0;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -174,12 +172,11 @@ bool RegisterFrameClass() {
 
 NativeWindow MakeFrameWindow(const FrameSetup& setup, FrameEvents events) {
   if (g_frame.window != nullptr || !RegisterFrameClass()) return nullptr;
-  HMENU menu = setup.resource_id != 0
-                   ? LoadMenuW(Program(), MAKEINTRESOURCEW(setup.resource_id))
-                   : nullptr;
+  HMENU menu =
+      setup.resource_id != 0 ? LoadMenuW(Program(), MAKEINTRESOURCEW(setup.resource_id)) : nullptr;
   HWND window = CreateWindowExW(0, kFrameClass, Wide(setup.caption).c_str(), WS_OVERLAPPEDWINDOW,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                                nullptr, menu, Program(), nullptr);
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, nullptr,
+                                menu, Program(), nullptr);
   if (window == nullptr) {
     if (menu != nullptr) DestroyMenu(menu);
     return nullptr;

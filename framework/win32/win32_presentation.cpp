@@ -23,9 +23,7 @@ void* Win32Presentation::ModelessWindow(HWND hwnd) const {
 
 void* Win32Presentation::MainWindow() const { return main_; }
 
-void* Win32Presentation::Owner() const {
-  return native::FrameVisible(main_) ? main_ : nullptr;
-}
+void* Win32Presentation::Owner() const { return native::FrameVisible(main_) ? main_ : nullptr; }
 
 void Win32Presentation::SetDialogColors(COLORREF background, COLORREF text) {
   native::SetDialogColours(background, text);
@@ -56,8 +54,7 @@ void Win32Presentation::ProgressStep(long) {
   if (!modeless_.empty()) native::HandlePendingMessages();
 }
 
-int Win32Presentation::MessageBox(const std::string& caption, const std::string& text,
-                                  UINT style) {
+int Win32Presentation::MessageBox(const std::string& caption, const std::string& text, UINT style) {
   return native::ShowMessageBox(Owner(), caption, text, style);
 }
 
@@ -71,8 +68,8 @@ void Win32Presentation::ShowMainWindow(const MainWindowInfo& info) {
   setup.caption = info.caption;
   // One identifier names the frame's menu, accelerators and icon.
   setup.resource_id = info.menu != nullptr           ? info.menu->id
-                     : info.accelerators != nullptr ? info.accelerators->id
-                                                    : 0;
+                      : info.accelerators != nullptr ? info.accelerators->id
+                                                     : 0;
   setup.recent_files = info.recent_files;
   setup.command_enabled = info.command_enabled;
   if (main_ == nullptr) {
@@ -109,9 +106,8 @@ void Win32Presentation::Post(HWND hwnd, UINT message, WPARAM wParam) {
 bool Win32Presentation::WaitForInput() {
   if (!native::FrameVisible(main_)) return false;
   input_posted_ = false;
-  native::HandleMessagesUntil(main_, [this] {
-    return input_posted_ || !native::FrameVisible(main_);
-  });
+  native::HandleMessagesUntil(main_,
+                              [this] { return input_posted_ || !native::FrameVisible(main_); });
   return input_posted_;
 }
 

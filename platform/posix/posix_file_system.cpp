@@ -108,8 +108,8 @@ void PosixFileSystem::Close(FileHandle file) {
   if (file >= 0) close(Fd(file));
 }
 
-FileError PosixFileSystem::ReadAt(FileHandle file, std::uint64_t offset, void* data, std::size_t length,
-                                  std::size_t& got) {
+FileError PosixFileSystem::ReadAt(FileHandle file, std::uint64_t offset, void* data,
+                                  std::size_t length, std::size_t& got) {
   got = 0;
   const ssize_t n = pread(Fd(file), data, length, static_cast<off_t>(offset));
   if (n < 0) return LastError();
@@ -121,7 +121,8 @@ FileError PosixFileSystem::WriteAt(FileHandle file, std::uint64_t offset, const 
                                    std::size_t length) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   for (std::size_t done = 0; done < length;) {
-    const ssize_t n = pwrite(Fd(file), bytes + done, length - done, static_cast<off_t>(offset + done));
+    const ssize_t n =
+        pwrite(Fd(file), bytes + done, length - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return Errno(n < 0 ? errno : EIO);
     done += static_cast<std::size_t>(n);
@@ -136,7 +137,9 @@ FileError PosixFileSystem::Facts(FileHandle file, PathFacts& facts) {
   return {};
 }
 
-FileError PosixFileSystem::Sync(FileHandle file) { return fsync(Fd(file)) != 0 ? LastError() : FileError{}; }
+FileError PosixFileSystem::Sync(FileHandle file) {
+  return fsync(Fd(file)) != 0 ? LastError() : FileError{};
+}
 
 FileError PosixFileSystem::SyncFolder(FileHandle folder) {
   return fsync(Fd(folder)) != 0 ? LastError() : FileError{};
@@ -200,7 +203,8 @@ FileError PosixFileSystem::NewUnnamed(FileHandle folder, const std::string& name
   if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
     for (int n = 0; fd < 0 && n < 100; ++n) {
       temporaryName = name + ".new-" + std::to_string(ProcessNumber()) + "-" + std::to_string(n);
-      fd = OpenAboveStandardStreams(dirFd, temporaryName.c_str(), O_CREAT | O_EXCL | O_RDWR, kNewFileMode);
+      fd = OpenAboveStandardStreams(dirFd, temporaryName.c_str(), O_CREAT | O_EXCL | O_RDWR,
+                                    kNewFileMode);
       if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) temporaryName.clear();
@@ -212,8 +216,9 @@ FileError PosixFileSystem::NewUnnamed(FileHandle folder, const std::string& name
 }
 
 // linkat never replaces: a file that appeared at the name meanwhile stays.
-FileError PosixFileSystem::GiveName(FileHandle folder, FileHandle file, const std::string& temporaryName,
-                                    const std::string& name, bool& temporaryKept) {
+FileError PosixFileSystem::GiveName(FileHandle folder, FileHandle file,
+                                    const std::string& temporaryName, const std::string& name,
+                                    bool& temporaryKept) {
   temporaryKept = !temporaryName.empty();
   int linked;
   if (temporaryName.empty()) {
@@ -231,12 +236,16 @@ FileError PosixFileSystem::RemoveIn(FileHandle folder, const std::string& name) 
 
 // A second link (of a symbolic link, the link itself): `name` stays in
 // place, so that a reader finds a file there until ReplaceIn's rename.
-FileError PosixFileSystem::KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) {
-  return linkat(Fd(folder), name.c_str(), Fd(folder), asideName.c_str(), 0) != 0 ? LastError() : FileError{};
+FileError PosixFileSystem::KeepAside(FileHandle folder, const std::string& name,
+                                     const std::string& asideName) {
+  return linkat(Fd(folder), name.c_str(), Fd(folder), asideName.c_str(), 0) != 0 ? LastError()
+                                                                                 : FileError{};
 }
 
-FileError PosixFileSystem::ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) {
-  return renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0 ? LastError() : FileError{};
+FileError PosixFileSystem::ReplaceIn(FileHandle folder, const std::string& from,
+                                     const std::string& to) {
+  return renameat(Fd(folder), from.c_str(), Fd(folder), to.c_str()) != 0 ? LastError()
+                                                                         : FileError{};
 }
 
 FileError PosixFileSystem::TemporaryFolder(std::string& path) {
@@ -273,12 +282,14 @@ FileError PosixFileSystem::FreeSpace(const std::string& folder, std::uint64_t& b
 }
 
 std::optional<std::uint64_t> PosixFileSystem::FileSizeLimit() {
-  rlimit limit {};
+  rlimit limit{};
   if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
   return static_cast<std::uint64_t>(limit.rlim_cur);
 }
 
-void PosixFileSystem::Sleep(int milliseconds) { usleep(static_cast<useconds_t>(milliseconds) * 1000); }
+void PosixFileSystem::Sleep(int milliseconds) {
+  usleep(static_cast<useconds_t>(milliseconds) * 1000);
+}
 
 FileError PosixFileSystem::SystemError(int code) const { return Errno(code); }
 

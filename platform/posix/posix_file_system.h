@@ -20,7 +20,8 @@ class PosixFileSystem : public FileSystem {
   void Close(FileHandle file) override;
   FileError ReadAt(FileHandle file, std::uint64_t offset, void* data, std::size_t length,
                    std::size_t& got) override;
-  FileError WriteAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t length) override;
+  FileError WriteAt(FileHandle file, std::uint64_t offset, const void* data,
+                    std::size_t length) override;
   FileError Facts(FileHandle file, PathFacts& facts) override;
   FileError Sync(FileHandle file) override;
   FileError SyncFolder(FileHandle folder) override;
@@ -35,7 +36,8 @@ class PosixFileSystem : public FileSystem {
   FileError GiveName(FileHandle folder, FileHandle file, const std::string& temporaryName,
                      const std::string& name, bool& temporaryKept) override;
   FileError RemoveIn(FileHandle folder, const std::string& name) override;
-  FileError KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) override;
+  FileError KeepAside(FileHandle folder, const std::string& name,
+                      const std::string& asideName) override;
   FileError ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) override;
   FileError TemporaryFolder(std::string& path) override;
   FileError MakePrivateFolder(const std::string& path) override;

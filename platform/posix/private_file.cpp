@@ -38,12 +38,15 @@ FileError ReadPrivateFile(const std::string& path, std::string& text) {
     return Refused(FileFault::kOther, "not a regular file; name a regular file of yours");
   }
   if (status.st_uid != ::geteuid()) {
-    return Refused(FileFault::kDenied, "the file belongs to another user; keep the connection string in a "
-                                       "file of your own that only you can read (chmod 600)");
+    return Refused(FileFault::kDenied,
+                   "the file belongs to another user; keep the connection string in a "
+                   "file of your own that only you can read (chmod 600)");
   }
   if ((status.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
-    return Refused(FileFault::kDenied, "other users than you can read or change it; make it readable by you "
-                                       "alone (chmod 600 " + path + ")");
+    return Refused(FileFault::kDenied,
+                   "other users than you can read or change it; make it readable by you "
+                   "alone (chmod 600 " +
+                       path + ")");
   }
   text.clear();
   char buffer[4096];
@@ -53,7 +56,8 @@ FileError ReadPrivateFile(const std::string& path, std::string& text) {
     if (n < 0) return SystemFileSystem().SystemError(errno);
     if (n == 0) break;
     text.append(buffer, static_cast<std::size_t>(n));
-    if (text.size() > kMostBytes) return Refused(FileFault::kTooLarge, "longer than 64 KiB, which no connection string is");
+    if (text.size() > kMostBytes)
+      return Refused(FileFault::kTooLarge, "longer than 64 KiB, which no connection string is");
   }
   return {};
 }

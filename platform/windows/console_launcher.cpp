@@ -100,14 +100,15 @@ int main() {
   start.hStdOutput = HandOn(STD_OUTPUT_HANDLE);
   start.hStdError = HandOn(STD_ERROR_HANDLE);
   PROCESS_INFORMATION child{};
-  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                      nullptr, &start, &child);
+  const BOOL started = CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0,
+                                      nullptr, nullptr, &start, &child);
   const DWORD error = GetLastError();
   for (HANDLE h : {start.hStdInput, start.hStdOutput, start.hStdError}) {
     if (h != nullptr) CloseHandle(h);
   }
   if (!started) {
-    Complain(L"cannot start " + program + L": " + telvane::platform::Widen(telvane::platform::SystemErrorText(error)) +
+    Complain(L"cannot start " + program + L": " +
+             telvane::platform::Widen(telvane::platform::SystemErrorText(error)) +
              L". Keep telvane.com and telvane.exe together in one folder, as the zip holds them.");
     return 1;
   }

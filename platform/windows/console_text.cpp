@@ -4,8 +4,8 @@
 // (standard_streams.cpp) has those handles, while the C library's streams
 // stay bound to none. A console takes UTF-16 (WriteConsoleW, ReadConsoleW);
 // a file or a pipe takes the UTF-8 bytes.
-#include <io.h>
 #include <windows.h>
+#include <io.h>
 
 #include <algorithm>
 #include <iterator>
@@ -45,7 +45,8 @@ bool PutText(std::FILE* to, std::string_view text) {
     while (done < text.size()) {
       DWORD written = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(text.size() - done, 1u << 20));
-      if (!WriteFile(handle, text.data() + done, chunk, &written, nullptr) || written == 0) return false;
+      if (!WriteFile(handle, text.data() + done, chunk, &written, nullptr) || written == 0)
+        return false;
       done += written;
     }
     return true;
@@ -57,7 +58,8 @@ bool PutText(std::FILE* to, std::string_view text) {
     // A console takes a limited amount per call.
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(wide.size() - done, 8192));
     DWORD written = 0;
-    if (!WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0) return false;
+    if (!WriteConsoleW(handle, wide.data() + done, chunk, &written, nullptr) || written == 0)
+      return false;
     done += written;
   }
   return true;
@@ -75,7 +77,8 @@ void SkipLine(std::FILE* from) {
     // as CR LF, or CR alone).
     wchar_t line[256];
     DWORD read = 0;
-    while (ReadConsoleW(handle, line, static_cast<DWORD>(std::size(line)), &read, nullptr) && read > 0) {
+    while (ReadConsoleW(handle, line, static_cast<DWORD>(std::size(line)), &read, nullptr) &&
+           read > 0) {
       if (std::wstring_view(line, read).find_first_of(L"\r\n") != std::wstring_view::npos) break;
     }
     return;

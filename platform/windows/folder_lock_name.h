@@ -11,7 +11,8 @@
 namespace telvane::platform {
 
 inline std::wstring FolderLockName(std::uint32_t volumeSerial, std::uint64_t folderIndex) {
-  return L"Local\\telvane-folder-" + std::to_wstring(volumeSerial) + L"-" + std::to_wstring(folderIndex);
+  return L"Local\\telvane-folder-" + std::to_wstring(volumeSerial) + L"-" +
+         std::to_wstring(folderIndex);
 }
 
 }  // namespace telvane::platform

@@ -95,9 +95,7 @@ BOOL WINAPI OnControl(DWORD event) {
 // after WM_ENDSESSION the system ends the process.
 LRESULT CALLBACK OnSessionMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_QUERYENDSESSION:
-      NoteAndWait(kSessionEnd);
-      return TRUE;
+    case WM_QUERYENDSESSION: NoteAndWait(kSessionEnd); return TRUE;
     case WM_ENDSESSION:
       if (wParam != FALSE) NoteAndWait(kSessionEnd);
       return 0;
@@ -113,8 +111,8 @@ DWORD WINAPI SessionWatch(void* ready) {
   RegisterClassW(&windowClass);
   // Top-level and never shown: a window only for messages would not get
   // the session's messages.
-  const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kSessionWindowClass, L"", WS_POPUP, 0, 0, 0, 0,
-                                      nullptr, nullptr, windowClass.hInstance, nullptr);
+  const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kSessionWindowClass, L"", WS_POPUP, 0, 0, 0,
+                                      0, nullptr, nullptr, windowClass.hInstance, nullptr);
   SetEvent(static_cast<HANDLE>(ready));
   if (window == nullptr) return 1;
   MSG message;

@@ -64,8 +64,8 @@ bool OthersMayRead(PSID owner, PACL acl) {
     auto* allowed = static_cast<ACCESS_ALLOWED_ACE*>(entry);
     if ((allowed->Mask & kRead) == 0) continue;
     PSID sid = &allowed->SidStart;
-    if (EqualSid(sid, owner) || (user != nullptr && EqualSid(sid, user)) || IsWellKnown(sid, WinLocalSystemSid) ||
-        IsWellKnown(sid, WinBuiltinAdministratorsSid))
+    if (EqualSid(sid, owner) || (user != nullptr && EqualSid(sid, user)) ||
+        IsWellKnown(sid, WinLocalSystemSid) || IsWellKnown(sid, WinBuiltinAdministratorsSid))
       continue;
     return true;
   }
@@ -79,18 +79,20 @@ FileError ReadPrivateFile(const std::string& path, std::string& text) {
   PSID owner = nullptr;
   PACL acl = nullptr;
   LocalMemory descriptor;
-  const DWORD error = GetNamedSecurityInfoW(wide.c_str(), SE_FILE_OBJECT,
-                                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
-                                            nullptr, &acl, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.memory));
+  const DWORD error = GetNamedSecurityInfoW(
+      wide.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, &owner,
+      nullptr, &acl, nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.memory));
   if (error != ERROR_SUCCESS) return SystemFileSystem().SystemError(static_cast<int>(error));
   if (OthersMayRead(owner, acl)) {
-    return {FileFault::kDenied, 0,
-            "other users than you can read it; in its Properties, Security, give read access to yourself alone "
-            "(remove Users, Everyone and Authenticated Users)"};
+    return {
+        FileFault::kDenied, 0,
+        "other users than you can read it; in its Properties, Security, give read access to yourself alone "
+        "(remove Users, Everyone and Authenticated Users)"};
   }
   OpenedFile file{CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr)};
-  if (file.handle == INVALID_HANDLE_VALUE) return SystemFileSystem().SystemError(static_cast<int>(GetLastError()));
+  if (file.handle == INVALID_HANDLE_VALUE)
+    return SystemFileSystem().SystemError(static_cast<int>(GetLastError()));
   text.clear();
   char buffer[4096];
   for (;;) {
@@ -100,7 +102,8 @@ FileError ReadPrivateFile(const std::string& path, std::string& text) {
     }
     if (n == 0) break;
     text.append(buffer, n);
-    if (text.size() > kMostBytes) return {FileFault::kTooLarge, 0, "longer than 64 KiB, which no connection string is"};
+    if (text.size() > kMostBytes)
+      return {FileFault::kTooLarge, 0, "longer than 64 KiB, which no connection string is"};
   }
   return {};
 }

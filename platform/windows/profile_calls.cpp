@@ -51,8 +51,10 @@ std::string SystemIniFolder() {
   return Narrow(std::wstring_view(folder.data(), n));
 }
 
-std::optional<std::string> SystemProfileString(const char* section, const char* key, const char* file_name) {
-  const std::wstring wide = AskWide(Widen(section).c_str(), Widen(key).c_str(), Widen(file_name).c_str());
+std::optional<std::string> SystemProfileString(const char* section, const char* key,
+                                               const char* file_name) {
+  const std::wstring wide =
+      AskWide(Widen(section).c_str(), Widen(key).c_str(), Widen(file_name).c_str());
   if (wide == kMissingWide) return std::nullopt;
   return Narrow(wide);
 }

@@ -16,7 +16,8 @@ std::string SystemIniFolder();
 // the system looks up where it keeps or maps INI files, or a path in UTF-8),
 // through the system's wide private-profile call, in UTF-8; nothing when the
 // file, the section or the key is missing.
-std::optional<std::string> SystemProfileString(const char* section, const char* key, const char* file_name);
+std::optional<std::string> SystemProfileString(const char* section, const char* key,
+                                               const char* file_name);
 
 // The text as it is where it is UTF-8, else read in the ANSI code page.
 std::string Utf8OrAnsi(const std::string& text);

@@ -4,9 +4,9 @@
 // and opens there each stream the launcher gave it none for. A standard
 // stream that is still without a handle (a program started detached, or
 // with a stream closed) is opened on the NUL device.
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 
 #include <cstdio>
 
@@ -22,7 +22,8 @@ bool HasHandle(int fd) {
 
 // Makes `handle` the descriptor fd and the system's standard handle.
 bool Adopt(int fd, HANDLE handle) {
-  const int opened = _open_osfhandle(reinterpret_cast<intptr_t>(handle), fd == 0 ? _O_RDONLY : _O_WRONLY);
+  const int opened =
+      _open_osfhandle(reinterpret_cast<intptr_t>(handle), fd == 0 ? _O_RDONLY : _O_WRONLY);
   if (opened < 0) {
     CloseHandle(handle);
     return false;
@@ -32,7 +33,9 @@ bool Adopt(int fd, HANDLE handle) {
     _close(opened);
     if (!moved) return false;
   }
-  SetStdHandle(fd == 0 ? STD_INPUT_HANDLE : fd == 1 ? STD_OUTPUT_HANDLE : STD_ERROR_HANDLE,
+  SetStdHandle(fd == 0   ? STD_INPUT_HANDLE
+               : fd == 1 ? STD_OUTPUT_HANDLE
+                         : STD_ERROR_HANDLE,
                reinterpret_cast<HANDLE>(_get_osfhandle(fd)));
   return true;
 }

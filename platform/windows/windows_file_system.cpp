@@ -9,9 +9,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <mutex>
 #include <set>
@@ -87,7 +87,8 @@ void Describe(const BY_HANDLE_FILE_INFORMATION& info, PathFacts& facts) {
   // The file's index on its volume. The files compared are in one folder,
   // so the volume is the same; its serial number is left out, as Wine gives
   // a handle of a renamed file none.
-  facts.identity = {0, (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  facts.identity = {0,
+                    (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 FileError FactsOf(HANDLE file, PathFacts& facts) {
@@ -108,7 +109,7 @@ FileError FactsOf(HANDLE file, PathFacts& facts) {
 // (LongPathForm). SQLite names the journal, the log and its index after the
 // full path, so each of its calls on a store's files gets that form.
 sqlite3_vfs* LongPathVfs() {
-  static sqlite3_vfs* const made = [] () -> sqlite3_vfs* {
+  static sqlite3_vfs* const made = []() -> sqlite3_vfs* {
     static sqlite3_vfs* beneath = sqlite3_vfs_find("win32-longpath");
     if (beneath == nullptr) return nullptr;
     static sqlite3_vfs vfs = *beneath;
@@ -139,12 +140,14 @@ class WindowsFileSystem : public FileSystem {
   }
 
   FileError OpenFolder(const std::string& path, FileHandle& folder) override {
-    const HANDLE h = CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h =
+        CreateFileW(WidePath(path).c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES, kShareAll,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     folder = h == INVALID_HANDLE_VALUE ? kNoFile : Ours(h);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    if (!GetFileInformationByHandle(h, &info) ||
+        !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
       CloseHandle(h);
       folder = kNoFile;
       return Win32Error(ERROR_DIRECTORY);
@@ -184,7 +187,8 @@ class WindowsFileSystem : public FileSystem {
     return {};
   }
 
-  FileError WriteAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t length) override {
+  FileError WriteAt(FileHandle file, std::uint64_t offset, const void* data,
+                    std::size_t length) override {
     const auto* bytes = static_cast<const unsigned char*>(data);
     for (std::size_t done = 0; done < length;) {
       OVERLAPPED at{};
@@ -199,7 +203,9 @@ class WindowsFileSystem : public FileSystem {
     return {};
   }
 
-  FileError Facts(FileHandle file, PathFacts& facts) override { return FactsOf(Native(file), facts); }
+  FileError Facts(FileHandle file, PathFacts& facts) override {
+    return FactsOf(Native(file), facts);
+  }
 
   FileError Sync(FileHandle file) override {
     return FlushFileBuffers(Native(file)) ? FileError{} : LastError();
@@ -219,7 +225,8 @@ class WindowsFileSystem : public FileSystem {
     if (facts.kind != PathKind::kFolder) {
       OVERLAPPED at{};
       at.OffsetHigh = kLockOffsetHigh;
-      if (!LockFileEx(Native(fileOrFolder), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+      if (!LockFileEx(Native(fileOrFolder), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                      1, 0, &at)) {
         return LastError();
       }
       std::lock_guard guard(mutex_);
@@ -274,8 +281,8 @@ class WindowsFileSystem : public FileSystem {
         return {};
       }
     }
-    const HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) return LastError();
     const FileError error = FactsOf(h, facts);
     CloseHandle(h);
@@ -297,8 +304,9 @@ class WindowsFileSystem : public FileSystem {
     const std::string dir = FolderPath(folder);
     for (int n = 0; n < 100; ++n) {
       temporaryName = name + ".new-" + std::to_string(ProcessNumber()) + "-" + std::to_string(n);
-      const HANDLE h = CreateFileW(WidePath(InFolder(dir, temporaryName)).c_str(), GENERIC_READ | GENERIC_WRITE,
-                                   kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      const HANDLE h =
+          CreateFileW(WidePath(InFolder(dir, temporaryName)).c_str(), GENERIC_READ | GENERIC_WRITE,
+                      kShareAll, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h != INVALID_HANDLE_VALUE) {
         file = Ours(h);
         return {};
@@ -313,13 +321,13 @@ class WindowsFileSystem : public FileSystem {
   // A move that never replaces (MoveFileExW without
   // MOVEFILE_REPLACE_EXISTING): a file that appeared at the name meanwhile
   // stays, and the temporary name is gone once the move is done.
-  FileError GiveName(FileHandle folder, FileHandle, const std::string& temporaryName, const std::string& name,
-                     bool& temporaryKept) override {
+  FileError GiveName(FileHandle folder, FileHandle, const std::string& temporaryName,
+                     const std::string& name, bool& temporaryKept) override {
     temporaryKept = !temporaryName.empty();
     if (temporaryName.empty()) return Win32Error(ERROR_NOT_SUPPORTED);
     const std::string dir = FolderPath(folder);
-    if (!MoveFileExW(WidePath(InFolder(dir, temporaryName)).c_str(), WidePath(InFolder(dir, name)).c_str(),
-                     MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(WidePath(InFolder(dir, temporaryName)).c_str(),
+                     WidePath(InFolder(dir, name)).c_str(), MOVEFILE_WRITE_THROUGH)) {
       return LastError();
     }
     temporaryKept = false;
@@ -327,14 +335,16 @@ class WindowsFileSystem : public FileSystem {
   }
 
   FileError RemoveIn(FileHandle folder, const std::string& name) override {
-    return DeleteFileW(WidePath(InFolder(FolderPath(folder), name)).c_str()) ? FileError{} : LastError();
+    return DeleteFileW(WidePath(InFolder(FolderPath(folder), name)).c_str()) ? FileError{}
+                                                                             : LastError();
   }
 
   // A move that never replaces: `name` is free until ReplaceIn fills it. A
   // read-only file, or one that another program holds open without leave to
   // move it (an indexer or a virus scanner for a moment: asked again for
   // about two seconds), cannot be replaced: kInUse, and it stays where it is.
-  FileError KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) override {
+  FileError KeepAside(FileHandle folder, const std::string& name,
+                      const std::string& asideName) override {
     const std::string dir = FolderPath(folder);
     const std::wstring from = WidePath(InFolder(dir, name));
     const std::wstring to = WidePath(InFolder(dir, asideName));
@@ -345,7 +355,8 @@ class WindowsFileSystem : public FileSystem {
     for (int tries = 1;; ++tries) {
       if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH)) return {};
       const DWORD error = GetLastError();
-      if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) {
+      if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED &&
+          error != ERROR_LOCK_VIOLATION) {
         return Win32Error(error);
       }
       if (tries == kHeldTries) return ErrorOf(FileFault::kInUse);
@@ -390,7 +401,8 @@ class WindowsFileSystem : public FileSystem {
   FileError FreeSpace(const std::string& folder, std::uint64_t& bytes) override {
     bytes = 0;
     ULARGE_INTEGER available{};
-    if (!GetDiskFreeSpaceExW(WidePath(folder).c_str(), &available, nullptr, nullptr)) return LastError();
+    if (!GetDiskFreeSpaceExW(WidePath(folder).c_str(), &available, nullptr, nullptr))
+      return LastError();
     bytes = available.QuadPart;
     return {};
   }

@@ -56,12 +56,12 @@ TEST(Resources, Accelerators) {
     WORD command;
   };
   const Key expected[] = {
-      {FVIRTKEY | FCONTROL, 'N', 57600},   {FVIRTKEY | FCONTROL, 'O', 57601},
-      {FVIRTKEY | FCONTROL, 'S', 57603},   {FVIRTKEY | FCONTROL, 'Z', 57643},
-      {FVIRTKEY | FCONTROL, 'X', 57635},   {FVIRTKEY | FCONTROL, 'C', 57634},
-      {FVIRTKEY | FCONTROL, 'V', 57637},   {FVIRTKEY | FALT, 0x08, 57643},
-      {FVIRTKEY | FSHIFT, 0x2E, 57635},    {FVIRTKEY | FCONTROL, 0x2D, 57634},
-      {FVIRTKEY | FSHIFT, 0x2D, 57637},    {FVIRTKEY, 0x75, 57680},
+      {FVIRTKEY | FCONTROL, 'N', 57600}, {FVIRTKEY | FCONTROL, 'O', 57601},
+      {FVIRTKEY | FCONTROL, 'S', 57603}, {FVIRTKEY | FCONTROL, 'Z', 57643},
+      {FVIRTKEY | FCONTROL, 'X', 57635}, {FVIRTKEY | FCONTROL, 'C', 57634},
+      {FVIRTKEY | FCONTROL, 'V', 57637}, {FVIRTKEY | FALT, 0x08, 57643},
+      {FVIRTKEY | FSHIFT, 0x2E, 57635},  {FVIRTKEY | FCONTROL, 0x2D, 57634},
+      {FVIRTKEY | FSHIFT, 0x2D, 57637},  {FVIRTKEY, 0x75, 57680},
       {FVIRTKEY | FSHIFT, 0x75, 57681},
   };
   ASSERT_EQ(table->entry_count, std::size(expected));
@@ -105,8 +105,7 @@ TEST(Resources, AboutBoxTemplateHasZeroSizes) {
   EXPECT_STREQ(d->controls[2].window_class, "BUTTON");
   EXPECT_STREQ(d->controls[2].text, "OK");
   EXPECT_EQ(d->controls[2].id, IDOK);
-  EXPECT_EQ(d->controls[2].style,
-            WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON);
+  EXPECT_EQ(d->controls[2].style, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON);
   for (std::size_t i = 0; i < d->control_count; ++i) {
     const DialogControl& c = d->controls[i];
     EXPECT_EQ((std::array{c.x, c.y, c.cx, c.cy}), (std::array{0, 0, 0, 0})) << i;
@@ -117,8 +116,9 @@ TEST(Resources, Version) {
   const VersionResource* v = R().version;
   ASSERT_NE(v, nullptr);
   EXPECT_EQ(v->id, 1u);
-  EXPECT_EQ((std::array{v->file_version[0], v->file_version[1], v->file_version[2], v->file_version[3]}),
-            (std::array<WORD, 4>{1, 0, 0, 1}));
+  EXPECT_EQ(
+      (std::array{v->file_version[0], v->file_version[1], v->file_version[2], v->file_version[3]}),
+      (std::array<WORD, 4>{1, 0, 0, 1}));
   EXPECT_EQ((std::array{v->product_version[0], v->product_version[1], v->product_version[2],
                         v->product_version[3]}),
             (std::array<WORD, 4>{1, 0, 0, 1}));

@@ -17,14 +17,20 @@ struct SplitCase {
 
 TEST(ConvertDate, SplitTextsEncode) {
   const SplitCase cases[] = {
-      {"01", "15", "95", 39567},   {"12", "31", "99", 41599}, {"01", "01", "100", 41633},
-      {"01", "01", "00", 33},      {"", "", "", 0},           {"ab", "7", "1", 416 + 7},
+      {"01", "15", "95", 39567},
+      {"12", "31", "99", 41599},
+      {"01", "01", "100", 41633},
+      {"01", "01", "00", 33},
+      {"", "", "", 0},
+      {"ab", "7", "1", 416 + 7},
       {" 3", "\t4x", "+2", 2 * 416 + 3 * 32 + 4},
-      {"-1", "0", "0", -32},       {"13", "40", "0", 13 * 32 + 40},  // no range check
+      {"-1", "0", "0", -32},
+      {"13", "40", "0", 13 * 32 + 40},  // no range check
   };
   Convert date;
   for (const auto& c : cases) {
-    EXPECT_EQ(date.StringDateToNum(c.mm, c.dd, c.yy), c.expected) << c.mm << "/" << c.dd << "/" << c.yy;
+    EXPECT_EQ(date.StringDateToNum(c.mm, c.dd, c.yy), c.expected)
+        << c.mm << "/" << c.dd << "/" << c.yy;
   }
 }
 
@@ -35,7 +41,8 @@ TEST(ConvertDate, SplitTextsOutOfRangeSaturateAndWrap) {
   const auto wrapped = static_cast<std::int32_t>(static_cast<std::uint32_t>(big) * 416u);
   EXPECT_EQ(date.StringDateToNum("0", "0", "99999999999999999999999999"), wrapped);
   EXPECT_EQ(date.StringDateToNum("0", "0", "2147483647"), wrapped);
-  const auto wrapped_min = static_cast<std::int32_t>(static_cast<std::uint32_t>(-2147483647 - 1) * 416u);
+  const auto wrapped_min =
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(-2147483647 - 1) * 416u);
   EXPECT_EQ(date.StringDateToNum("0", "0", "-99999999999999999999"), wrapped_min);
 }
 
@@ -44,14 +51,23 @@ TEST(ConvertDate, WholeText) {
     const char* text;
     std::int32_t expected;
   } cases[] = {
-      {"1/15/95", 39567}, {"12/31/99", 41599}, {"01/01/100", 41633}, {"", 0},
+      {"1/15/95", 39567},
+      {"12/31/99", 41599},
+      {"01/01/100", 41633},
+      {"", 0},
       {" 1/ 15/ +95", 39567},  // white space and a sign before each number
       // Not three numbers separated by slashes: no date.
-      {"1/15", 0}, {" ", 0}, {"1 /15/95", 0}, {"1/x/95", 0}, {"/1/95", 0}, {"abc", 0},
+      {"1/15", 0},
+      {" ", 0},
+      {"1 /15/95", 0},
+      {"1/x/95", 0},
+      {"/1/95", 0},
+      {"abc", 0},
       {"1/15/95 trailing", 39567},
   };
   Convert date;
-  for (const auto& c : cases) EXPECT_EQ(date.StringDateToNum(c.text), c.expected) << '"' << c.text << '"';
+  for (const auto& c : cases)
+    EXPECT_EQ(date.StringDateToNum(c.text), c.expected) << '"' << c.text << '"';
 }
 
 TEST(ConvertDate, ToText) {
@@ -62,8 +78,10 @@ TEST(ConvertDate, ToText) {
     const char* dd;
     const char* yy;
   } cases[] = {
-      {39567, "01/15/95", "01", "15", "95"}, {41633, "01/01/100", "01", "01", "100"},
-      {41599, "12/31/99", "12", "31", "99"}, {0, "", "", "", ""},
+      {39567, "01/15/95", "01", "15", "95"},
+      {41633, "01/01/100", "01", "01", "100"},
+      {41599, "12/31/99", "12", "31", "99"},
+      {0, "", "", "", ""},
       {-1, "00/-1/00", "00", "-1", "00"},  // before 1900 decoding is no inverse
       {105 * 416 + 2 * 32 + 3, "02/03/105", "02", "03", "105"},
   };

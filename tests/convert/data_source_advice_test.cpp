@@ -45,26 +45,44 @@ TEST(DataSourceAdvice, SaysWhichProgramOrAdministratorToUse) {
     std::vector<std::string> says;
     std::vector<std::string> saysNot;
   } const cases[] = {
-      {"defined nowhere, 64-bit program", "IM002", nowhere64,
-       {"No data source of that name is defined", "C:\\Windows\\SysWOW64\\odbcad32.exe, then run x86\\telvane.exe",
+      {"defined nowhere, 64-bit program",
+       "IM002",
+       nowhere64,
+       {"No data source of that name is defined",
+        "C:\\Windows\\SysWOW64\\odbcad32.exe, then run x86\\telvane.exe",
         "C:\\Windows\\System32\\odbcad32.exe, then run x64\\telvane.exe", kAccess, "\"User DSN\"",
         "README-WINDOWS.txt", "or name the database with --connect \"<connection string>\""},
        {}},
-      {"defined nowhere, 32-bit Windows", "IM002", nowhere32on32,
-       {"C:\\Windows\\System32\\odbcad32.exe, then run x86\\telvane.exe"}, {"SysWOW64", "x64"}},
-      {"a 32-bit system data source, 64-bit program", "IM002", system32,
-       {"system data source for 32-bit programs only", "kept apart by width", "this program is 64-bit",
-        "Run x86\\telvane.exe instead", kAccess},
+      {"defined nowhere, 32-bit Windows",
+       "IM002",
+       nowhere32on32,
+       {"C:\\Windows\\System32\\odbcad32.exe, then run x86\\telvane.exe"},
+       {"SysWOW64", "x64"}},
+      {"a 32-bit system data source, 64-bit program",
+       "IM002",
+       system32,
+       {"system data source for 32-bit programs only", "kept apart by width",
+        "this program is 64-bit", "Run x86\\telvane.exe instead", kAccess},
        {}},
-      {"a 64-bit system data source, 32-bit program", "IM002", system64,
-       {"for 64-bit programs only", "Run x64\\telvane.exe instead"}, {}},
-      {"a user data source of a 32-bit driver", "IM014", user32,
+      {"a 64-bit system data source, 32-bit program",
+       "IM002",
+       system64,
+       {"for 64-bit programs only", "Run x64\\telvane.exe instead"},
+       {}},
+      {"a user data source of a 32-bit driver",
+       "IM014",
+       user32,
        {"is a user data source, which programs of both widths see", kAccess,
         "installed for 32-bit programs only", "Run x86\\telvane.exe instead"},
        {}},
-      {"a user data source whose driver is gone", "IM002", userNoDriver,
-       {"\"Gone Driver\" is not installed", "Install the driver"}, {}},
-      {"not Windows", "IM002", linux,
+      {"a user data source whose driver is gone",
+       "IM002",
+       userNoDriver,
+       {"\"Gone Driver\" is not installed", "Install the driver"},
+       {}},
+      {"not Windows",
+       "IM002",
+       linux,
        {"Define a data source named \"MS Access 2.0 Databases\"", "[MS Access 2.0 Databases]",
         "~/.odbc.ini, /etc/odbc.ini or the file that ODBCINI names",
         "or name the database with --connect \"<connection string>\""},
@@ -73,8 +91,10 @@ TEST(DataSourceAdvice, SaysWhichProgramOrAdministratorToUse) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string advice = DataSourceAdvice(c.state, kName, c.places);
-    for (const std::string& s : c.says) EXPECT_NE(advice.find(s), std::string::npos) << s << "\n" << advice;
-    for (const std::string& s : c.saysNot) EXPECT_EQ(advice.find(s), std::string::npos) << s << "\n" << advice;
+    for (const std::string& s : c.says)
+      EXPECT_NE(advice.find(s), std::string::npos) << s << "\n" << advice;
+    for (const std::string& s : c.saysNot)
+      EXPECT_EQ(advice.find(s), std::string::npos) << s << "\n" << advice;
   }
   // Other failures have advice of their own.
   EXPECT_EQ(DataSourceAdvice("42S02", kName, nowhere64), "");

@@ -4,8 +4,8 @@
 // only the drivers' odbcinst.ini). The driver manager's trace of whole runs
 // shows every call, C type, SQL type and option the converter uses; and a
 // source named by its connection string needs no data source at all.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -177,11 +177,12 @@ std::vector<Call> TracedCalls(const std::string& trace) {
 // 3.x driver manager maps for a 2.x driver. The options are the converter's
 // own (and those a 2.x driver knows by the same number).
 const std::set<std::string> kFunctions = {
-    "SQLAllocHandle", "SQLFreeHandle", "SQLSetEnvAttr",    "SQLGetDiagRec",   "SQLSetConnectAttr",
-    "SQLGetConnectAttr", "SQLSetStmtAttr", "SQLDriverConnect", "SQLDisconnect", "SQLGetInfo",
-    "SQLExecDirect",  "SQLNumResultCols", "SQLDescribeCol", "SQLBindCol",      "SQLFetch",
-    "SQLGetData",     "SQLFreeStmt",      "SQLBindParameter", "SQLSetParam",   "SQLCancel",
-    "SQLSetStmtOption", "SQLSetConnectOption"};
+    "SQLAllocHandle",    "SQLFreeHandle",      "SQLSetEnvAttr",  "SQLGetDiagRec",
+    "SQLSetConnectAttr", "SQLGetConnectAttr",  "SQLSetStmtAttr", "SQLDriverConnect",
+    "SQLDisconnect",     "SQLGetInfo",         "SQLExecDirect",  "SQLNumResultCols",
+    "SQLDescribeCol",    "SQLBindCol",         "SQLFetch",       "SQLGetData",
+    "SQLFreeStmt",       "SQLBindParameter",   "SQLSetParam",    "SQLCancel",
+    "SQLSetStmtOption",  "SQLSetConnectOption"};
 // SQL_C_CHAR, SHORT, SSHORT, USHORT, LONG, SLONG, ULONG, TINYINT, STINYINT,
 // UTINYINT, BIT, FLOAT, DOUBLE, DATE, TIME, TIMESTAMP, BINARY.
 const std::set<int> kCTypes = {1, 5, -15, -17, 4, -16, -18, -6, -26, -28, -7, 7, 8, 9, 10, 11, -2};
@@ -189,8 +190,9 @@ const std::set<int> kCTypes = {1, 5, -15, -17, 4, -16, -18, -6, -26, -28, -7, 7,
 const std::set<int> kSqlTypes = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1, -2, -3, -4, -5, -6, -7};
 // The environment's ODBC version, read-only access, the query and login
 // timeouts (each of them an ODBC 2.0 option under its ODBC 3 name).
-const std::set<std::string> kOptions = {"SQL_ATTR_ODBC_VERSION", "SQL_ATTR_ACCESS_MODE", "SQL_ATTR_QUERY_TIMEOUT",
-                                        "SQL_ATTR_LOGIN_TIMEOUT", "SQL_ACCESS_MODE", "SQL_QUERY_TIMEOUT",
+const std::set<std::string> kOptions = {"SQL_ATTR_ODBC_VERSION",  "SQL_ATTR_ACCESS_MODE",
+                                        "SQL_ATTR_QUERY_TIMEOUT", "SQL_ATTR_LOGIN_TIMEOUT",
+                                        "SQL_ACCESS_MODE",        "SQL_QUERY_TIMEOUT",
                                         "SQL_LOGIN_TIMEOUT"};
 // The last information type of ODBC 2.0 (SQL_QUALIFIER_LOCATION).
 constexpr int kLastInfoType = 114;
@@ -226,7 +228,8 @@ std::string Outside(const std::vector<Call>& calls) {
     if (const std::string* v = value("Info Type")) {
       // "SQL_IDENTIFIER_QUOTE_CHAR (29)"
       const std::size_t open = v->rfind('(');
-      const int type = open == std::string::npos ? LeadingNumber(*v) : std::atoi(v->c_str() + open + 1);
+      const int type =
+          open == std::string::npos ? LeadingNumber(*v) : std::atoi(v->c_str() + open + 1);
       if (type < 0 || type > kLastInfoType) note(call.function + " Info Type " + *v);
     }
   }
@@ -251,7 +254,10 @@ TEST(DriverTrace, EveryKindOfRunAsksOnlyWhatAnOdbc2DriverKnows) {
       {"a conversion", "", {}, 0},
       {"a store converted already", "", {}, 1},
       {"a conversion by connection string", "", {"--connect"}, 0},
-      {"a text longer than any field", "UPDATE PPCoreCHTable SET PPCHComment = printf('%.1100c', 'x');", {}, 1},
+      {"a text longer than any field",
+       "UPDATE PPCoreCHTable SET PPCHComment = printf('%.1100c', 'x');",
+       {},
+       1},
       {"a missing column", "ALTER TABLE PPCoreVHTable DROP COLUMN PPVHRenewalDate;", {}, 1},
   };
   Case source(true, true);
@@ -261,7 +267,8 @@ TEST(DriverTrace, EveryKindOfRunAsksOnlyWhatAnOdbc2DriverKnows) {
     if (!run.sql.empty()) source.Sql(run.sql);
     fs::remove(source.TracePath());
     std::vector<std::string> args = run.args;
-    if (args == std::vector<std::string>{"--connect"}) args.push_back("Driver=SQLite3;Database=" + source.Database());
+    if (args == std::vector<std::string>{"--connect"})
+      args.push_back("Driver=SQLite3;Database=" + source.Database());
     const Outcome o = source.Run(args);
     EXPECT_EQ(o.status, run.status) << o.out << o.err;
     const std::vector<Call> calls = TracedCalls(ReadText(source.TracePath()));
@@ -303,22 +310,25 @@ TEST(ConnectionString, ReadsTheSourceWithoutADataSourceAndGivesTheSameStore) {
   const Outcome missing = bare.Run({});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("Data source name not found"), std::string::npos) << missing.err;
-  EXPECT_NE(missing.err.find("or name the database with --connect \"<connection string>\""), std::string::npos)
+  EXPECT_NE(missing.err.find("or name the database with --connect \"<connection string>\""),
+            std::string::npos)
       << missing.err;
   EXPECT_FALSE(fs::exists(bare.Store()));
 
-  const std::string connect = "Driver=SQLite3;Database=" + bare.Database() + ";UID=me;PWD={se;cr}}et}";
+  const std::string connect =
+      "Driver=SQLite3;Database=" + bare.Database() + ";UID=me;PWD={se;cr}}et}";
   const Outcome dry = bare.Run({"--dry-run", "--connect", connect});
   EXPECT_EQ(dry.status, 0) << dry.out << dry.err;
-  EXPECT_NE(dry.out.find("Dry run: nothing was stored, and no file was written."), std::string::npos);
+  EXPECT_NE(dry.out.find("Dry run: nothing was stored, and no file was written."),
+            std::string::npos);
   EXPECT_FALSE(fs::exists(bare.Store()));
 
   const Outcome run = bare.Run({"--connect=" + connect});
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_EQ(ReadText(bare.Store()), expected);
   const std::string report = ReadText(bare.Report());
-  EXPECT_NE(report.find("Data source: the connection string \"Driver=SQLite3;Database=" + bare.Database() +
-                        ";UID=me;PWD=***\"\n"),
+  EXPECT_NE(report.find("Data source: the connection string \"Driver=SQLite3;Database=" +
+                        bare.Database() + ";UID=me;PWD=***\"\n"),
             std::string::npos)
       << report;
   for (const std::string& shown : {dry.out, dry.err, run.out, run.err, report}) {
@@ -330,18 +340,24 @@ TEST(ConnectionString, ReadsTheSourceWithoutADataSourceAndGivesTheSameStore) {
 TEST(ConnectionString, AFailedConnectionNamesTheStringWithoutItsPasswordAndTheMissingFile) {
   Case bare(false);
   const Outcome o =
-      bare.Run({"--connect", "Driver=SQLite3;Database=" + bare.dir().file("nowhere.db") + ";NoCreat=1;Pwd={x;y}"});
+      bare.Run({"--connect", "Driver=SQLite3;Database=" + bare.dir().file("nowhere.db") +
+                                 ";NoCreat=1;Pwd={x;y}"});
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("Internal application error."), std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("Reading the data source of the connection string \"Driver=SQLite3;Database=" +
-                       bare.dir().file("nowhere.db") + ";NoCreat=1;Pwd=***\" failed before any person was read"),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find("Reading the data source of the connection string \"Driver=SQLite3;Database=" +
+                 bare.dir().file("nowhere.db") +
+                 ";NoCreat=1;Pwd=***\" failed before any person was read"),
+      std::string::npos)
       << o.err;
   // The missing file, as the string names it.
-  EXPECT_NE(o.err.find("The database file " + bare.dir().file("nowhere.db") +
-                       ", which the connection string names, does not exist. Put the earlier edition's database "
-                       "file there, or name the file where it is in the connection string"),
-            std::string::npos) << o.err;
+  EXPECT_NE(
+      o.err.find(
+          "The database file " + bare.dir().file("nowhere.db") +
+          ", which the connection string names, does not exist. Put the earlier edition's database "
+          "file there, or name the file where it is in the connection string"),
+      std::string::npos)
+      << o.err;
   EXPECT_EQ(o.err.find("x;y"), std::string::npos);
   EXPECT_FALSE(fs::exists(bare.Store()));
   EXPECT_FALSE(fs::exists(bare.Report()));
@@ -362,9 +378,13 @@ TEST(ConnectionString, AFileIsTakenOnlyWhenItsOwnerAloneCanReadIt) {
     ASSERT_EQ(::chmod(file.c_str(), m.mode), 0);
     const Outcome o = bare.Run({"-n", "--connect", "@" + file});
     EXPECT_EQ(o.status, m.taken ? 0 : 1) << o.out << o.err;
-    EXPECT_EQ(o.out.find("hidden") == std::string::npos && o.err.find("hidden") == std::string::npos, true);
+    EXPECT_EQ(
+        o.out.find("hidden") == std::string::npos && o.err.find("hidden") == std::string::npos,
+        true);
     if (!m.taken) {
-      EXPECT_NE(o.err.find(file + ": other users than you can read or change it"), std::string::npos) << o.err;
+      EXPECT_NE(o.err.find(file + ": other users than you can read or change it"),
+                std::string::npos)
+          << o.err;
       EXPECT_EQ(o.out, "");
     }
   }
@@ -376,9 +396,16 @@ TEST(ConnectionString, AFileIsTakenOnlyWhenItsOwnerAloneCanReadIt) {
     const char* says;
   };
   ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
-  for (const Text& t : {Text{"\xEF\xBB\xBF" "Driver=SQLite3;Database=" + bare.Database() + "\n", 0, ""},
-                        Text{std::string("\xFF\xFE" "D\0r\0", 6), 1, "is saved as UTF-16"},
-                        Text{"Driver=SQLite3;\nDatabase=" + bare.Database(), 1, "holds more than one line"}}) {
+  for (const Text& t :
+       {Text{"\xEF\xBB\xBF"
+             "Driver=SQLite3;Database=" +
+                 bare.Database() + "\n",
+             0, ""},
+        Text{std::string("\xFF\xFE"
+                         "D\0r\0",
+                         6),
+             1, "is saved as UTF-16"},
+        Text{"Driver=SQLite3;\nDatabase=" + bare.Database(), 1, "holds more than one line"}}) {
     WriteText(file, t.text);
     const Outcome o = bare.Run({"-n", "--connect", "@" + file});
     EXPECT_EQ(o.status, t.status) << o.out << o.err;
@@ -391,9 +418,9 @@ TEST(ConnectionString, AFileIsTakenOnlyWhenItsOwnerAloneCanReadIt) {
   const Outcome missing = bare.Run({"-n", "--connect", "@" + bare.dir().file("missing.connect")});
   EXPECT_EQ(missing.status, 1);
   EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--connect"},
-                                               std::vector<std::string>{"--connect", "--dry-run"},
-                                               std::vector<std::string>{"--connect="}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--connect"}, std::vector<std::string>{"--connect", "--dry-run"},
+        std::vector<std::string>{"--connect="}}) {
     const Outcome o = bare.Run(args);
     EXPECT_EQ(o.status, 1);
     EXPECT_NE(o.err.find("--connect was given no connection string"), std::string::npos) << o.err;

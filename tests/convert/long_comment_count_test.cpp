@@ -19,11 +19,12 @@ namespace {
 
 TEST(RunCounter, LongCommentCountStopsAtItsLargestValue) {
   const std::string c128(128, 'x');
-  OdbcSource source(std::string(kSourceSchemaSql) +
-                    "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c128 + "'), (1, '" +
-                    c128 + "');INSERT INTO PPCoreDATable (PPNum, PPDAComment) VALUES (1, '" + c128 +
-                    "'), (1, '" + c128 + "');INSERT INTO PPCoreMHTable (PPNum, PPMHComment) VALUES (1, '" +
-                    c128 + "'), (1, '" + c128 + "');");
+  OdbcSource source(
+      std::string(kSourceSchemaSql) +
+      "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c128 + "'), (1, '" + c128 +
+      "');INSERT INTO PPCoreDATable (PPNum, PPDAComment) VALUES (1, '" + c128 + "'), (1, '" + c128 +
+      "');INSERT INTO PPCoreMHTable (PPNum, PPMHComment) VALUES (1, '" + c128 + "'), (1, '" + c128 +
+      "');");
   TempDir dir;
   QORProfile profile(dir.file("profiles.qor").c_str());
   ASSERT_FALSE(profile.GetStatus().Failed()) << profile.GetStatus().message;
@@ -36,14 +37,16 @@ TEST(RunCounter, LongCommentCountStopsAtItsLargestValue) {
   CAccCHSet conditions;
   CAccDASet allergies;
   CAccMHSet medications;
-  convert::TableConversions conversions({nullptr, nullptr, nullptr, &conditions, &allergies, &medications});
+  convert::TableConversions conversions(
+      {nullptr, nullptr, nullptr, &conditions, &allergies, &medications});
 
   struct Case {
     const char* name;
     std::function<void(std::int16_t*)> convert;
   } const cases[] = {
       {"conditions", [&](std::int16_t* n) { conversions.UpdateCondition(&profile, 1, id, n); }},
-      {"drug allergies", [&](std::int16_t* n) { conversions.UpdateDrugAllergy(&profile, 1, id, n); }},
+      {"drug allergies",
+       [&](std::int16_t* n) { conversions.UpdateDrugAllergy(&profile, 1, id, n); }},
       {"medications", [&](std::int16_t* n) { conversions.UpdateMedicalHist(&profile, 1, id, n); }},
   };
   for (const Case& c : cases) {

@@ -4,11 +4,11 @@
 // request the run posted is handled.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 #include "app/mainfrm.h"
 #include "app/resources.h"
@@ -36,8 +36,9 @@ class RunApp : public CWinApp {
 // Runs New without and then with morlex.ini; ends through the view's
 // destructor with the last run's status, or with 10 + the step that went wrong.
 [[noreturn]] void FailThenConvert() {
-  OdbcSource source(std::string(kSourceSchemaSql) +
-                    "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', 'Lee');");
+  OdbcSource source(
+      std::string(kSourceSchemaSql) +
+      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', 'Lee');");
   TempDir config;
   setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
   RecordingPresentation& shown = InstallRecordingPresentation();
@@ -51,7 +52,8 @@ class RunApp : public CWinApp {
   std::fprintf(stderr, "first: %s\n", shown.boxes[0].text.c_str());
   if (AfxPumpMessages() == FALSE) _exit(12);  // nothing was posted: the view stays
 
-  std::ofstream(config.file("morlex.ini")) << "[Calvendra]\nuser_dir=" << config.path().string() << "\n";
+  std::ofstream(config.file("morlex.ini"))
+      << "[Calvendra]\nuser_dir=" << config.path().string() << "\n";
   app.OnFileNew();
   // The second run shows its closing summary.
   if (app.GetExitStatus() != 0 || shown.boxes.size() != 2 ||

@@ -27,7 +27,9 @@ std::string Utf8(const fs::path& path) {
   return std::string(text.begin(), text.end());
 }
 
-fs::path Native(const std::string& utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
+fs::path Native(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
 
 std::string Bytes(const std::string& path) {
   std::ifstream in(Native(path), std::ios::binary);
@@ -40,8 +42,10 @@ std::string Bytes(const std::string& path) {
 void MakeDatabase(const std::string& path, const std::string& mode) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  const std::string sql = "PRAGMA journal_mode = " + mode + "; CREATE TABLE t (x); INSERT INTO t VALUES (42);";
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  const std::string sql =
+      "PRAGMA journal_mode = " + mode + "; CREATE TABLE t (x); INSERT INTO t VALUES (42);";
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
   sqlite3_close(db);
 }
 
@@ -67,7 +71,8 @@ TEST_F(PrivateCopyTest, AStoreInTheLogsModeIsReadFromACopyThatGoesWithIt) {
     EXPECT_EQ(Native(copied).filename(), "profiles.qor");
     EXPECT_NE(Native(copied).parent_path(), folder_);
     EXPECT_EQ(Bytes(copied), Bytes(store_));
-    EXPECT_EQ(copy.Shown("cannot open " + copied + ": locked"), "cannot open " + store_ + ": locked");
+    EXPECT_EQ(copy.Shown("cannot open " + copied + ": locked"),
+              "cannot open " + store_ + ": locked");
   }
   EXPECT_FALSE(fs::exists(Native(copied).parent_path()));
 
@@ -88,8 +93,10 @@ TEST_F(PrivateCopyTest, ACopyThatCannotBeMadeIsSaidAndLeavesNothing) {
     const PrivateCopy copy(store_, failure);
     EXPECT_FALSE(copy.Made());
   }
-  EXPECT_NE(failure.find(store_ + ": a dry run reads this store from a copy"), std::string::npos) << failure;
-  EXPECT_NE(failure.find(platform::SystemFileSystem().ErrorOf(platform::FileFault::kNoRoom).text), std::string::npos)
+  EXPECT_NE(failure.find(store_ + ": a dry run reads this store from a copy"), std::string::npos)
+      << failure;
+  EXPECT_NE(failure.find(platform::SystemFileSystem().ErrorOf(platform::FileFault::kNoRoom).text),
+            std::string::npos)
       << failure;
   // The folder made for the copy (the first call that changes anything) is gone.
   const std::string made = faults.Describe(1);

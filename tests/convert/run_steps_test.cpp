@@ -30,7 +30,9 @@ class NotedPresenter : public convert::RunPresenter {
  public:
   std::vector<std::string> shown;
   void ShowProgress() override { shown.push_back("progress window"); }
-  void Progress(long converted) override { shown.push_back("converted " + std::to_string(converted)); }
+  void Progress(long converted) override {
+    shown.push_back("converted " + std::to_string(converted));
+  }
   void RemoveProgress() override { shown.push_back("progress window removed"); }
   void BeginWait() override { shown.push_back("hourglass"); }
   void EndWait() override { shown.push_back("hourglass ended"); }
@@ -55,7 +57,7 @@ class InProcessRun {
     CAccDASet allergies(&database);
     CAccMHSet medications(&database);
     CAccVHSet vaccinations(&database);
-    const convert::SourceSets sets{&database, &persons, &contacts, &conditions,
+    const convert::SourceSets sets{&database,  &persons,     &contacts,    &conditions,
                                    &allergies, &medications, &vaccinations};
     convert::TableConversions conversions(sets);
     presenter = {};
@@ -68,7 +70,8 @@ class InProcessRun {
   // The names of the files in the store's folder.
   std::vector<std::string> DataFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(data_)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(data_))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
@@ -92,9 +95,10 @@ TEST(RunInProcess, ConvertsEveryPersonUnderTheProgressWindowAndLeavesStoreAndRep
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::kConverted) << outcome.message;
   EXPECT_EQ(outcome.ExitStatus(), 0);
   EXPECT_TRUE(outcome.notice.empty());
-  EXPECT_EQ(outcome.message.rfind("The conversion is complete: 2 persons converted, with 0 contacts, 0 conditions, "
-                                  "0 drug allergies, 0 medications and 1 vaccination.\n",
-                                  0),
+  EXPECT_EQ(outcome.message.rfind(
+                "The conversion is complete: 2 persons converted, with 0 contacts, 0 conditions, "
+                "0 drug allergies, 0 medications and 1 vaccination.\n",
+                0),
             0u)
       << outcome.message;
   EXPECT_EQ(run.presenter.shown,
@@ -112,7 +116,8 @@ TEST(RunInProcess, ConvertsEveryPersonUnderTheProgressWindowAndLeavesStoreAndRep
   // The same source again: every person is listed already.
   const RunOutcome again = run.Run();
   EXPECT_EQ(again.kind, RunOutcome::Kind::kFailed);
-  EXPECT_NE(again.message.find("the source looks converted already"), std::string::npos) << again.message;
+  EXPECT_NE(again.message.find("the source looks converted already"), std::string::npos)
+      << again.message;
 }
 
 TEST(RunInProcess, ADryRunShowsWhatAConversionWouldGiveAndWritesNothing) {
@@ -123,7 +128,8 @@ TEST(RunInProcess, ADryRunShowsWhatAConversionWouldGiveAndWritesNothing) {
   EXPECT_TRUE(outcome.dryRun);
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::kConverted) << outcome.message;
   EXPECT_EQ(outcome.message.rfind("Dry run: nothing was stored.", 0), 0u) << outcome.message;
-  EXPECT_NE(outcome.message.find("2 persons would be converted"), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("2 persons would be converted"), std::string::npos)
+      << outcome.message;
   EXPECT_TRUE(run.DataFiles().empty());
 }
 
@@ -146,7 +152,8 @@ TEST(RunInProcess, ASourceThatFailsItsChecksChangesNothing) {
        "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (3, 'Ann'), (3, 'Bob');",
        "PPNum 3: given to 2 persons", false},
       {"a person without a key", kSourceSchemaSql,
-       "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (NULL, 'Ann');", "no PPNum: 1 person", false},
+       "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (NULL, 'Ann');",
+       "no PPNum: 1 person", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -164,14 +171,17 @@ TEST(RunInProcess, ASourceThatFailsItsChecksChangesNothing) {
 // Rows whose key no person has are left out, said in the report; the
 // persons are converted.
 TEST(RunInProcess, RowsOfNoPersonAreNamedAndTheRestIsConverted) {
-  InProcessRun run(std::string(kTwoPersons) +
-                   "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (9, 'Gout'), (9, 'Flu'), (NULL, 'x');");
+  InProcessRun run(
+      std::string(kTwoPersons) +
+      "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (9, 'Gout'), (9, 'Flu'), (NULL, 'x');");
   const RunOutcome outcome = run.Run();
   EXPECT_EQ(outcome.kind, RunOutcome::Kind::kLeftOut);
-  EXPECT_NE(outcome.message.find("PPCoreCHTable.PPNum: 2 rows with the key 9, which no person has: not converted"),
+  EXPECT_NE(outcome.message.find(
+                "PPCoreCHTable.PPNum: 2 rows with the key 9, which no person has: not converted"),
             std::string::npos)
       << outcome.message;
-  EXPECT_NE(outcome.message.find("PPCoreCHTable.PPNum: 1 row without a key, so of no person: not converted"),
+  EXPECT_NE(outcome.message.find(
+                "PPCoreCHTable.PPNum: 1 row without a key, so of no person: not converted"),
             std::string::npos)
       << outcome.message;
   QORProfile store(run.Store().c_str());

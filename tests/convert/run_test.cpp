@@ -2,11 +2,11 @@
 // (terminal presentation, standard input not a terminal) against a source
 // made from SQL, with its configuration in a folder of the test's own; the
 // store it leaves is read back through the store's classes and with SQLite.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -28,10 +28,10 @@
 
 #include "demo/source_tables.h"
 #include "store/ppstore.h"
-#include "tools/qordump.h"
 #include "tests/support/child_sanitizers.h"
 #include "tests/support/odbc_source.h"
 #include "tests/support/temp_dir.h"
+#include "tools/qordump.h"
 
 extern char** environ;
 
@@ -47,16 +47,17 @@ constexpr const char kNotice[] =
 constexpr const char kProgress[] =
     "Personal Profile Conversion\n"
     "Please wait, conversion of personal profile in progress...\n";
-constexpr const char kInternalError[] = "Personal Profile Conversion\nInternal application error.\n";
+constexpr const char kInternalError[] =
+    "Personal Profile Conversion\nInternal application error.\n";
 
 // What a case sets up. In morlex and telvaneIni "{data}" stands for the
 // case's data folder.
 struct RunSetup {
   std::string rows;  // SQL run after the six tables are made
   std::string morlex = "[Calvendra]\nuser_dir={data}\n";
-  std::string telvaneIni;      // empty: no telvane.ini
-  bool missingDatabase = false;  // the DSN names a database file that is not there
-  bool otherDataSource = false;  // the DSN file defines a data source of another name only
+  std::string telvaneIni;           // empty: no telvane.ini
+  bool missingDatabase = false;     // the DSN names a database file that is not there
+  bool otherDataSource = false;     // the DSN file defines a data source of another name only
   std::string dataFolder = "data";  // inside the case's folder; made unless empty
 };
 
@@ -64,7 +65,7 @@ struct Outcome {
   int status = -1;
   std::string out;
   std::string err;
-  std::string store;  // where the store is expected
+  std::string store;                   // where the store is expected
   std::shared_ptr<const void> folder;  // keeps the case's folder while the outcome is read
 };
 
@@ -81,7 +82,8 @@ void WriteText(const std::string& path, const std::string& text) {
 }
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -92,7 +94,8 @@ class ConverterRun {
   explicit ConverterRun(const RunSetup& setup) {
     const std::string db = dir_.file("source.db");
     BuildSqliteDatabase(db, std::string(kSourceSchemaSql) + setup.rows);
-    WriteDsnFile(dir_.file("odbc.ini"), setup.otherDataSource ? "MS Access 97 Databases" : kSourceDsn,
+    WriteDsnFile(dir_.file("odbc.ini"),
+                 setup.otherDataSource ? "MS Access 97 Databases" : kSourceDsn,
                  setup.missingDatabase ? dir_.file("missing.db") : db);
     fs::create_directories(dir_.path() / "config");
     data_ = dir_.file(setup.dataFolder);
@@ -109,7 +112,8 @@ class ConverterRun {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(dir_.file("source.db").c_str(), &db), SQLITE_OK);
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "");
     sqlite3_free(error);
     sqlite3_close(db);
   }
@@ -119,8 +123,8 @@ class ConverterRun {
   // /dev/null and output a file unless named; standard error stays a file);
   // watch: called with the child and its standard error as it grows, until
   // it returns true.
-  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"}, bool closedStreams = false,
-                const char* terminal = nullptr,
+  Outcome Start(const std::vector<std::string>& args = {"ignored-argument"},
+                bool closedStreams = false, const char* terminal = nullptr,
                 const std::function<bool(pid_t, const std::string&)>& watch = nullptr) const {
     std::vector<std::string> env;
     for (char** e = environ; *e != nullptr; ++e) {
@@ -143,7 +147,8 @@ class ConverterRun {
     const std::string err = dir_.file("stderr.txt");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, terminal != nullptr ? terminal : "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 0, terminal != nullptr ? terminal : "/dev/null",
+                                     O_RDONLY, 0);
     if (closedStreams) {
       posix_spawn_file_actions_addclose(&actions, 1);
       posix_spawn_file_actions_addclose(&actions, 2);
@@ -151,9 +156,11 @@ class ConverterRun {
       if (terminal != nullptr) {
         posix_spawn_file_actions_addopen(&actions, 1, terminal, O_WRONLY | O_NOCTTY, 0);
       } else {
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
       }
-      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                       0644);
     }
     std::string exe = TELVANE_EXE;
     std::vector<std::string> words = args;
@@ -200,17 +207,21 @@ class ConverterRun {
   std::optional<fs::path> RecordBefore(const std::vector<std::string>& args) const {
     const char* into = std::getenv("TELVANE_RECORD_RUNS");
     if (into == nullptr || *into == '\0') return std::nullopt;
-    if (ReadText(dir_.file("config/morlex.ini")) != "[Calvendra]\nuser_dir=" + data_ + "\n") return std::nullopt;
+    if (ReadText(dir_.file("config/morlex.ini")) != "[Calvendra]\nuser_dir=" + data_ + "\n")
+      return std::nullopt;
     std::error_code ec;
     const fs::path store = StorePath();
-    if (fs::exists(store, ec) && !fs::is_regular_file(fs::symlink_status(store, ec))) return std::nullopt;
+    if (fs::exists(store, ec) && !fs::is_regular_file(fs::symlink_status(store, ec)))
+      return std::nullopt;
     for (const char* side : {"-journal", "-wal", "-shm"}) {
       if (fs::exists(store.string() + side, ec)) return std::nullopt;
     }
     if (!fs::is_regular_file(dir_.file("source.db"), ec)) return std::nullopt;
-    if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") == std::string::npos)
+    if (ReadText(dir_.file("odbc.ini")).find("\nDatabase=" + dir_.file("source.db") + "\n") ==
+        std::string::npos)
       return std::nullopt;  // the data source names another database
-    if (ReadText(dir_.file("odbc.ini")).find(std::string("[") + kSourceDsn + "]") == std::string::npos)
+    if (ReadText(dir_.file("odbc.ini")).find(std::string("[") + kSourceDsn + "]") ==
+        std::string::npos)
       return std::nullopt;  // no data source of the program's name
     if (ReadText(dir_.file("odbc.ini")).find("\nTimeout=") != std::string::npos)
       return std::nullopt;  // a source another process holds locked meanwhile
@@ -218,12 +229,14 @@ class ConverterRun {
     // same when other tests come and go (tests/drivers lists runs by name).
     static std::map<std::string, int> counts;
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "run";
+    std::string name =
+        test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "run";
     std::replace(name.begin(), name.end(), '/', '_');
     const fs::path record = fs::path(into) / (name + "." + std::to_string(++counts[name]));
     fs::create_directories(record);
     fs::copy_file(dir_.file("source.db"), record / "source.db");
-    if (fs::exists(dir_.file("config/telvane.ini"), ec)) fs::copy_file(dir_.file("config/telvane.ini"), record / "telvane.ini");
+    if (fs::exists(dir_.file("config/telvane.ini"), ec))
+      fs::copy_file(dir_.file("config/telvane.ini"), record / "telvane.ini");
     if (fs::exists(store, ec)) fs::copy_file(store, record / "before.qor");
     std::ofstream argsFile(record / "args");
     for (const std::string& a : args) argsFile << a << "\n";
@@ -304,7 +317,8 @@ int CountBlocks(const std::string& file, const std::string& condition) {
 // The names in a folder, sorted.
 std::vector<std::string> Listing(const std::string& folder) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -317,7 +331,8 @@ int Occurrences(const std::string& text, const std::string& what) {
 
 std::string Person(int key, const char* first, const char* last, const std::string& more = "") {
   return "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName" +
-         (more.empty() ? std::string(") VALUES (") : ", " + more.substr(0, more.find('|')) + ") VALUES (") +
+         (more.empty() ? std::string(") VALUES (")
+                       : ", " + more.substr(0, more.find('|')) + ") VALUES (") +
          std::to_string(key) + ", '" + first + "', '" + last + "'" +
          (more.empty() ? std::string() : ", " + more.substr(more.find('|') + 1)) + ");\n";
 }
@@ -334,13 +349,17 @@ TEST(RunPersons, PersonRowIsMappedOntoThePersonalRecord) {
                   "'19901', '555-0100', '555-0200', '123-45-6789', 'MC1', 77") +
            Person(2, "Bob", "Lee", "PPPIDateOfBirth|'2001-05-14'") +
            Person(3, "Cy", "Lee", "PPPIDateOfBirth|'1905-01-02'") +
-           Person(4, "Di", "Lee", "PPPIFemale, PPPIDateOfBirth|0, '0000-06-01'") + Person(5, "Ed", "Lee");
+           Person(4, "Di", "Lee", "PPPIFemale, PPPIDateOfBirth|0, '0000-06-01'") +
+           Person(5, "Ed", "Lee");
   const Outcome o = Convert(s);
   // A year of 0 is no date: stored as none, and reported.
   ASSERT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("  person 4 Di Lee, PPCorePITable.PPPIDateOfBirth: the date \"0000-06-01\" cannot be "
-                       "read; stored as no date\n"),
-            std::string::npos) << o.err;
+  EXPECT_NE(
+      o.err.find(
+          "  person 4 Di Lee, PPCorePITable.PPPIDateOfBirth: the date \"0000-06-01\" cannot be "
+          "read; stored as no date\n"),
+      std::string::npos)
+      << o.err;
   Store st(o.store);
   QORProfPersonalInfo ann = st.Person(st.Id("Ann", "Lee"));
   EXPECT_STREQ(ann.m_Gender, "F");
@@ -387,14 +406,18 @@ TEST(RunPersons, PersonRowIsMappedOntoThePersonalRecord) {
 
 TEST(RunPersons, PersonsAreConvertedInAscendingKeyOrderWithTheirOwnRows) {
   RunSetup s;
-  s.rows = Person(12, "Twelve", "A") + Person(-3, "MinusThree", "B") + Person(7, "Seven", "C") +
-           "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (7, 'for seven'), "
-           "(-3, 'for minus three'), (12, 'for twelve'), (-3, 'also minus three'), (99, 'nobody');\n";
+  s.rows =
+      Person(12, "Twelve", "A") + Person(-3, "MinusThree", "B") + Person(7, "Seven", "C") +
+      "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (7, 'for seven'), "
+      "(-3, 'for minus three'), (12, 'for twelve'), (-3, 'also minus three'), (99, 'nobody');\n";
   const Outcome o = Convert(s);
   // The row of no person is not converted, and the report says so.
   ASSERT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("  PPCoreDATable.PPNum: 1 row with the key 99, which no person has: not converted\n"),
-            std::string::npos) << o.err;
+  EXPECT_NE(
+      o.err.find(
+          "  PPCoreDATable.PPNum: 1 row with the key 99, which no person has: not converted\n"),
+      std::string::npos)
+      << o.err;
   Store st(o.store);
   // Identifiers are handed out in the order the persons are converted.
   EXPECT_EQ(st.Id("MinusThree", "B"), 1u);
@@ -418,25 +441,29 @@ TEST(RunPersons, PersonsAreConvertedInAscendingKeyOrderWithTheirOwnRows) {
 
 TEST(RunContacts, EachKindPlacesItsColumnsAndEveryRowStartsAfresh) {
   RunSetup s;
-  s.rows = Person(1, "Ann", "Lee") +
-           "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName, PPPHClinic, PPPHOccupation, "
-           "PPPHPolicyNum, PPPHWorkPhone, PPPHHomePhone, PPPHStreet, PPPHCity, PPPHState, PPPHZip) VALUES "
-           "(1, 'Medical Practitioner', 'Doc', 'Lakeside Clinic', 'Cardiology', 'every 6 months', "
-           "'w1', 'h1', 's1', 'c1', 'IL', 'z1'),"
-           "(1, 'Emergency Contact', 'Ruth', 'Daughter', 'after 6 pm', 'has a key', 'w2', NULL, "
-           "NULL, NULL, NULL, NULL),"
-           "(1, 'Insurance Info', 'Prairie Mutual', 'Ann Lee', 'Plan F', 'PM-1', NULL, NULL, NULL, "
-           "NULL, NULL, NULL),"
-           "(1, 'emergency contact', 'Odd', 'Odd Clinic', 'Odd Practice', 'odd note', NULL, NULL, "
-           "NULL, NULL, NULL, NULL);\n";
+  s.rows =
+      Person(1, "Ann", "Lee") +
+      "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName, PPPHClinic, PPPHOccupation, "
+      "PPPHPolicyNum, PPPHWorkPhone, PPPHHomePhone, PPPHStreet, PPPHCity, PPPHState, PPPHZip) VALUES "
+      "(1, 'Medical Practitioner', 'Doc', 'Lakeside Clinic', 'Cardiology', 'every 6 months', "
+      "'w1', 'h1', 's1', 'c1', 'IL', 'z1'),"
+      "(1, 'Emergency Contact', 'Ruth', 'Daughter', 'after 6 pm', 'has a key', 'w2', NULL, "
+      "NULL, NULL, NULL, NULL),"
+      "(1, 'Insurance Info', 'Prairie Mutual', 'Ann Lee', 'Plan F', 'PM-1', NULL, NULL, NULL, "
+      "NULL, NULL, NULL),"
+      "(1, 'emergency contact', 'Odd', 'Odd Clinic', 'Odd Practice', 'odd note', NULL, NULL, "
+      "NULL, NULL, NULL, NULL);\n";
   const Outcome o = Convert(s);
   // The type in small letters is none the run knows: stored as a practitioner, and reported.
   ASSERT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHType in row PPPHNum (empty) \"Odd\": the contact "
-                       "type \"emergency contact\" is "
-                       "none of \"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; "
-                       "stored as a medical practitioner\n"),
-            std::string::npos) << o.err;
+  EXPECT_NE(
+      o.err.find(
+          "  person 1 Ann Lee, PPCorePHTable.PPPHType in row PPPHNum (empty) \"Odd\": the contact "
+          "type \"emergency contact\" is "
+          "none of \"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; "
+          "stored as a medical practitioner\n"),
+      std::string::npos)
+      << o.err;
   Store st(o.store);
   const std::uint32_t id = st.Id("Ann", "Lee");
   const auto list = st.List<QORProfPhoneNumbers>(id);
@@ -495,18 +522,21 @@ TEST(RunContacts, EachKindPlacesItsColumnsAndEveryRowStartsAfresh) {
 
 TEST(RunHistory, DatesNamesAndCommentsReachEachList) {
   RunSetup s;
-  s.rows = Person(1, "Ann", "Lee") +
-           "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHComment, PPCHStartDate, "
-           "PPCHDiagDate, PPCHEndDate) VALUES (1, 'Asthma', 'mild', '1995-01-15', '2000-01-01', NULL),"
-           "(1, 'Gout', NULL, '1900-01-01', '0000-01-01', '1999-12-31');\n"
-           "INSERT INTO PPCoreDATable VALUES (1, 1, 'PCN', 'Penicillin', 'hives');\n"
-           "INSERT INTO PPCoreMHTable VALUES (1, 1, 'ATN', 1, 'mornings', 'Atenolol', '1988-04-12', NULL);\n"
-           "INSERT INTO PPCoreVHTable VALUES (1, 1, 'Influenza', '1995-10-20', '2005-10-20');\n";
+  s.rows =
+      Person(1, "Ann", "Lee") +
+      "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHComment, PPCHStartDate, "
+      "PPCHDiagDate, PPCHEndDate) VALUES (1, 'Asthma', 'mild', '1995-01-15', '2000-01-01', NULL),"
+      "(1, 'Gout', NULL, '1900-01-01', '0000-01-01', '1999-12-31');\n"
+      "INSERT INTO PPCoreDATable VALUES (1, 1, 'PCN', 'Penicillin', 'hives');\n"
+      "INSERT INTO PPCoreMHTable VALUES (1, 1, 'ATN', 1, 'mornings', 'Atenolol', '1988-04-12', NULL);\n"
+      "INSERT INTO PPCoreVHTable VALUES (1, 1, 'Influenza', '1995-10-20', '2005-10-20');\n";
   const Outcome o = Convert(s);
   ASSERT_EQ(o.status, 2) << o.err;  // the date of year 0 is reported
-  EXPECT_NE(o.err.find("PPCoreCHTable.PPCHDiagDate in row PPCHNum (empty) \"Gout\": the date \"0000-01-01\" "
-                       "cannot be read"),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find(
+          "PPCoreCHTable.PPCHDiagDate in row PPCHNum (empty) \"Gout\": the date \"0000-01-01\" "
+          "cannot be read"),
+      std::string::npos)
       << o.err;
   EXPECT_EQ(o.out.find(kNotice), std::string::npos);
   Store st(o.store);
@@ -557,21 +587,27 @@ TEST(RunNotice, LongCommentsOfThreeTablesShowTheNoticeOnce) {
     bool notice;
     int status = 0;
   } const cases[] = {
-      {"127 characters", "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c127 + "');", false},
-      {"128 characters", "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c128 + "');", true},
+      {"127 characters",
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c127 + "');", false},
+      {"128 characters",
+       "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c128 + "');", true},
       {"127 accented characters",
        "INSERT INTO PPCoreMHTable (PPNum, PPMHComment) VALUES (1, '" + e127 + "');", false},
       {"128 accented characters",
        "INSERT INTO PPCoreMHTable (PPNum, PPMHComment) VALUES (1, '" + e128 + "');", true},
-      {"drug allergy", "INSERT INTO PPCoreDATable (PPNum, PPDAComment) VALUES (1, '" + c128 + "');", true},
+      {"drug allergy", "INSERT INTO PPCoreDATable (PPNum, PPDAComment) VALUES (1, '" + c128 + "');",
+       true},
       {"several persons and tables",
        "INSERT INTO PPCoreCHTable (PPNum, PPCHComment) VALUES (1, '" + c128 + "'), (2, '" + c128 +
            "');INSERT INTO PPCoreDATable (PPNum, PPDAComment) VALUES (2, '" + c128 + "');",
        true},
       {"contacts and vaccinations never count",
        "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHPolicyNum, PPPHOccupation) VALUES (1, "
-       "'Emergency Contact', '" + c128 + "', '" + c128 + "');INSERT INTO PPCoreVHTable (PPNum, PPVHType) "
-       "VALUES (1, '" + c128 + "');",
+       "'Emergency Contact', '" +
+           c128 + "', '" + c128 +
+           "');INSERT INTO PPCoreVHTable (PPNum, PPVHType) "
+           "VALUES (1, '" +
+           c128 + "');",
        false, 2},  // the vaccination's text is cut to its field
   };
   for (const Case& c : cases) {
@@ -582,18 +618,27 @@ TEST(RunNotice, LongCommentsOfThreeTablesShowTheNoticeOnce) {
     EXPECT_EQ(o.status, c.status) << o.err;
     // The notice comes before the closing summary, which names for
     // information every person with long comments, with how many and where.
-    const std::string expected = std::string(kProgress) + (c.notice ? std::string("Personal Profile Conversion\n") + kNotice + "\n[OK]\n" : "");
+    const std::string expected =
+        std::string(kProgress) +
+        (c.notice ? std::string("Personal Profile Conversion\n") + kNotice + "\n[OK]\n" : "");
     const std::string& summary = c.status == 0 ? o.out : o.err;
     EXPECT_EQ(o.out.rfind(expected, 0), 0u) << o.out;
-    EXPECT_NE(summary.find("Personal Profile Conversion\nThe conversion is complete"), std::string::npos) << summary;
-    const int persons = c.notice ? (Occurrences(c.rows, "(2, '" + std::string(128, 'x')) > 0 ? 2 : 1) : 0;
-    EXPECT_EQ(Occurrences(summary, " longer than the 127 characters the new Calvendra shows ("), persons)
+    EXPECT_NE(summary.find("Personal Profile Conversion\nThe conversion is complete"),
+              std::string::npos)
+        << summary;
+    const int persons =
+        c.notice ? (Occurrences(c.rows, "(2, '" + std::string(128, 'x')) > 0 ? 2 : 1) : 0;
+    EXPECT_EQ(Occurrences(summary, " longer than the 127 characters the new Calvendra shows ("),
+              persons)
         << summary;
     if (std::string(c.name) == "several persons and tables") {
-      EXPECT_NE(summary.find("  person 2 Bob Lee: 2 comments longer than the 127 characters the new Calvendra "
-                             "shows (PPCoreCHTable.PPCHComment 1, PPCoreDATable.PPDAComment 1), stored whole "
-                             "(\"Print\" in the Personal Profile section shows them)\n"),
-                std::string::npos) << summary;
+      EXPECT_NE(
+          summary.find(
+              "  person 2 Bob Lee: 2 comments longer than the 127 characters the new Calvendra "
+              "shows (PPCoreCHTable.PPCHComment 1, PPCoreDATable.PPDAComment 1), stored whole "
+              "(\"Print\" in the Personal Profile section shows them)\n"),
+          std::string::npos)
+          << summary;
     }
   }
 }
@@ -622,8 +667,8 @@ TEST(RunNotice, ALongCommentOfARowAFullListLeftOutIsNotCounted) {
     ASSERT_EQ(o.status, 2) << o.err;
     EXPECT_EQ(o.out, kProgress) << o.out;
     EXPECT_EQ(o.err.find("longer than the 127 characters"), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("1 left out:\n    row " + std::string(c.columns).substr(7, 7) + " " + last + " \"N" + last +
-                         "\"\n"),
+    EXPECT_NE(o.err.find("1 left out:\n    row " + std::string(c.columns).substr(7, 7) + " " +
+                         last + " \"N" + last + "\"\n"),
               std::string::npos)
         << o.err;
   }
@@ -633,7 +678,9 @@ TEST(RunNotice, AnEmptyPersonTableShowsNoProgressAndNoNotice) {
   const Outcome o = Convert(RunSetup{});
   EXPECT_EQ(o.status, 0) << o.err;
   // Neither progress window nor notice: only the closing summary.
-  EXPECT_EQ(o.out.rfind("Personal Profile Conversion\nThe conversion is complete: 0 persons converted", 0), 0u)
+  EXPECT_EQ(o.out.rfind(
+                "Personal Profile Conversion\nThe conversion is complete: 0 persons converted", 0),
+            0u)
       << o.out;
   EXPECT_EQ(o.err, "");
   Store st(o.store);
@@ -656,27 +703,31 @@ TEST(RunTexts, SourceTextIsStoredInWindows1252) {
     SCOPED_TRACE(c.name);
     RunSetup s;
     s.telvaneIni = c.telvaneIni;
-    s.rows = "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, " + c.first +
-             ", 'N\xC3\xBA\xC3\xB1" "ez');";
+    s.rows = "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, " +
+             c.first +
+             ", 'N\xC3\xBA\xC3\xB1"
+             "ez');";
     if (!c.telvaneIni.empty())
       s.rows = "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, " +
                c.first + ", CAST(X'4EFAF1657A' AS TEXT));";
     const Outcome o = Convert(s);
     ASSERT_EQ(o.status, 0) << o.err;
     Store st(o.store);
-    EXPECT_EQ(st.Names(), std::vector<std::string>{"Jos\xE9 N\xFA\xF1" "ez"});
+    EXPECT_EQ(st.Names(), std::vector<std::string>{"Jos\xE9 N\xFA\xF1"
+                                                   "ez"});
   }
 }
 
 TEST(RunTexts, TheStorePathIsTheUserDirectoryAndProfilesQor) {
   struct Case {
     const char* name;
-    std::string folder;   // the data folder, inside the case's folder
-    std::string suffix;   // after it in user_dir
+    std::string folder;  // the data folder, inside the case's folder
+    std::string suffix;  // after it in user_dir
   } const cases[] = {
       {"plain", "data", ""},
       {"ending in a backslash", "data", "\\"},
-      {"longer than 250 characters", std::string("d/") + std::string(120, 'a') + "/" + std::string(120, 'b'), ""},
+      {"longer than 250 characters",
+       std::string("d/") + std::string(120, 'a') + "/" + std::string(120, 'b'), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -704,12 +755,14 @@ TEST(RunLeftOut, PersonsBeyondTheDirectoryAreLeftOutAndListed) {
       "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition) VALUES (25, 'lost'), (26, 'lost'), (3, 'kept');";
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("2 things were stored differently from the source or left out:\n"
-                       "  person 25 P25 Zed, PPCorePITable: not stored: the profile store holds at most 24 "
-                       "persons\n"
-                       "  person 26 P26 Zed, PPCorePITable: not stored: the profile store holds at most 24 "
-                       "persons\n"),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find(
+          "2 things were stored differently from the source or left out:\n"
+          "  person 25 P25 Zed, PPCorePITable: not stored: the profile store holds at most 24 "
+          "persons\n"
+          "  person 26 P26 Zed, PPCorePITable: not stored: the profile store holds at most 24 "
+          "persons\n"),
+      std::string::npos)
       << o.err;
   EXPECT_NE(o.err.find("Make room in the profile store"), std::string::npos) << o.err;
   EXPECT_EQ(Occurrences(o.err, "Personal Profile Conversion\n"), 1);  // one message
@@ -729,11 +782,12 @@ TEST(RunLeftOut, AFullListIsReportedAndTheRunGoesOn) {
            "INSERT INTO PPCoreVHTable (PPNum, PPVHType) VALUES (1, 'after'), (2, 'next person');";
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n"
-                       "  person 1 Ann Lee, PPCorePHTable: the list is full: 46 of 47 contacts stored, "
-                       "1 left out:\n"
-                       "    row PPPHNum 47 \"Co47\"\n"),
-            std::string::npos)
+  EXPECT_NE(
+      o.err.find("1 thing was stored differently from the source or left out:\n"
+                 "  person 1 Ann Lee, PPCorePHTable: the list is full: 46 of 47 contacts stored, "
+                 "1 left out:\n"
+                 "    row PPPHNum 47 \"Co47\"\n"),
+      std::string::npos)
       << o.err;
   EXPECT_EQ(o.err.find("person 2 "), std::string::npos) << o.err;
   Store st(o.store);
@@ -751,14 +805,15 @@ TEST(RunLeftOut, TheScreenNamesTenRowsLeftOutAndTheReportAll) {
            "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) "
            "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 60) "
            "SELECT 1, 100 + k, 'Emergency Contact', 'Ruth ' || k FROM n;"
-           "UPDATE PPCorePHTable SET PPPHName = 'Ruth' || char(10) || '  person 9' || '" + std::string(40, 'x') +
-           "' WHERE PPPHNum = 150;";
+           "UPDATE PPCorePHTable SET PPPHName = 'Ruth' || char(10) || '  person 9' || '" +
+           std::string(40, 'x') + "' WHERE PPPHNum = 150;";
   std::string named;     // every row left out, as the report names them
   std::string firstTen;  // those the screen names
   for (int k = 47; k <= 60; ++k) {
     const std::string line =
         k == 50 ? "    row PPPHNum 150 \"Ruth\\x0A  person 9" + std::string(40, 'x') + "\"\n"
-                : "    row PPPHNum " + std::to_string(100 + k) + " \"Ruth " + std::to_string(k) + "\"\n";
+                : "    row PPPHNum " + std::to_string(100 + k) + " \"Ruth " + std::to_string(k) +
+                      "\"\n";
     named += line;
     if (k < 57) firstTen += line;
   }
@@ -769,17 +824,19 @@ TEST(RunLeftOut, TheScreenNamesTenRowsLeftOutAndTheReportAll) {
   const Outcome dry = run.Start({"--dry-run"});
   const Outcome o = run.Start();
   ASSERT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n" + item + firstTen +
-                       "    and 4 more, all named in the report\n"),
+  EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n" + item +
+                       firstTen + "    and 4 more, all named in the report\n"),
             std::string::npos)
       << o.err;
   const std::string report = ReadText(fs::path(o.store).parent_path() / "telvane-report.txt");
-  EXPECT_NE(report.find("1 thing was stored differently from the source or left out:\n" + item + named),
-            std::string::npos)
+  EXPECT_NE(
+      report.find("1 thing was stored differently from the source or left out:\n" + item + named),
+      std::string::npos)
       << report;
   // A dry run writes no report: it names them all.
   EXPECT_EQ(dry.status, 2) << dry.err;
-  EXPECT_NE(dry.out.find("1 thing would be stored differently from the source or left out:\n" + item + named),
+  EXPECT_NE(dry.out.find("1 thing would be stored differently from the source or left out:\n" +
+                         item + named),
             std::string::npos)
       << dry.out;
 }
@@ -796,10 +853,15 @@ TEST(RunFailures, ConfigurationProblemsStopBeforeAnyStoreIsOpened) {
     std::vector<std::string> mentions;
   } const cases[] = {
       {"no morlex.ini", "", "", {"morlex.ini does not exist", "\"Calvendra\"", "\"user_dir\""}},
-      {"no section", "[Other]\nuser_dir={data}\n", "", {"morlex.ini", "\"Calvendra\"", "\"user_dir\""}},
+      {"no section",
+       "[Other]\nuser_dir={data}\n",
+       "",
+       {"morlex.ini", "\"Calvendra\"", "\"user_dir\""}},
       {"no key", "[Calvendra]\nuserdir={data}\n", "", {"morlex.ini", "\"user_dir\""}},
       {"blank value", "[Calvendra]\nuser_dir=   \n", "", {"morlex.ini", "\"user_dir\""}},
-      {"unknown encoding", "[Calvendra]\nuser_dir={data}\n", "[Source]\nEncoding=NO-SUCH-CODE\n",
+      {"unknown encoding",
+       "[Calvendra]\nuser_dir={data}\n",
+       "[Source]\nEncoding=NO-SUCH-CODE\n",
        {"telvane.ini", "Encoding", "\"Source\"", "\"NO-SUCH-CODE\""}},
   };
   for (const Case& c : cases) {
@@ -833,8 +895,9 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
   RunSetup missingColumn;
   missingColumn.rows = two + "ALTER TABLE PPCoreMHTable DROP COLUMN PPMHComment;";
   RunSetup wrongKind;
-  wrongKind.rows = two + "ALTER TABLE PPCoreCHTable DROP COLUMN PPCHEndDate;"
-                         "ALTER TABLE PPCoreCHTable ADD COLUMN PPCHEndDate varchar(20);";
+  wrongKind.rows = two +
+                   "ALTER TABLE PPCoreCHTable DROP COLUMN PPCHEndDate;"
+                   "ALTER TABLE PPCoreCHTable ADD COLUMN PPCHEndDate varchar(20);";
   struct Case {
     const char* name;
     RunSetup setup;
@@ -843,25 +906,37 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
     bool progress;
   } const cases[] = {
       // The file the data source names, and what to do about it.
-      {"missing database", missingDatabase,
+      {"missing database",
+       missingDatabase,
        {"/missing.db, which the data source \"MS Access 2.0 Databases\" names, does not exist. Put the earlier "
         "edition's database file there, or define the data source again"},
-       "failed before any person was read.", false},
+       "failed before any person was read.",
+       false},
       // The driver manager's text, then what to do: where to define it.
-      {"data source not defined", undefined,
+      {"data source not defined",
+       undefined,
        {"Data source name not found", "(SQLSTATE IM002)\n",
         "Define a data source named \"MS Access 2.0 Databases\"",
-        "~/.odbc.ini, /etc/odbc.ini or the file that ODBCINI names", "Then start the conversion again."},
-       "failed before any person was read.", false},
-      {"missing child table", missingTable, {"no such table: PPCoreVHTable"},
-       "failed before any person was read.", false},
-      {"missing column", missingColumn,
+        "~/.odbc.ini, /etc/odbc.ini or the file that ODBCINI names",
+        "Then start the conversion again."},
+       "failed before any person was read.",
+       false},
+      {"missing child table",
+       missingTable,
+       {"no such table: PPCoreVHTable"},
+       "failed before any person was read.",
+       false},
+      {"missing column",
+       missingColumn,
        {"no such column: PPMHComment", "While reading the table \"PPCoreMHTable\"."},
-       "failed before any person was read.", false},
-      {"column of the wrong kind", wrongKind,
+       "failed before any person was read.",
+       false},
+      {"column of the wrong kind",
+       wrongKind,
        {"Unexpected column data types were returned from query.\nThe column \"PPCHEndDate\" of "
         "\"PPCoreCHTable\" is of the SQL type VARCHAR; it is read as a date"},
-       "failed before any person was read.", false},
+       "failed before any person was read.",
+       false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -870,13 +945,17 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
     EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
     EXPECT_TRUE(o.err.ends_with(".\n[OK]\n")) << o.err;
     for (const std::string& m : c.mentions) EXPECT_NE(o.err.find(m), std::string::npos) << o.err;
-    EXPECT_NE(o.err.find(std::string("Reading the data source \"MS Access 2.0 Databases\" ") + c.where),
-              std::string::npos) << o.err;
-    EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."), std::string::npos)
+    EXPECT_NE(
+        o.err.find(std::string("Reading the data source \"MS Access 2.0 Databases\" ") + c.where),
+        std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."),
+              std::string::npos)
         << o.err;
     EXPECT_EQ(o.out, c.progress ? kProgress : "");
     // No store and nothing beside it.
-    EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{}) << o.err;
+    EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{})
+        << o.err;
   }
 }
 
@@ -887,53 +966,71 @@ TEST(RunFailures, ADatabaseErrorStopsTheRunAndNoStoreIsMade) {
 // read whole and cut to its field as any.
 TEST(RunFailures, TextsLongerThan255CharactersAreAllNamedAndNothingIsStored) {
   RunSetup s;
-  s.rows = Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee") + Person(3, "Cy", "Lee") +
-           "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES (1, 1, 'Flu', 'fine'), "
-           "(1, 2, 'Gout', '" + std::string(300, 'c') + "'), (3, NULL, 'Asthma', '" + std::string(5000, 'd') + "');"
-           // Not carried over, yet read: named too.
-           "INSERT INTO PPCoreDATable (PPNum, PPDANum, PPDADrugName, PPDADrugCode) VALUES (3, 7, 'Aspirin', '" +
-           std::string(256, 'e') + "');";
+  s.rows =
+      Person(1, "Ann", "Lee") + Person(2, std::string(256, 'b').c_str(), "Lee") +
+      Person(3, "Cy", "Lee") +
+      "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES (1, 1, 'Flu', 'fine'), "
+      "(1, 2, 'Gout', '" +
+      std::string(300, 'c') + "'), (3, NULL, 'Asthma', '" + std::string(5000, 'd') +
+      "');"
+      // Not carried over, yet read: named too.
+      "INSERT INTO PPCoreDATable (PPNum, PPDANum, PPDADrugName, PPDADrugCode) VALUES (3, 7, 'Aspirin', '" +
+      std::string(256, 'e') + "');";
   ConverterRun run(s);
-  for (const std::vector<std::string>& args : {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{}}) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--dry-run"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(args.empty() ? "conversion" : "dry run");
     const Outcome o = run.Start(args);
     EXPECT_EQ(o.status, 1);
-    EXPECT_EQ(o.err.rfind(std::string(kInternalError) +
-                              "Data truncated\n4 texts of the data source are longer than the 255 characters "
-                              "the conversion reads:\n"
-                              "  person 1 Ann Lee, PPCoreCHTable.PPCHComment in row PPCHNum 2 \"Gout\": the text "
-                              "has 300 characters; at most 255 fit\n"
-                              "  person 2 " + std::string(255, 'b') + " Lee, PPCorePITable.PPPIFirstName: the text "
-                              "has 256 characters; at most 255 fit\n"
-                              "  person 3 Cy Lee, PPCoreCHTable.PPCHComment in row PPCHNum (empty) \"Asthma\": the "
-                              "text has 5000 characters; at most 255 fit\n"
-                              "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode in row PPDANum 7 \"Aspirin\": the text "
-                              "has 256 characters; at most 255 fit\n",
-                          0),
-              0u) << o.err;
-    EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was.\nShorten those texts in "
-                         "the data source to at most 255 characters, then start the conversion again.\n[OK]\n"),
-              std::string::npos) << o.err;
-    EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{}) << o.err;
+    EXPECT_EQ(
+        o.err.rfind(
+            std::string(kInternalError) +
+                "Data truncated\n4 texts of the data source are longer than the 255 characters "
+                "the conversion reads:\n"
+                "  person 1 Ann Lee, PPCoreCHTable.PPCHComment in row PPCHNum 2 \"Gout\": the text "
+                "has 300 characters; at most 255 fit\n"
+                "  person 2 " +
+                std::string(255, 'b') +
+                " Lee, PPCorePITable.PPPIFirstName: the text "
+                "has 256 characters; at most 255 fit\n"
+                "  person 3 Cy Lee, PPCoreCHTable.PPCHComment in row PPCHNum (empty) \"Asthma\": the "
+                "text has 5000 characters; at most 255 fit\n"
+                "  person 3 Cy Lee, PPCoreDATable.PPDADrugCode in row PPDANum 7 \"Aspirin\": the text "
+                "has 256 characters; at most 255 fit\n",
+            0),
+        0u)
+        << o.err;
+    EXPECT_NE(
+        o.err.find(
+            "Nothing was converted: the profile store was left as it was.\nShorten those texts in "
+            "the data source to at most 255 characters, then start the conversion again.\n[OK]\n"),
+        std::string::npos)
+        << o.err;
+    EXPECT_EQ(Listing(fs::path(o.store).parent_path().string()), std::vector<std::string>{})
+        << o.err;
   }
 
   // A VARCHAR(25) column holding 32 characters: read whole, cut, reported.
   RunSetup declared;
-  declared.rows = Person(1, "Ann", "Lee") +
-                  "DROP TABLE PPCorePHTable; CREATE TABLE PPCorePHTable (PPNum smallint, PPPHNum integer, "
-                  "PPPHTypeNum smallint, PPPHType varchar(255), PPPHName varchar(25), PPPHClinic varchar(255), "
-                  "PPPHStreet varchar(255), PPPHCity varchar(255), PPPHState varchar(255), PPPHZip varchar(255), "
-                  "PPPHWorkPhone varchar(255), PPPHHomePhone varchar(255), PPPHOccupation varchar(255), "
-                  "PPPHPolicyNum varchar(255));"
-                  "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Medical Practitioner', '" +
-                  std::string(32, 'n') + "');";
+  declared.rows =
+      Person(1, "Ann", "Lee") +
+      "DROP TABLE PPCorePHTable; CREATE TABLE PPCorePHTable (PPNum smallint, PPPHNum integer, "
+      "PPPHTypeNum smallint, PPPHType varchar(255), PPPHName varchar(25), PPPHClinic varchar(255), "
+      "PPPHStreet varchar(255), PPPHCity varchar(255), PPPHState varchar(255), PPPHZip varchar(255), "
+      "PPPHWorkPhone varchar(255), PPPHHomePhone varchar(255), PPPHOccupation varchar(255), "
+      "PPPHPolicyNum varchar(255));"
+      "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Medical Practitioner', '" +
+      std::string(32, 'n') + "');";
   const Outcome o = Convert(declared);
   EXPECT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHName in row PPPHNum (empty) \"" + std::string(32, 'n') +
+  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePHTable.PPPHName in row PPPHNum (empty) \"" +
+                       std::string(32, 'n') +
                        "\": cut from 32 to 25 characters, all the store's field holds\n"),
-            std::string::npos) << o.err;
+            std::string::npos)
+      << o.err;
   Store st(o.store);
-  EXPECT_EQ(std::string(st.List<QORProfPhoneNumbers>(st.Id("Ann", "Lee")).at(0).m_FirstName), std::string(25, 'n'));
+  EXPECT_EQ(std::string(st.List<QORProfPhoneNumbers>(st.Id("Ann", "Lee")).at(0).m_FirstName),
+            std::string(25, 'n'));
 }
 
 TEST(RunFailures, AStoreThatCannotBeUsedStopsTheRunWithItsReason) {
@@ -946,7 +1043,8 @@ TEST(RunFailures, AStoreThatCannotBeUsedStopsTheRunWithItsReason) {
     EXPECT_EQ(o.status, 1);
     EXPECT_EQ(o.err.rfind(kInternalError, 0), 0u) << o.err;
     EXPECT_NE(o.err.find("not-there"), std::string::npos) << o.err;  // the store names its file
-    EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."), std::string::npos)
+    EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."),
+              std::string::npos)
         << o.err;
     EXPECT_EQ(o.out, "");
   }
@@ -973,8 +1071,11 @@ TEST(RunEnd, TheStoreIsClosedBeforeTheProcessEnds) {
   s.rows = Person(2, "Bob", "Lee") + Person(1, "Ann", "Lee");
   const Outcome o = Convert(s);
   ASSERT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(o.out.rfind(std::string(kProgress) + "Personal Profile Conversion\nThe conversion is complete: 2 persons", 0),
-            0u) << o.out;
+  EXPECT_EQ(o.out.rfind(std::string(kProgress) +
+                            "Personal Profile Conversion\nThe conversion is complete: 2 persons",
+                        0),
+            0u)
+      << o.out;
   Store st(o.store);
   EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee"}));
   EXPECT_FALSE(fs::exists(o.store + "-journal"));
@@ -990,14 +1091,17 @@ TEST(RunAgain, ASourceConvertedAlreadyIsRefusedAndTheStoreStaysByteForByte) {
   ConverterRun run(s);
   ASSERT_EQ(run.Start().status, 0);
   const std::string before = ReadText(run.StorePath());
-  const std::vector<std::string> listing = Listing(fs::path(run.StorePath()).parent_path().string());
+  const std::vector<std::string> listing =
+      Listing(fs::path(run.StorePath()).parent_path().string());
 
   const Outcome o = run.Start();
   EXPECT_EQ(o.status, 1);
   EXPECT_NE(o.err.find("the source looks converted already, so nothing was converted and the store "
                        "was left as it was:\n  person 1 Ann Lee\n  person 2 Bob Lee\n"),
-            std::string::npos) << o.err;
-  EXPECT_NE(o.err.find("To convert again, move profiles.qor out of its folder"), std::string::npos) << o.err;
+            std::string::npos)
+      << o.err;
+  EXPECT_NE(o.err.find("To convert again, move profiles.qor out of its folder"), std::string::npos)
+      << o.err;
   EXPECT_TRUE(ReadText(run.StorePath()) == before) << "the store file changed";
   EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), listing);
 }
@@ -1009,13 +1113,16 @@ TEST(RunAgain, PersonsListedAlreadyAreLeftOutAndNamesSharedInTheSourceStillConve
   ASSERT_EQ(run.Start().status, 0);
   // Two Bobs of the source are two persons; a first name cut to the store's
   // width matches as the store holds it.
-  run.Sql(Person(2, "Bob", "Lee") + Person(3, "Bob", "Lee") +
-          "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (1, 'not again'), (3, 'Aspirin');");
+  run.Sql(
+      Person(2, "Bob", "Lee") + Person(3, "Bob", "Lee") +
+      "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (1, 'not again'), (3, 'Aspirin');");
   const Outcome o = run.Start();
   EXPECT_EQ(o.status, 2);
-  EXPECT_NE(o.err.find("  person 1 Ann Lee, PPCorePITable: not converted again: the profile store lists a "
-                       "person of the same first and last name already\n"),
-            std::string::npos) << o.err;
+  EXPECT_NE(o.err.find(
+                "  person 1 Ann Lee, PPCorePITable: not converted again: the profile store lists a "
+                "person of the same first and last name already\n"),
+            std::string::npos)
+      << o.err;
   Store st(run.StorePath());
   EXPECT_EQ(st.Names(), (std::vector<std::string>{"Ann Lee", "Bob Lee", "Bob Lee"}));
   EXPECT_EQ(st.profile().GetNumDrugAllergies(st.Id("Ann", "Lee")), 0);
@@ -1024,16 +1131,16 @@ TEST(RunAgain, PersonsListedAlreadyAreLeftOutAndNamesSharedInTheSourceStillConve
 TEST(RunKeys, KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade) {
   RunSetup s;
   s.rows = Person(1, "Ann", "Lee") + Person(65535, "Max", "Wrap") + Person(65536, "Zed", "Wrap") +
-           Person(2147483647, "Big", "Wrap") + Person(-1, "Neg", "Fine") + Person(7, "One", "Twin") +
-           Person(7, "Two", "Twin") +
+           Person(2147483647, "Big", "Wrap") + Person(-1, "Neg", "Fine") +
+           Person(7, "One", "Twin") + Person(7, "Two", "Twin") +
            "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (NULL, 'Nokey');"
            "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (-1, 'Penicillin');";
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 1);
-  for (const char* line : {"\n  PPNum 2147483647: outside -32768 to 32767 or not a whole number (1 person)",
-                           "\n  PPNum 65535: outside", "\n  PPNum 65536: outside",
-                           "\n  PPNum 7: given to 2 persons", "\n  no PPNum: 1 person",
-                           "Give every person a key of its own from -32768 to 32767"})
+  for (const char* line :
+       {"\n  PPNum 2147483647: outside -32768 to 32767 or not a whole number (1 person)",
+        "\n  PPNum 65535: outside", "\n  PPNum 65536: outside", "\n  PPNum 7: given to 2 persons",
+        "\n  no PPNum: 1 person", "Give every person a key of its own from -32768 to 32767"})
     EXPECT_NE(o.err.find(line), std::string::npos) << line << "\n" << o.err;
   EXPECT_EQ(o.err.find("PPNum -1"), std::string::npos) << o.err;
   EXPECT_EQ(o.out, "");
@@ -1043,37 +1150,46 @@ TEST(RunKeys, KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade) {
 TEST(RunKeys, ARefusalNamesEveryKeyItRefuses) {
   // 301 keys beyond the range and 3 given twice: every one is named.
   RunSetup s;
-  s.rows = "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) "
-           "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 301) "
-           "SELECT 40000 + k, 'P' || k FROM n;" +
-           Person(1, "Ann", "Lee") + Person(1, "Ann", "Twin") + Person(2, "Bo", "Lee") + Person(2, "Bo", "Twin") +
-           Person(3, "Cy", "Lee") + Person(3, "Cy", "Twin");
+  s.rows =
+      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) "
+      "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 301) "
+      "SELECT 40000 + k, 'P' || k FROM n;" +
+      Person(1, "Ann", "Lee") + Person(1, "Ann", "Twin") + Person(2, "Bo", "Lee") +
+      Person(2, "Bo", "Twin") + Person(3, "Cy", "Lee") + Person(3, "Cy", "Twin");
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 1);
   for (int k = 1; k <= 301; ++k) {
-    EXPECT_NE(o.err.find("\n  PPNum " + std::to_string(40000 + k) + ": outside -32768 to 32767"), std::string::npos)
+    EXPECT_NE(o.err.find("\n  PPNum " + std::to_string(40000 + k) + ": outside -32768 to 32767"),
+              std::string::npos)
         << k;
   }
   for (const char* key : {"1", "2", "3"})
-    EXPECT_NE(o.err.find(std::string("\n  PPNum ") + key + ": given to 2 persons\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string("\n  PPNum ") + key + ": given to 2 persons\n"),
+              std::string::npos)
+        << o.err;
   EXPECT_EQ(Occurrences(o.err, "\n  PPNum "), 304) << o.err;
   EXPECT_EQ(o.err.find("more"), std::string::npos) << o.err;
 }
 
 TEST(RunKeys, EveryKeyOfTheWholeRangeGetsItsOwnRows) {
   RunSetup s;
-  s.rows = Person(-32768, "Low", "End") + Person(32767, "High", "End") + Person(-1, "Minus", "One") +
+  s.rows = Person(-32768, "Low", "End") + Person(32767, "High", "End") +
+           Person(-1, "Minus", "One") +
            "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES (-32768, 'Low drug'), "
            "(32767, 'High drug'), (-1, 'Minus drug'), (65535, 'nobody'), (32768, 'nobody');";
   const Outcome o = Convert(s);
   // The rows of keys no person has are reported, not given to anybody.
   ASSERT_EQ(o.status, 2) << o.err;
   for (const char* key : {"32768", "65535"})
-    EXPECT_NE(o.err.find(std::string("PPCoreDATable.PPNum: 1 row with the key ") + key + ", which no person has"),
-              std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(std::string("PPCoreDATable.PPNum: 1 row with the key ") + key +
+                         ", which no person has"),
+              std::string::npos)
+        << o.err;
   Store st(o.store);
-  for (const auto& [first, drug] : {std::pair{"Low", "Low drug"}, {"High", "High drug"}, {"Minus", "Minus drug"}}) {
-    const auto list = st.List<QORProfDrugAllergy>(st.profile().GetID(first, first == std::string("Minus") ? "One" : "End"));
+  for (const auto& [first, drug] :
+       {std::pair{"Low", "Low drug"}, {"High", "High drug"}, {"Minus", "Minus drug"}}) {
+    const auto list = st.List<QORProfDrugAllergy>(
+        st.profile().GetID(first, first == std::string("Minus") ? "One" : "End"));
     ASSERT_EQ(list.size(), 1u) << first;
     EXPECT_STREQ(list[0].m_DrugName, drug);
   }
@@ -1169,8 +1285,10 @@ TEST(RunReport, EachChangeIsReportedWithPersonTableColumnAndRow) {
     s.rows = Person(1, "Ann", "Lee") + c.rows;
     const Outcome o = Convert(s);
     EXPECT_EQ(o.status, 2) << o.err;
-    EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n  " + c.line + "\n"),
-              std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("1 thing was stored differently from the source or left out:\n  " +
+                         c.line + "\n"),
+              std::string::npos)
+        << o.err;
     const std::string report = ReadText(fs::path(o.store).parent_path() / "telvane-report.txt");
     EXPECT_NE(report.find("\n  " + c.line + "\n"), std::string::npos) << report;
   }
@@ -1193,11 +1311,13 @@ TEST(RunReport, TextsOfTheSourceCanNeitherMakeALineNorHideACharacter) {
        "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');",
        2, "\n  person 1 Ann Lee\\x1B[2J, PPCorePHTable.PPPHType in row"},
       {"a line break and a tab in a first name",
-       "UPDATE PPCorePITable SET PPPIFirstName = 'Ann' || " + forged + ";"
-       "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');",
+       "UPDATE PPCorePITable SET PPPIFirstName = 'Ann' || " + forged +
+           ";"
+           "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');",
        2, "\n  person 1 Ann\\x0A  FORGED\\x09item Lee, PPCorePHTable.PPPHType in row"},
       {"a line break in a contact type",
-       "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType) VALUES (1, 4, 'Nurse' || " + forged + ");",
+       "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType) VALUES (1, 4, 'Nurse' || " + forged +
+           ");",
        2, "in row PPPHNum 4 \"\": the contact type \"Nurse\\x0A  FORGED\\x09item\" is none of"},
       {"a no-break space in a contact type",
        "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) VALUES (1, 4, 'Insurance\xC2\xA0Info', "
@@ -1205,14 +1325,17 @@ TEST(RunReport, TextsOfTheSourceCanNeitherMakeALineNorHideACharacter) {
        2, "in row PPPHNum 4 \"Acme\": the contact type \"Insurance<U+00A0>Info\" is none of"},
       {"a line break in a date",
        "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHEndDate) VALUES (1, 2, 'Gout', "
-       "'2001' || " + forged + ");",
+       "'2001' || " +
+           forged + ");",
        2, "in row PPCHNum 2 \"Gout\": the date \"2001\\x0A  FORGED\\x09item\" cannot be read"},
       {"a line break in a key no person has",
-       "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES ('9' || " + forged + ", 'Penicillin');",
-       2, "\n  PPCoreDATable.PPNum: 1 row with the key 9\\x0A  FORGED\\x09item, which no person has"},
+       "INSERT INTO PPCoreDATable (PPNum, PPDADrugName) VALUES ('9' || " + forged +
+           ", 'Penicillin');",
+       2,
+       "\n  PPCoreDATable.PPNum: 1 row with the key 9\\x0A  FORGED\\x09item, which no person has"},
       {"a line break in a key that cannot be a person's",
-       "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES ('7' || " + forged + ", 'Bob');",
-       1, "\n  PPNum 7\\x0A  FORGED\\x09item: outside -32768 to 32767 or not a whole number (1 person)\n"},
+       "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES ('7' || " + forged + ", 'Bob');", 1,
+       "\n  PPNum 7\\x0A  FORGED\\x09item: outside -32768 to 32767 or not a whole number (1 person)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1221,7 +1344,8 @@ TEST(RunReport, TextsOfTheSourceCanNeitherMakeALineNorHideACharacter) {
     const Outcome o = Convert(s);
     EXPECT_EQ(o.status, c.status) << o.err;
     std::vector<std::string> texts{o.err};
-    if (c.status == 2) texts.push_back(ReadText(fs::path(o.store).parent_path() / "telvane-report.txt"));
+    if (c.status == 2)
+      texts.push_back(ReadText(fs::path(o.store).parent_path() / "telvane-report.txt"));
     for (const std::string& text : texts) {
       EXPECT_NE(text.find(c.shown), std::string::npos) << text;
       EXPECT_EQ(text.find("\n  FORGED"), std::string::npos) << text;
@@ -1236,35 +1360,39 @@ TEST(RunReport, TextsOfTheSourceCanNeitherMakeALineNorHideACharacter) {
 // of the last access, which is not carried over, is never reported.
 TEST(RunReport, TimesOfDayAreNamedAndNoDateIsMadeUp) {
   RunSetup s;
-  s.rows = Person(1, "Ann", "Lee", "PPLastAccessTime|'1995-10-20 14:35:00'") +
-           Person(2, "Bob", "Lee", "PPLastAccessTime|'14:35:00'") +
-           "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHStartDate, PPCHDiagDate) VALUES "
-           "(1, 'Asthma', '1995-10-20 14:35:00', '1995-10-21'), (1, 'Gout', '1996-01-02 09:15:30.25', NULL), "
-           "(1, 'Flu', '1997-03-04 00:00:00', '1997-03-05 23:59:59'), (2, 'Asthma', '2001-05-06 07:00', NULL);"
-           "DROP TABLE PPCoreMHTable; CREATE TABLE PPCoreMHTable (PPNum smallint, PPMHNum integer, "
-           "PPMHDrugCode varchar(255), PPMHNowTaking bit, PPMHComment text, PPMHDrugName varchar(255), "
-           "PPMHStartedTaking time, PPMHStoppedTaking timestamp);"
-           "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHStartedTaking, PPMHStoppedTaking) VALUES "
-           "(2, 'Zinc', '08:00:00', '2002-02-02 08:00:00');";
+  s.rows =
+      Person(1, "Ann", "Lee", "PPLastAccessTime|'1995-10-20 14:35:00'") +
+      Person(2, "Bob", "Lee", "PPLastAccessTime|'14:35:00'") +
+      "INSERT INTO PPCoreCHTable (PPNum, PPCHCondition, PPCHStartDate, PPCHDiagDate) VALUES "
+      "(1, 'Asthma', '1995-10-20 14:35:00', '1995-10-21'), (1, 'Gout', '1996-01-02 09:15:30.25', NULL), "
+      "(1, 'Flu', '1997-03-04 00:00:00', '1997-03-05 23:59:59'), (2, 'Asthma', '2001-05-06 07:00', NULL);"
+      "DROP TABLE PPCoreMHTable; CREATE TABLE PPCoreMHTable (PPNum smallint, PPMHNum integer, "
+      "PPMHDrugCode varchar(255), PPMHNowTaking bit, PPMHComment text, PPMHDrugName varchar(255), "
+      "PPMHStartedTaking time, PPMHStoppedTaking timestamp);"
+      "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHStartedTaking, PPMHStoppedTaking) VALUES "
+      "(2, 'Zinc', '08:00:00', '2002-02-02 08:00:00');";
   const Outcome o = Convert(s);
   EXPECT_EQ(o.status, 2) << o.err;
-  EXPECT_NE(o.err.find("5 things were stored differently from the source or left out:\n"
-                       "  person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: 2 rows hold a time of day beside the "
-                       "date, which the store does not keep; stored as the dates alone:\n"
-                       "    row PPCHNum (empty) \"Asthma\": 1995-10-20 14:35:00\n"
-                       "    row PPCHNum (empty) \"Gout\": 1996-01-02 09:15:30.25\n"
-                       "  person 1 Ann Lee, PPCoreCHTable.PPCHDiagDate: 1 row holds a time of day beside the date, "
-                       "which the store does not keep; stored as the date alone:\n"
-                       "    row PPCHNum (empty) \"Flu\": 1997-03-05 23:59:59\n"
-                       "  person 2 Bob Lee, PPCoreCHTable.PPCHStartDate: 1 row holds a time of day beside the "
-                       "date, which the store does not keep; stored as the date alone:\n"
-                       "    row PPCHNum (empty) \"Asthma\": 2001-05-06 07:00:00\n"
-                       "  person 2 Bob Lee, PPCoreMHTable.PPMHStartedTaking in row PPMHNum (empty) \"Zinc\": the time "
-                       "of day \"08:00:00\" without a date; stored as no date\n"
-                       "  person 2 Bob Lee, PPCoreMHTable.PPMHStoppedTaking: 1 row holds a time of day beside the "
-                       "date, which the store does not keep; stored as the date alone:\n"
-                       "    row PPMHNum (empty) \"Zinc\": 2002-02-02 08:00:00\n"),
-            std::string::npos) << o.err;
+  EXPECT_NE(
+      o.err.find(
+          "5 things were stored differently from the source or left out:\n"
+          "  person 1 Ann Lee, PPCoreCHTable.PPCHStartDate: 2 rows hold a time of day beside the "
+          "date, which the store does not keep; stored as the dates alone:\n"
+          "    row PPCHNum (empty) \"Asthma\": 1995-10-20 14:35:00\n"
+          "    row PPCHNum (empty) \"Gout\": 1996-01-02 09:15:30.25\n"
+          "  person 1 Ann Lee, PPCoreCHTable.PPCHDiagDate: 1 row holds a time of day beside the date, "
+          "which the store does not keep; stored as the date alone:\n"
+          "    row PPCHNum (empty) \"Flu\": 1997-03-05 23:59:59\n"
+          "  person 2 Bob Lee, PPCoreCHTable.PPCHStartDate: 1 row holds a time of day beside the "
+          "date, which the store does not keep; stored as the date alone:\n"
+          "    row PPCHNum (empty) \"Asthma\": 2001-05-06 07:00:00\n"
+          "  person 2 Bob Lee, PPCoreMHTable.PPMHStartedTaking in row PPMHNum (empty) \"Zinc\": the time "
+          "of day \"08:00:00\" without a date; stored as no date\n"
+          "  person 2 Bob Lee, PPCoreMHTable.PPMHStoppedTaking: 1 row holds a time of day beside the "
+          "date, which the store does not keep; stored as the date alone:\n"
+          "    row PPMHNum (empty) \"Zinc\": 2002-02-02 08:00:00\n"),
+      std::string::npos)
+      << o.err;
   EXPECT_EQ(o.err.find("PPLastAccessTime"), std::string::npos) << o.err;
   Store st(o.store);
   const auto conditions = st.List<QORProfConditionHistory>(st.Id("Ann", "Lee"));
@@ -1298,30 +1426,37 @@ TEST(RunReport, YesNoValuesOfEveryShapeAreReadWholeAndTheOddOnesReported) {
       {"0", "M", ""},
       {"'-1'", "F", ""},
       {"NULL", "M", ""},
-      {"'True'", "F", "the yes/no value \"True\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
-                      "stored as yes"},
-      {"'yes'", "F", "the yes/no value \"yes\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
-                     "stored as yes"},
-      {"'ON'", "F", "the yes/no value \"ON\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
-                    "stored as yes"},
-      {"'False'", "M", "the yes/no value \"False\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
-                       "stored as no"},
-      {"'off'", "M", "the yes/no value \"off\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
-                     "stored as no"},
+      {"'True'", "F",
+       "the yes/no value \"True\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+       "stored as yes"},
+      {"'yes'", "F",
+       "the yes/no value \"yes\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+       "stored as yes"},
+      {"'ON'", "F",
+       "the yes/no value \"ON\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+       "stored as yes"},
+      {"'False'", "M",
+       "the yes/no value \"False\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+       "stored as no"},
+      {"'off'", "M",
+       "the yes/no value \"off\" is none of 0 (no), 1 and -1 (yes); read as the word says: "
+       "stored as no"},
       {"0.5", "F", "the yes/no value 0.5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
       {"1.5", "F", "the yes/no value 1.5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
       {"5", "F", "the yes/no value 5 is none of 0 (no), 1 and -1 (yes); stored as yes"},
-      {"'Female'", "M", "the yes/no value \"Female\" is none of 0 (no), 1 and -1 (yes); a text that is no "
-                        "number: stored as no"},
+      {"'Female'", "M",
+       "the yes/no value \"Female\" is none of 0 (no), 1 and -1 (yes); a text that is no "
+       "number: stored as no"},
   };
   std::string rows;
   int key = 0;
   for (const Case& c : cases) {
     ++key;
-    rows += Person(key, ("P" + std::to_string(key)).c_str(), "Lee", std::string("PPPIFemale|") + c.stored);
+    rows += Person(key, ("P" + std::to_string(key)).c_str(), "Lee",
+                   std::string("PPPIFemale|") + c.stored);
     // Not carried over, so never reported, whatever it holds.
-    rows += "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHNowTaking) VALUES (" + std::to_string(key) +
-            ", 'Zinc', 'maybe');";
+    rows += "INSERT INTO PPCoreMHTable (PPNum, PPMHDrugName, PPMHNowTaking) VALUES (" +
+            std::to_string(key) + ", 'Zinc', 'maybe');";
   }
   RunSetup s;
   s.rows = rows;
@@ -1335,7 +1470,8 @@ TEST(RunReport, YesNoValuesOfEveryShapeAreReadWholeAndTheOddOnesReported) {
     SCOPED_TRACE(c.stored);
     const std::string first = "P" + std::to_string(key);
     EXPECT_STREQ(st.Person(st.Id(first.c_str(), "Lee")).m_Gender, c.gender);
-    const std::string prefix = "  person " + std::to_string(key) + " " + first + " Lee, PPCorePITable.PPPIFemale: ";
+    const std::string prefix =
+        "  person " + std::to_string(key) + " " + first + " Lee, PPCorePITable.PPPIFemale: ";
     if (*c.item == '\0') {
       EXPECT_EQ(o.err.find(prefix), std::string::npos) << o.err;
     } else {
@@ -1370,12 +1506,14 @@ TEST(RunReport, TheReportFileIsNewPrivateAndNeverWrittenThroughALink) {
   EXPECT_EQ(ReadText(other), "not to be touched");
   const fs::path report = folder / "telvane-report.txt";
   ASSERT_FALSE(fs::is_symlink(report));
-  EXPECT_EQ(fs::status(report).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::status(report).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
   const std::string text = ReadText(report);
   EXPECT_NE(text.find("Profile store: " + run.StorePath() + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("1 person converted, with 0 contacts"), std::string::npos) << text;
   EXPECT_NE(text.find("Everything was stored as it was read.\n"), std::string::npos) << text;
-  EXPECT_EQ(Listing(folder.string()), (std::vector<std::string>{"profiles.qor", "telvane-report.txt"}));
+  EXPECT_EQ(Listing(folder.string()),
+            (std::vector<std::string>{"profiles.qor", "telvane-report.txt"}));
 }
 
 // What lies in the store's place and the report's is looked at before the
@@ -1394,7 +1532,9 @@ TEST(RunPlaces, ALinkToNothingOrAReportPlaceThatIsNoFileIsRefusedFirst) {
        {"profiles.qor is a symbolic link to ", "elsewhere/profiles.qor, and nothing is there.\n",
         "Remove the link"}},
       {"the report's place a folder",
-       [](const fs::path& folder, const fs::path&) { fs::create_directory(folder / "telvane-report.txt"); },
+       [](const fs::path& folder, const fs::path&) {
+         fs::create_directory(folder / "telvane-report.txt");
+       },
        {"telvane-report.txt, but that is a folder, which cannot take it.\nMove "}},
       {"the report's place a named pipe",
        [](const fs::path& folder, const fs::path&) {
@@ -1416,8 +1556,10 @@ TEST(RunPlaces, ALinkToNothingOrAReportPlaceThatIsNoFileIsRefusedFirst) {
       const std::vector<std::string> listing = Listing(folder.string());
       const Outcome o = dry ? run.Start({"--dry-run"}) : run.Start();
       EXPECT_EQ(o.status, 1) << o.err;
-      for (const std::string& said : c.says) EXPECT_NE(o.err.find(said), std::string::npos) << said << "\n" << o.err;
-      EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."), std::string::npos);
+      for (const std::string& said : c.says)
+        EXPECT_NE(o.err.find(said), std::string::npos) << said << "\n" << o.err;
+      EXPECT_NE(o.err.find("Nothing was converted: the profile store was left as it was."),
+                std::string::npos);
       EXPECT_EQ(o.err.find("PPCoreVHTable"), std::string::npos) << o.err;
       EXPECT_EQ(o.err.find("another program"), std::string::npos) << o.err;
       EXPECT_EQ(Listing(folder.string()), listing);
@@ -1452,8 +1594,10 @@ TEST(RunPlaces, AStoreBehindALinkIsConvertedAndCheckedThroughItAndItsSideFilesNa
   run.Sql(Person(3, "Cy", "Lee"));
   const Outcome o = run.Start();
   EXPECT_EQ(o.status, 1);
-  EXPECT_NE(o.err.find("the file beside it " + (real / "profiles.qor-journal").string() + " is a symbolic link"),
-            std::string::npos) << o.err;
+  EXPECT_NE(o.err.find("the file beside it " + (real / "profiles.qor-journal").string() +
+                       " is a symbolic link"),
+            std::string::npos)
+      << o.err;
   EXPECT_EQ(o.err.find("check the disk"), std::string::npos) << o.err;
   EXPECT_EQ(o.err.find("Make sure the folder"), std::string::npos) << o.err;
   EXPECT_TRUE(ReadText((real / "profiles.qor").string()) == before);
@@ -1476,7 +1620,7 @@ TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
     bool verify;  // a verification of the store converted before
   } const cases[] = {
       {"Timeout=300", false, false}, {"Timeout=300", true, false}, {"Timeout=", false, false},
-      {"Timeout=", true, false},     {"Timeout=", false, true},     {"Timeout=", true, true},
+      {"Timeout=", true, false},     {"Timeout=", false, true},    {"Timeout=", true, true},
   };
   for (const Case& c : cases) {
     const bool interrupt = c.interrupt;
@@ -1489,7 +1633,8 @@ TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
     if (c.verify) {
       ASSERT_EQ(run.Start().status, 0);
     }
-    const std::vector<std::string> listing = Listing(fs::path(run.StorePath()).parent_path().string());
+    const std::vector<std::string> listing =
+        Listing(fs::path(run.StorePath()).parent_path().string());
     // The other program: a process of its own (a lock of this process would
     // go with the first file of the source it closes), holding the lock
     // until its pipe is closed.
@@ -1503,8 +1648,9 @@ TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
       close(ready[0]);
       close(release[1]);
       sqlite3* db = nullptr;
-      const bool locked = sqlite3_open(run.dir().file("source.db").c_str(), &db) == SQLITE_OK &&
-                          sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+      const bool locked =
+          sqlite3_open(run.dir().file("source.db").c_str(), &db) == SQLITE_OK &&
+          sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
       const char said = locked ? 'y' : 'n';
       (void)!write(ready[1], &said, 1);
       char none;
@@ -1516,16 +1662,17 @@ TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
     char said = 'n';
     ASSERT_EQ(read(ready[0], &said, 1), 1);
     ASSERT_EQ(said, 'y');
-    const Outcome o = run.Start(c.verify ? std::vector<std::string>{"--verify"} : std::vector<std::string>{}, false,
-                                nullptr, [&](pid_t pid, const std::string& err) {
-      if (err.find(waiting) == std::string::npos) return false;
-      if (interrupt) {
-        kill(pid, SIGINT);
-      } else {
-        close(release[1]);
-      }
-      return true;
-    });
+    const Outcome o =
+        run.Start(c.verify ? std::vector<std::string>{"--verify"} : std::vector<std::string>{},
+                  false, nullptr, [&](pid_t pid, const std::string& err) {
+                    if (err.find(waiting) == std::string::npos) return false;
+                    if (interrupt) {
+                      kill(pid, SIGINT);
+                    } else {
+                      close(release[1]);
+                    }
+                    return true;
+                  });
     if (interrupt) close(release[1]);
     close(ready[0]);
     waitpid(holder, nullptr, 0);
@@ -1534,16 +1681,22 @@ TEST(RunFailures, ASourceAnotherProgramHoldsLockedIsWaitedFor) {
     if (interrupt) {
       EXPECT_EQ(o.status, 1);
       EXPECT_NE(o.err.find("database is locked"), std::string::npos) << o.err;
-      EXPECT_NE(o.err.find("waited for another program, which holds it locked."), std::string::npos) << o.err;
-      EXPECT_NE(o.err.find(c.verify ? "The verification was interrupted (SIGINT). Nothing was compared"
-                                    : "The conversion was interrupted (SIGINT) before anything was written"),
-                std::string::npos) << o.err;
+      EXPECT_NE(o.err.find("waited for another program, which holds it locked."), std::string::npos)
+          << o.err;
+      EXPECT_NE(
+          o.err.find(c.verify
+                         ? "The verification was interrupted (SIGINT). Nothing was compared"
+                         : "The conversion was interrupted (SIGINT) before anything was written"),
+          std::string::npos)
+          << o.err;
       EXPECT_EQ(o.err.find("Check that the data source is defined"), std::string::npos) << o.err;
       EXPECT_EQ(Listing(fs::path(run.StorePath()).parent_path().string()), listing);
     } else {
       EXPECT_EQ(o.status, 0) << o.err;
       if (c.verify) {
-        EXPECT_NE(o.out.find("The store holds every person of the source as converted."), std::string::npos) << o.out;
+        EXPECT_NE(o.out.find("The store holds every person of the source as converted."),
+                  std::string::npos)
+            << o.out;
       }
       Store st(run.StorePath());
       EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
@@ -1558,8 +1711,8 @@ TEST(RunPlaces, AnEmptyPlaceholderBecomesAPrivateStore) {
   s.rows = Person(1, "Ann", "Lee");
   ConverterRun run(s);
   WriteText(run.StorePath(), "");
-  fs::permissions(run.StorePath(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                       fs::perms::others_read);
+  fs::permissions(run.StorePath(), fs::perms::owner_read | fs::perms::owner_write |
+                                       fs::perms::group_read | fs::perms::others_read);
   const Outcome o = run.Start();
   ASSERT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(fs::status(run.StorePath()).permissions() & fs::perms::all,
@@ -1573,7 +1726,8 @@ TEST(RunPlaces, AnEmptyPlaceholderBecomesAPrivateStore) {
 // standard error: the outcome stands once the store is written.
 TEST(RunEnd, AnInterruptWhileTheSummaryIsShownKeepsItAndTheStatus) {
   RunSetup s;
-  s.rows = Person(1, "Ann", "Lee") + "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');";
+  s.rows =
+      Person(1, "Ann", "Lee") + "INSERT INTO PPCorePHTable (PPNum, PPPHType) VALUES (1, 'Nurse');";
   ConverterRun run(s);
   const int terminal = posix_openpt(O_RDWR | O_NOCTTY);
   ASSERT_GE(terminal, 0);
@@ -1587,9 +1741,11 @@ TEST(RunEnd, AnInterruptWhileTheSummaryIsShownKeepsItAndTheStatus) {
   });
   close(terminal);
   EXPECT_EQ(o.status, 2) << o.err;
-  EXPECT_EQ(Occurrences(o.err, "The report is in " + run.StorePath().substr(0, run.StorePath().rfind('/')) +
+  EXPECT_EQ(Occurrences(o.err, "The report is in " +
+                                   run.StorePath().substr(0, run.StorePath().rfind('/')) +
                                    "/telvane-report.txt."),
-            2) << o.err;
+            2)
+      << o.err;
   Store st(run.StorePath());
   EXPECT_EQ(st.Names(), std::vector<std::string>{"Ann Lee"});
 }
@@ -1614,20 +1770,24 @@ TEST(RunOptions, HelpAndVersionEndAtOnceAndAnUnknownOptionConvertsNothing) {
 }
 
 TEST(RunDry, ADryRunShowsWhatTheConversionWouldDoAndChangesNothing) {
-  const std::string ann = Person(1, "Ann", "Lee") +
-                          "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Medical "
-                          "Practitioner', '" + std::string(40, 'n') + "');";
+  const std::string ann =
+      Person(1, "Ann", "Lee") +
+      "INSERT INTO PPCorePHTable (PPNum, PPPHType, PPPHName) VALUES (1, 'Medical "
+      "Practitioner', '" +
+      std::string(40, 'n') + "');";
   struct Case {
     const char* name;
     std::string rows;
-    bool convertFirst;       // a conversion of Bob makes the store first
+    bool convertFirst;  // a conversion of Bob makes the store first
     int status;
-    const char* says;        // in the dry run's output
+    const char* says;  // in the dry run's output
   } const cases[] = {
-      {"new store", ann, false, 2, "1 thing would be stored differently from the source or left out:\n"},
+      {"new store", ann, false, 2,
+       "1 thing would be stored differently from the source or left out:\n"},
       {"existing store", ann, true, 2, "1 person would be converted, with 1 contact"},
       {"source converted already", Person(2, "Bob", "Ray"), true, 1, "looks converted already"},
-      {"failing source", ann + "DROP TABLE PPCoreVHTable;", false, 1, "no such table: PPCoreVHTable"},
+      {"failing source", ann + "DROP TABLE PPCoreVHTable;", false, 1,
+       "no such table: PPCoreVHTable"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1640,7 +1800,8 @@ TEST(RunDry, ADryRunShowsWhatTheConversionWouldDoAndChangesNothing) {
       run.Sql("DELETE FROM PPCorePITable;" + c.rows);
     }
     const std::string before = c.convertFirst ? ReadText(run.StorePath()) : "";
-    const std::string reportBefore = c.convertFirst ? ReadText((folder / "telvane-report.txt").string()) : "";
+    const std::string reportBefore =
+        c.convertFirst ? ReadText((folder / "telvane-report.txt").string()) : "";
     const std::vector<std::string> listing = Listing(folder.string());
 
     const Outcome dry = run.Start({"--dry-run"});
@@ -1653,10 +1814,13 @@ TEST(RunDry, ADryRunShowsWhatTheConversionWouldDoAndChangesNothing) {
     }
     if (c.status == 1) continue;
     // The report is on standard output, between lines that say nothing was stored.
-    EXPECT_NE(dry.out.find("Personal Profile Conversion\nDry run: nothing was stored. A conversion into " +
-                           run.StorePath() + " would give this:\n"),
-              std::string::npos) << dry.out;
-    EXPECT_NE(dry.out.find("Dry run: nothing was stored, and no file was written.\n[OK]\n"), std::string::npos)
+    EXPECT_NE(dry.out.find(
+                  "Personal Profile Conversion\nDry run: nothing was stored. A conversion into " +
+                  run.StorePath() + " would give this:\n"),
+              std::string::npos)
+        << dry.out;
+    EXPECT_NE(dry.out.find("Dry run: nothing was stored, and no file was written.\n[OK]\n"),
+              std::string::npos)
         << dry.out;
 
     // The conversion after it reports the same items in the same order.
@@ -1690,19 +1854,22 @@ TEST(RunDry, ADryRunLeavesTheFolderAsItWasWhateverStateTheStoreIsIn) {
     {
       sqlite3* db = nullptr;
       ASSERT_EQ(sqlite3_open(run.StorePath().c_str(), &db), SQLITE_OK);
-      const std::string sql = std::string("PRAGMA journal_mode = ") + mode +
-                              "; INSERT INTO block VALUES ('zz', 99, x'00'); DELETE FROM block WHERE name = 'zz';";
+      const std::string sql =
+          std::string("PRAGMA journal_mode = ") + mode +
+          "; INSERT INTO block VALUES ('zz', 99, x'00'); DELETE FROM block WHERE name = 'zz';";
       EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
       sqlite3_close(db);
     }
     const fs::path folder = fs::path(run.StorePath()).parent_path();
     std::vector<std::pair<std::string, std::string>> before;
-    for (const std::string& name : Listing(folder.string())) before.emplace_back(name, ReadText(folder / name));
+    for (const std::string& name : Listing(folder.string()))
+      before.emplace_back(name, ReadText(folder / name));
     const Outcome dry = run.Start({"--dry-run"});
     EXPECT_EQ(dry.status, 0) << dry.err;
     EXPECT_NE(dry.out.find("1 person would be converted"), std::string::npos) << dry.out;
     std::vector<std::pair<std::string, std::string>> after;
-    for (const std::string& name : Listing(folder.string())) after.emplace_back(name, ReadText(folder / name));
+    for (const std::string& name : Listing(folder.string()))
+      after.emplace_back(name, ReadText(folder / name));
     EXPECT_TRUE(after == before) << "the folder changed";
     const Outcome real = run.Start();
     EXPECT_EQ(real.status, 0) << real.err;
@@ -1719,7 +1886,9 @@ TEST(RunDry, ADryRunLeavesTheFolderAsItWasWhateverStateTheStoreIsIn) {
 // reported (status 2).
 const std::string kVerifySource =
     Person(1, "Ann", "Lee", "PPPICity, PPPIDateOfBirth|'Leeds', '1950-03-04'") +
-    Person(2, "Bob", "Ray", "PPPICity|'\xC5\x81\xC3\xB3" "d\xC5\xBA'") +
+    Person(2, "Bob", "Ray",
+           "PPPICity|'\xC5\x81\xC3\xB3"
+           "d\xC5\xBA'") +
     "INSERT INTO PPCoreVHTable VALUES (2, 6, 'Polio', '1899-12-30', NULL);\n" +
     "INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName) VALUES (1, 1, 'Medical Practitioner', "
     "'Dr Christopher Alexander Montgomery-Hale'), (1, 2, 'Emergency Contact ', 'Ruth Lee'),"
@@ -1737,7 +1906,8 @@ constexpr const char kAgrees[] = "The store holds every person of the source as 
 // Every file of a folder with its bytes.
 std::vector<std::pair<std::string, std::string>> FolderBytes(const fs::path& folder) {
   std::vector<std::pair<std::string, std::string>> files;
-  for (const std::string& name : Listing(folder.string())) files.emplace_back(name, ReadText(folder / name));
+  for (const std::string& name : Listing(folder.string()))
+    files.emplace_back(name, ReadText(folder / name));
   return files;
 }
 
@@ -1746,7 +1916,8 @@ void StoreSql(const std::string& store, const std::string& sql) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(store.c_str(), &db), SQLITE_OK);
   char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+  EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "");
   sqlite3_free(error);
   sqlite3_close(db);
 }
@@ -1759,13 +1930,17 @@ TEST(RunVerify, AStoreJustConvertedAgreesAndItsFolderStaysAsItWas) {
   struct Case {
     const char* name;
     std::string rows;
-    int converted;                     // the conversion's status
+    int converted;                      // the conversion's status
     std::vector<std::string> reported;  // in its report
   } const cases[] = {
       {"every value as it was read", Person(1, "Ann", "Lee") + Person(2, "Bob", "Ray"), 0, {}},
       {"two persons of the same names",
-       Person(1, "Ann", "Lee", "PPPICity|'Leeds'") + Person(2, "Ann", "Lee", "PPPICity|'York'"), 0, {}},
-      {"texts cut, characters replaced, dates, a contact type", kVerifySource, 2,
+       Person(1, "Ann", "Lee", "PPPICity|'Leeds'") + Person(2, "Ann", "Lee", "PPPICity|'York'"),
+       0,
+       {}},
+      {"texts cut, characters replaced, dates, a contact type",
+       kVerifySource,
+       2,
        {"cut from 40 to 25 characters", "is none of", "a time of day beside the date",
         "2 characters that Windows-1252 cannot hold", "the zero date 1899-12-30"}},
   };
@@ -1776,16 +1951,18 @@ TEST(RunVerify, AStoreJustConvertedAgreesAndItsFolderStaysAsItWas) {
     ConverterRun run(s);
     const Outcome converted = run.Start();
     ASSERT_EQ(converted.status, c.converted) << converted.err;
-    for (const std::string& item : c.reported) EXPECT_NE(converted.err.find(item), std::string::npos) << item;
+    for (const std::string& item : c.reported)
+      EXPECT_NE(converted.err.find(item), std::string::npos) << item;
     const fs::path folder = fs::path(run.StorePath()).parent_path();
     const auto before = FolderBytes(folder);
     const Outcome o = run.Start({"--verify"});
     EXPECT_EQ(o.status, 0) << o.out << o.err;
     EXPECT_NE(o.out.find(kProgress), std::string::npos) << o.out;
-    EXPECT_NE(o.out.find("Verification of the profile store " + run.StorePath() +
-                         " against the data source \"MS Access 2.0 Databases\", converted in memory; "
-                         "nothing was written.\n2 persons compared, with "),
-              std::string::npos)
+    EXPECT_NE(
+        o.out.find("Verification of the profile store " + run.StorePath() +
+                   " against the data source \"MS Access 2.0 Databases\", converted in memory; "
+                   "nothing was written.\n2 persons compared, with "),
+        std::string::npos)
         << o.out;
     EXPECT_EQ(o.out.substr(o.out.size() - std::strlen(kAgrees)), kAgrees) << o.out;
     EXPECT_TRUE(FolderBytes(folder) == before) << "the folder changed";
@@ -1804,81 +1981,94 @@ TEST(RunVerify, EachDifferenceIsNamedWithBothValues) {
     int status;
     std::vector<std::string> says;  // the lines of the output, in order
     const char* moreRows = "";      // converted with the source's rows
-  } const cases[] = {
-      {"a comment changed by hand",
-       [](ConverterRun& run) {
-         StoreSql(run.StorePath(), "UPDATE block SET data = substr(data, 1, 76) || CAST('severe' || char(27) || "
-                                   "'[2J' AS BLOB) || zeroblob(246) || substr(data, 333) WHERE name = 'CondHist' "
-                                   "AND id = 1");
-       },
-       2,
-       {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 8 \"Asthma\", field Comment: converting "
-        "gives \"mild\", the store holds \"severe\\x1B[2J\"\n[OK]\n"}},
-      {"a name changed by hand",
-       [](ConverterRun& run) {
-         StoreSql(run.StorePath(), "UPDATE block SET data = substr(data, 1, 332) || CAST('Goat' AS BLOB) || "
-                                   "substr(data, 337) WHERE name = 'CondHist' AND id = 1");
-       },
-       2,
-       {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 7 \"Gout\", field Condition: converting "
-        "gives \"Gout\", the store holds \"Goat\"\n[OK]\n"}},
-      {"a count raised by hand and a personal record removed",
-       [](ConverterRun& run) {
-         StoreSql(run.StorePath(), "UPDATE block SET data = x'0300' || substr(data, 3) WHERE name = 'ItmCount' "
-                                   "AND id = 1; DELETE FROM block WHERE name = 'Personal' AND id = 2");
-       },
-       2,
-       {"2 differences:\n  person 1 Ann Lee, conditions: the store counts 1 record more than its list holds\n"
-        "  person 2 Bob Ray, personal record: not in the store\n[OK]\n"}},
-      {"a row of the same name added to the source",
-       [](ConverterRun& run) {
-         run.Sql("INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES "
-                 "(1, 10, 'Asthma', 'mild');");
-       },
-       2, {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 10 \"Asthma\": not in the store\n[OK]\n"}},
-      {"a person removed from the store",
-       [](ConverterRun& run) {
-         QORProfile profile(run.StorePath().c_str());
-         ASSERT_EQ(profile.DeletePerson(profile.GetID("Bob", "Ray")), True);
-       },
-       2, {"1 difference:\n  person 2 Bob Ray: not in the profile store\n[OK]\n"}},
-      {"a person added to the store",
-       [](ConverterRun& run) {
-         QORProfile profile(run.StorePath().c_str());
-         QORProfPersonalInfo eve;
-         eve.SetFirstName("Eve");
-         eve.SetLastName("Moss");
-         const std::uint32_t id = profile.AddPerson(&eve);
-         ASSERT_NE(id, 0u);
-         eve.Store(id, &profile);
-       },
-       0,
-       {"For information:\n  the profile store holds Eve Moss, whom the source does not have (a person added in "
-        "Calvendra, say)\n",
-        kAgrees}},
-      {"the source changed after the conversion",
-       [](ConverterRun& run) {
-         run.Sql("UPDATE PPCoreCHTable SET PPCHStartDate = '1991-07-08' WHERE PPCHNum = 8;"
-                 "INSERT INTO PPCoreDATable VALUES (1, 2, 'ASA', 'Aspirin', NULL);"
-                 "DELETE FROM PPCoreVHTable WHERE PPVHNum = 5;"
-                 "UPDATE PPCorePITable SET PPPICity = 'York' WHERE PPNum = 1;");
-       },
-       2,
-       {"4 differences:\n"
-        "  person 1 Ann Lee, personal record, field City: converting gives \"York\", the store holds \"Leeds\"\n"
-        "  person 1 Ann Lee, conditions, row PPCHNum 8 \"Asthma\", field StartDate: converting gives 1991-07-08, "
-        "the store holds 1990-05-06\n"
-        "  person 1 Ann Lee, drug allergies, row PPDANum 2 \"Aspirin\": not in the store\n"
-        "  person 1 Ann Lee, vaccinations: the store holds \"Tetanus\" (record 2 of its 2), which converting "
-        "does not give\n[OK]\n"}},
-      {"one of several records of the same name changed in the source",
-       [](ConverterRun& run) { run.Sql("UPDATE PPCoreMHTable SET PPMHComment = 'noon' WHERE PPMHNum = 4;"); },
-       2,
-       {"1 difference:\n  person 2 Bob Ray, medications, row PPMHNum 4 \"Meduse\", field Comment: converting "
-        "gives \"noon\", the store holds \"long long ",
-        "long \"\n[OK]\n"},
-       "INSERT INTO PPCoreMHTable VALUES (2, 2, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 3, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 4, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 5, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 6, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 7, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 8, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL);\n"},
-  };
+  } const cases
+      [] =
+          {
+              {"a comment changed by hand",
+               [](ConverterRun& run) {
+                 StoreSql(
+                     run.StorePath(),
+                     "UPDATE block SET data = substr(data, 1, 76) || CAST('severe' || char(27) || "
+                     "'[2J' AS BLOB) || zeroblob(246) || substr(data, 333) WHERE name = 'CondHist' "
+                     "AND id = 1");
+               },
+               2,
+               {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 8 \"Asthma\", field Comment: converting "
+                "gives \"mild\", the store holds \"severe\\x1B[2J\"\n[OK]\n"}},
+              {"a name changed by hand",
+               [](ConverterRun& run) {
+                 StoreSql(run.StorePath(),
+                          "UPDATE block SET data = substr(data, 1, 332) || CAST('Goat' AS BLOB) || "
+                          "substr(data, 337) WHERE name = 'CondHist' AND id = 1");
+               },
+               2,
+               {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 7 \"Gout\", field Condition: converting "
+                "gives \"Gout\", the store holds \"Goat\"\n[OK]\n"}},
+              {"a count raised by hand and a personal record removed",
+               [](ConverterRun& run) {
+                 StoreSql(
+                     run.StorePath(),
+                     "UPDATE block SET data = x'0300' || substr(data, 3) WHERE name = 'ItmCount' "
+                     "AND id = 1; DELETE FROM block WHERE name = 'Personal' AND id = 2");
+               },
+               2,
+               {"2 differences:\n  person 1 Ann Lee, conditions: the store counts 1 record more than its list holds\n"
+                "  person 2 Bob Ray, personal record: not in the store\n[OK]\n"}},
+              {"a row of the same name added to the source",
+               [](ConverterRun& run) {
+                 run.Sql(
+                     "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment) VALUES "
+                     "(1, 10, 'Asthma', 'mild');");
+               },
+               2,
+               {"1 difference:\n  person 1 Ann Lee, conditions, row PPCHNum 10 \"Asthma\": not in the store\n[OK]\n"}},
+              {"a person removed from the store",
+               [](ConverterRun& run) {
+                 QORProfile profile(run.StorePath().c_str());
+                 ASSERT_EQ(profile.DeletePerson(profile.GetID("Bob", "Ray")), True);
+               },
+               2,
+               {"1 difference:\n  person 2 Bob Ray: not in the profile store\n[OK]\n"}},
+              {"a person added to the store",
+               [](ConverterRun& run) {
+                 QORProfile profile(run.StorePath().c_str());
+                 QORProfPersonalInfo eve;
+                 eve.SetFirstName("Eve");
+                 eve.SetLastName("Moss");
+                 const std::uint32_t id = profile.AddPerson(&eve);
+                 ASSERT_NE(id, 0u);
+                 eve.Store(id, &profile);
+               },
+               0,
+               {"For information:\n  the profile store holds Eve Moss, whom the source does not have (a person added in "
+                "Calvendra, say)\n",
+                kAgrees}},
+              {"the source changed after the conversion",
+               [](ConverterRun& run) {
+                 run.Sql(
+                     "UPDATE PPCoreCHTable SET PPCHStartDate = '1991-07-08' WHERE PPCHNum = 8;"
+                     "INSERT INTO PPCoreDATable VALUES (1, 2, 'ASA', 'Aspirin', NULL);"
+                     "DELETE FROM PPCoreVHTable WHERE PPVHNum = 5;"
+                     "UPDATE PPCorePITable SET PPPICity = 'York' WHERE PPNum = 1;");
+               },
+               2,
+               {"4 differences:\n"
+                "  person 1 Ann Lee, personal record, field City: converting gives \"York\", the store holds \"Leeds\"\n"
+                "  person 1 Ann Lee, conditions, row PPCHNum 8 \"Asthma\", field StartDate: converting gives 1991-07-08, "
+                "the store holds 1990-05-06\n"
+                "  person 1 Ann Lee, drug allergies, row PPDANum 2 \"Aspirin\": not in the store\n"
+                "  person 1 Ann Lee, vaccinations: the store holds \"Tetanus\" (record 2 of its 2), which converting "
+                "does not give\n[OK]\n"}},
+              {"one of several records of the same name changed in the source",
+               [](ConverterRun& run) {
+                 run.Sql("UPDATE PPCoreMHTable SET PPMHComment = 'noon' WHERE PPMHNum = 4;");
+               },
+               2,
+               {"1 difference:\n  person 2 Bob Ray, medications, row PPMHNum 4 \"Meduse\", field Comment: converting "
+                "gives \"noon\", the store holds \"long long ",
+                "long \"\n[OK]\n"},
+               "INSERT INTO PPCoreMHTable VALUES (2, 2, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 3, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 4, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 5, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 6, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 7, 'MED', 1, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL),(2, 8, 'MED', 0, 'long long long long long long long long long long long long long long long long long long long long long long long long long long long long long long ', 'Meduse', '1995-05-05', NULL);\n"},
+          };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RunSetup s;
@@ -1927,16 +2117,28 @@ TEST(RunVerify, AStoreInTheLogsModeIsComparedAndNothingIsCreated) {
 TEST(RunVerify, WhatCannotBeComparedIsSaidAndEndsWithStatus1) {
   struct Case {
     const char* name;
-    std::string store;       // what is put in the store's place; empty: nothing
-    std::string sql;         // run on the source
+    std::string store;  // what is put in the store's place; empty: nothing
+    std::string sql;    // run on the source
     std::vector<std::string> args;
     const char* says;
   } const cases[] = {
       {"no store", "", "", {"--verify"}, "There is no profile store at {store} to verify"},
-      {"a file that is no store", "a letter\n", "", {"--verify"}, "{store}: is not a profile store"},
-      {"a missing table", "convert", "DROP TABLE PPCoreDATable;", {"--verify"}, "no such table: PPCoreDATable"},
+      {"a file that is no store",
+       "a letter\n",
+       "",
+       {"--verify"},
+       "{store}: is not a profile store"},
+      {"a missing table",
+       "convert",
+       "DROP TABLE PPCoreDATable;",
+       {"--verify"},
+       "no such table: PPCoreDATable"},
       {"a key twice", "convert", Person(1, "Ann", "Other"), {"--verify"}, "PPNum"},
-      {"with a dry run", "convert", "", {"--verify", "-n"}, "--verify and --dry-run cannot be given together"},
+      {"with a dry run",
+       "convert",
+       "",
+       {"--verify", "-n"},
+       "--verify and --dry-run cannot be given together"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1957,7 +2159,8 @@ TEST(RunVerify, WhatCannotBeComparedIsSaidAndEndsWithStatus1) {
         << o.out << o.err;
     EXPECT_TRUE(FolderBytes(folder) == before) << "the folder changed";
     if (c.args.size() == 1) {
-      EXPECT_NE((o.out + o.err).find("Nothing was compared, and no file was written."), std::string::npos)
+      EXPECT_NE((o.out + o.err).find("Nothing was compared, and no file was written."),
+                std::string::npos)
           << o.out << o.err;
     }
   }
@@ -1979,7 +2182,8 @@ TEST(RunStreams, WithStandardOutputAndErrorClosedTheStoreGetsNoTextWrittenOverIt
   // Nothing the program opened took the place of a closed stream.
   EXPECT_TRUE(ReadText(run.dir().file("source.db")) == source) << "the source changed";
   EXPECT_EQ(ReadText(run.dir().file("config/morlex.ini")), morlex);
-  const std::string report = ReadText((fs::path(run.StorePath()).parent_path() / "telvane-report.txt").string());
+  const std::string report =
+      ReadText((fs::path(run.StorePath()).parent_path() / "telvane-report.txt").string());
   EXPECT_EQ(report.rfind("Personal Profile Conversion, ", 0), 0u) << report;
   EXPECT_EQ(report.find("Please wait"), std::string::npos) << report;
   Store st(run.StorePath());

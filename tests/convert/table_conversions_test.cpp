@@ -109,13 +109,15 @@ INSERT INTO PPCoreVHTable (PPNum, PPVHNum, PPVHType, PPVHDateReceived, PPVHRenew
     ConversionReport report;
     EXPECT_EQ(sources.ConvertAll(profile, &report), 0);
     ASSERT_TRUE(profile.Commit()) << profile.GetStatus().message;
-    EXPECT_EQ(report.CountsText(), "2 persons converted, with 4 contacts, 2 conditions, 1 drug allergy, "
-                                   "1 medication and 1 vaccination.");
-    EXPECT_EQ(report.ItemsText(),
-              "1 thing was stored differently from the source or left out:\n"
-              "  person 1 Ann, PPCorePHTable.PPPHType in row PPPHNum 4 \"Rex\": the contact type \"Vet\" is "
-              "none of \"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; stored as a "
-              "medical practitioner\n");
+    EXPECT_EQ(report.CountsText(),
+              "2 persons converted, with 4 contacts, 2 conditions, 1 drug allergy, "
+              "1 medication and 1 vaccination.");
+    EXPECT_EQ(
+        report.ItemsText(),
+        "1 thing was stored differently from the source or left out:\n"
+        "  person 1 Ann, PPCorePHTable.PPPHType in row PPPHNum 4 \"Rex\": the contact type \"Vet\" is "
+        "none of \"Medical Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; stored as a "
+        "medical practitioner\n");
   }
   EXPECT_EQ(StoredFields(store), R"(Profile store: 11 blocks
 Directory ("NameArra" 1, 1344 bytes): 2 persons, 22 free entries (entries 2-23)
@@ -242,7 +244,8 @@ INSERT INTO PPCorePHTable (PPNum, PPPHNum, PPPHType, PPPHName, PPPHState)
   WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 47)
   SELECT 1, k, 'Insurance Info', 'Co' || k, CASE WHEN k IN (2, 47) THEN 'Texas' ELSE 'TX' END FROM n;
 INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHStartDate, PPCHComment)
-  VALUES (1, 7, 'Gout', '1899-12-30', ')sql" + std::string(128, 'c') + R"sql(');
+  VALUES (1, 7, 'Gout', '1899-12-30', ')sql" +
+                    std::string(128, 'c') + R"sql(');
 )sql");
   TempDir dir;
   QORProfile profile(dir.file("profiles.qor").c_str(), true);
@@ -250,18 +253,19 @@ INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHStartDate, PPCHCom
   ConversionReport report;
   EXPECT_EQ(sources.ConvertAll(profile, &report), 1);  // the long comment
   EXPECT_EQ(report.Counts().contacts, 46);
-  EXPECT_EQ(report.ItemsText(),
-            "4 things were stored differently from the source or left out:\n"
-            "  person 1 Ann, PPCorePITable.PPPIState: cut from 6 to 2 characters, all the store's field holds\n"
-            "  person 1 Ann, PPCorePHTable.PPPHState in row PPPHNum 2 \"Co2\": cut from 5 to 2 characters, all "
-            "the store's field holds\n"
-            "  person 1 Ann, PPCorePHTable: the list is full: 46 of 47 contacts stored, 1 left out:\n"
-            "    row PPPHNum 47 \"Co47\"\n"
-            "  person 1 Ann, PPCoreCHTable.PPCHStartDate in row PPCHNum 7 \"Gout\": the zero date 1899-12-30 "
-            "(a time of day without a date); stored as no date\n"
-            "For information:\n"
-            "  person 1 Ann: 1 comment longer than the 127 characters the new Calvendra shows "
-            "(PPCoreCHTable.PPCHComment 1), stored whole (\"Print\" in the Personal Profile section shows them)\n");
+  EXPECT_EQ(
+      report.ItemsText(),
+      "4 things were stored differently from the source or left out:\n"
+      "  person 1 Ann, PPCorePITable.PPPIState: cut from 6 to 2 characters, all the store's field holds\n"
+      "  person 1 Ann, PPCorePHTable.PPPHState in row PPPHNum 2 \"Co2\": cut from 5 to 2 characters, all "
+      "the store's field holds\n"
+      "  person 1 Ann, PPCorePHTable: the list is full: 46 of 47 contacts stored, 1 left out:\n"
+      "    row PPPHNum 47 \"Co47\"\n"
+      "  person 1 Ann, PPCoreCHTable.PPCHStartDate in row PPCHNum 7 \"Gout\": the zero date 1899-12-30 "
+      "(a time of day without a date); stored as no date\n"
+      "For information:\n"
+      "  person 1 Ann: 1 comment longer than the 127 characters the new Calvendra shows "
+      "(PPCoreCHTable.PPCHComment 1), stored whole (\"Print\" in the Personal Profile section shows them)\n");
 }
 
 // Converting into a new store that is held and never committed, as a check

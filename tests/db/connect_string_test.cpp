@@ -12,7 +12,8 @@ TEST(ConnectString, PasswordsAreMaskedAndTheRestKept) {
     const char* shown;
   };
   for (const Case& c : {
-           Case{"Driver=SQLite3;Database=/home/me/copy.db", "Driver=SQLite3;Database=/home/me/copy.db"},
+           Case{"Driver=SQLite3;Database=/home/me/copy.db",
+                "Driver=SQLite3;Database=/home/me/copy.db"},
            Case{"DSN=x;UID=me;PWD=secret;", "DSN=x;UID=me;PWD=***;"},
            Case{"pwd=secret", "pwd=***"},
            Case{"Server=h;Password=secret;Port=1", "Server=h;Password=***;Port=1"},
@@ -39,7 +40,8 @@ TEST(ConnectString, AValueIsFoundByItsKey) {
   };
   for (const Case& c : {
            Case{"Driver=SQLite3;Database=/home/me/copy.db", "Database", "/home/me/copy.db"},
-           Case{"Driver={Microsoft Access Driver (*.mdb)};dbq= {C:\\Old;x}}.mdb};PWD=a", "DBQ", "C:\\Old;x}.mdb"},
+           Case{"Driver={Microsoft Access Driver (*.mdb)};dbq= {C:\\Old;x}}.mdb};PWD=a", "DBQ",
+                "C:\\Old;x}.mdb"},
            Case{"ODBC;DSN=x;DBQ=a.mdb;DBQ=b.mdb", "dbq", "a.mdb"},
            Case{"DSN=x;XDBQ=a.mdb", "DBQ", ""},
            Case{"", "DBQ", ""},

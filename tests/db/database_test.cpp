@@ -29,8 +29,9 @@ bool FailsWith(const char* connect, const char* state, const char* text) {
     const std::string message = e.GetErrorMessage().str();
     std::cerr << message << "\n";
     return e.m_nRetCode == SQL_ERROR && e.m_strSQLState == state &&
-           e.m_strError.str().find(text) != std::string::npos && message.find(text) != std::string::npos &&
-           message.find(state) != std::string::npos && message == e.what() && !db.IsOpen();
+           e.m_strError.str().find(text) != std::string::npos &&
+           message.find(text) != std::string::npos && message.find(state) != std::string::npos &&
+           message == e.what() && !db.IsOpen();
   }
   std::cerr << "connected\n";
   return false;
@@ -68,7 +69,9 @@ TEST(Database, MissingDataSourceCarriesTheDriverManagersDiagnostic) {
   for (const Case& c : cases) {
     OdbcSource source("CREATE TABLE T (a integer);", c.dsnInFile);
     EXPECT_EXIT(std::exit(FailsWith(c.connect, "IM002",
-                                    "[unixODBC][Driver Manager]Data source name not found") ? 0 : 1),
+                                    "[unixODBC][Driver Manager]Data source name not found")
+                              ? 0
+                              : 1),
                 ::testing::ExitedWithCode(0), "")
         << c.connect;
   }
@@ -86,7 +89,8 @@ TEST(Database, OwnErrorCodesHaveTheirTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH, "Unexpected column data types were returned from query."},
+      {AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH,
+       "Unexpected column data types were returned from query."},
       {AFX_SQL_ERROR_DATA_TRUNCATED, "Data truncated"},
   };
   for (const Case& c : cases) {

@@ -57,9 +57,11 @@ TEST(FieldFacts, TextsCountTheCharactersPutInAsQuestionMarks) {
   };
   const Case cases[] = {
       {"'Jos\xC3\xA9'", "'plain'", "Jos\xE9", 0, 0},
-      {"'\xC5\x81ukasz'", "'Nguy\xE1\xBB\x85n \xE4\xB8\xAD'", "?ukasz", 1, 2},    // Ł; ễ and a CJK sign
-      {"CAST(X'61FF62' AS TEXT)", "NULL", "a?b", 1, 0},                            // an invalid byte
-      {"'\xE2\x82\xAC \xC5\x92'", "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80'", "\x80 \x8C", 0, 2},  // € Œ fit
+      {"'\xC5\x81ukasz'", "'Nguy\xE1\xBB\x85n \xE4\xB8\xAD'", "?ukasz", 1,
+       2},                                               // Ł; ễ and a CJK sign
+      {"CAST(X'61FF62' AS TEXT)", "NULL", "a?b", 1, 0},  // an invalid byte
+      {"'\xE2\x82\xAC \xC5\x92'", "'\xF0\x9F\x98\x80\xF0\x9F\x98\x80'", "\x80 \x8C", 0,
+       2},                           // € Œ fit
       {"'a?b'", "''", "a?b", 0, 0},  // a "?" of the source is no replacement
   };
   std::string rows = kTable;
@@ -88,8 +90,9 @@ TEST(FieldFacts, TextsCountTheCharactersPutInAsQuestionMarks) {
 // text there and the rest never reaches the recordset. A NUL that a driver
 // does deliver is kept in the member and noted (see the converter's tests).
 TEST(FieldFacts, TheSqliteDriverEndsATextAtItsNul) {
-  OdbcSource source(std::string(kTable) +
-                    "INSERT INTO T VALUES (1, 'A' || char(0) || 'B', CAST(X'43004400' AS TEXT), 1);");
+  OdbcSource source(
+      std::string(kTable) +
+      "INSERT INTO T VALUES (1, 'A' || char(0) || 'B', CAST(X'43004400' AS TEXT), 1);");
   CFactsSet rs;
   ASSERT_TRUE(rs.Open());
   EXPECT_EQ(rs.m_a, "A");
@@ -106,7 +109,7 @@ TEST(FieldFacts, YesNoValuesOfEveryShapeAreReadWhole) {
     std::string stored;  // SQL expression
     BOOL member;
     Read read;
-    const char* text;    // the facts' text of a value that is not plain
+    const char* text;  // the facts' text of a value that is not plain
   };
   const Case cases[] = {
       {"-1", TRUE, Read::kPlain, ""},  // Access's yes; as SQL_C_BIT this driver gives 0
@@ -135,7 +138,7 @@ TEST(FieldFacts, YesNoValuesOfEveryShapeAreReadWhole) {
       {"'1 or 2'", FALSE, Read::kOtherText, "1 or 2"},
       {"'0x1'", FALSE, Read::kOtherText, "0x1"},
       {"'inf'", FALSE, Read::kOtherText, "inf"},
-      {"'Jos\xC3\xA9'", FALSE, Read::kOtherText, "Jos\xE9"},  // in Windows-1252
+      {"'Jos\xC3\xA9'", FALSE, Read::kOtherText, "Jos\xE9"},             // in Windows-1252
       {"'" + std::string(100, 'y') + "'", FALSE, Read::kOtherText, ""},  // only its beginning
       {"NULL", AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone, ""},
   };

@@ -35,9 +35,12 @@ TEST(Recordset, ReadOnlyUseStartsOnlyItsOperations) {
     std::vector<UINT> expected;
   };
   const Case cases[] = {
-      {"INSERT INTO T VALUES (1); INSERT INTO T VALUES (2);", "",
+      {"INSERT INTO T VALUES (1); INSERT INTO T VALUES (2);",
+       "",
        {F::SetFieldDirty, F::Name, F::BindFieldToColumn, F::Fixup, F::Fixup}},
-      {"INSERT INTO T VALUES (1);", "n = 5", {F::SetFieldDirty, F::Name, F::BindFieldToColumn, F::SetFieldNull}},
+      {"INSERT INTO T VALUES (1);",
+       "n = 5",
+       {F::SetFieldDirty, F::Name, F::BindFieldToColumn, F::SetFieldNull}},
   };
   for (const Case& c : cases) {
     OdbcSource source(std::string("CREATE TABLE T (n integer);") + c.rows);
@@ -102,8 +105,9 @@ TEST(Recordset, ErrorsNameTheQueryRun) {
   } catch (const CDBException& e) {
     EXPECT_EQ(e.m_strError, "[SQLite]no such column: no_such_column (1)");
     EXPECT_EQ(e.m_strContext, "While running \"SELECT n FROM T\".");
-    EXPECT_EQ(e.GetErrorMessage(), "[SQLite]no such column: no_such_column (1) (SQLSTATE S1000)\n"
-                                   "While running \"SELECT n FROM T\".");
+    EXPECT_EQ(e.GetErrorMessage(),
+              "[SQLite]no such column: no_such_column (1) (SQLSTATE S1000)\n"
+              "While running \"SELECT n FROM T\".");
   }
 }
 

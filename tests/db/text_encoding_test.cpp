@@ -23,22 +23,35 @@ TEST(TextEncoding, ConvertsIntoWindows1252) {
   const Case cases[] = {
       {"UTF-8", "", "", 0},
       {"UTF-8", "Plain ASCII 123", "Plain ASCII 123", 0},
-      {"UTF-8", "Jos\xC3\xA9", "Jos\xE9", 0},                              // é
-      {"UTF-8", "\xE2\x82\xAC 5 \xC5\x92 \xE2\x80\x9Cq\xE2\x80\x9D", "\x80 5 \x8C \x93q\x94", 0},  // € Œ “ ”
-      {"UTF-8", "\xC3\x9C\xC3\xBF", "\xDC\xFF", 0},                        // Ü ÿ
-      {"UTF-8", "a\xE4\xB8\xAD" "b", "a?b", 1},                            // CJK: outside, one "?"
-      {"UTF-8", "x\xF0\x9F\x98\x80y", "x?y", 1},                           // emoji: outside, one "?"
-      {"UTF-8", "\xC2\x81", "?", 1},                                       // U+0081: no place in 1252
-      {"UTF-8", "bad\xFF" "byte", "bad?byte", 1},                          // invalid byte
-      {"UTF-8", "\xC0\xAF", "??", 2},                                      // overlong form: two bad bytes
-      {"UTF-8", "\xE2\x82" "A", "??A", 2},                                 // cut-short sequence
-      {"UTF-8", "end\xC3", "end?", 1},                                     // cut short at the end
-      {"WINDOWS-1252", "Jos\xE9 \x80", "Jos\xE9 \x80", 0},                 // already 1252: unchanged
-      {"WINDOWS-1252", "a\x81" "b", "a?b", 1},                             // undefined 1252 byte
+      {"UTF-8", "Jos\xC3\xA9", "Jos\xE9", 0},  // é
+      {"UTF-8", "\xE2\x82\xAC 5 \xC5\x92 \xE2\x80\x9Cq\xE2\x80\x9D", "\x80 5 \x8C \x93q\x94",
+       0},                                           // € Œ “ ”
+      {"UTF-8", "\xC3\x9C\xC3\xBF", "\xDC\xFF", 0},  // Ü ÿ
+      {"UTF-8",
+       "a\xE4\xB8\xAD"
+       "b",
+       "a?b", 1},                                 // CJK: outside, one "?"
+      {"UTF-8", "x\xF0\x9F\x98\x80y", "x?y", 1},  // emoji: outside, one "?"
+      {"UTF-8", "\xC2\x81", "?", 1},              // U+0081: no place in 1252
+      {"UTF-8",
+       "bad\xFF"
+       "byte",
+       "bad?byte", 1},                 // invalid byte
+      {"UTF-8", "\xC0\xAF", "??", 2},  // overlong form: two bad bytes
+      {"UTF-8",
+       "\xE2\x82"
+       "A",
+       "??A", 2},                                           // cut-short sequence
+      {"UTF-8", "end\xC3", "end?", 1},                      // cut short at the end
+      {"WINDOWS-1252", "Jos\xE9 \x80", "Jos\xE9 \x80", 0},  // already 1252: unchanged
+      {"WINDOWS-1252",
+       "a\x81"
+       "b",
+       "a?b", 1},                                                          // undefined 1252 byte
       {"ISO-8859-15", "\xA4", "\x80", 0},                                  // € in Latin-9
       {"UTF-16LE", std::string("J\0\xE9\0", 4), "J\xE9", 0},               // not ASCII-compatible
-      {"UTF-8", "\xC5\x81ukasz Nguy\xE1\xBB\x85n", "?ukasz Nguy?n", 2},  // Ł, ễ: outside 1252
-      {"UTF-8", std::string("A\0B", 3), std::string("A\0B", 3), 0, true},     // NUL kept, noted
+      {"UTF-8", "\xC5\x81ukasz Nguy\xE1\xBB\x85n", "?ukasz Nguy?n", 2},    // Ł, ễ: outside 1252
+      {"UTF-8", std::string("A\0B", 3), std::string("A\0B", 3), 0, true},  // NUL kept, noted
       {"UTF-8", std::string("\xC3\xA9\0\xFF", 4), std::string("\xE9\0?", 3), 1, true},
       {"UTF-16LE", std::string("A\0\0\0", 4), std::string("A\0", 2), 0, true},
   };

@@ -8,11 +8,11 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QWindow>
 
 #include <algorithm>
@@ -35,17 +35,17 @@ TEST(DesktopBoxTest, ButtonsIconsKeysAndTexts) {
   ASSERT_NE(desktop, nullptr);
   struct Case {
     UINT style;
-    std::string text;   // as the program hands it over
-    QString shown;      // as the box shows it
+    std::string text;  // as the program hands it over
+    QString shown;     // as the box shows it
     int buttons;
     QMessageBox::Icon icon;
-    Qt::Key key;        // Enter or Escape
+    Qt::Key key;  // Enter or Escape
     int result;
   } cases[] = {
       {MB_OK | MB_ICONEXCLAMATION, "M\xfcller, \x80 5", QStringLiteral(u"Müller, € 5"), 1,
        QMessageBox::Warning, Qt::Key_Return, IDOK},
-      {MB_OK | MB_ICONSTOP, "M\xc3\xbcller", QStringLiteral(u"Müller"), 1,
-       QMessageBox::Critical, Qt::Key_Escape, IDOK},
+      {MB_OK | MB_ICONSTOP, "M\xc3\xbcller", QStringLiteral(u"Müller"), 1, QMessageBox::Critical,
+       Qt::Key_Escape, IDOK},
       {MB_OKCANCEL | MB_DEFBUTTON2, "two", QStringLiteral("two"), 2, QMessageBox::NoIcon,
        Qt::Key_Return, IDCANCEL},
       {MB_OKCANCEL, "escape", QStringLiteral("escape"), 2, QMessageBox::NoIcon, Qt::Key_Escape,
@@ -65,19 +65,22 @@ TEST(DesktopBoxTest, ButtonsIconsKeysAndTexts) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     UiScript script;
-    script.Add([&] {
-      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-      if (box == nullptr || box->windowHandle() == nullptr || !box->windowHandle()->isExposed()) {
-        return false;
-      }
-      EXPECT_EQ(box->windowTitle(), QStringLiteral("Personal Profile Conversion"));
-      EXPECT_EQ(box->text(), c.shown);
-      EXPECT_EQ(box->textFormat(), Qt::PlainText);
-      EXPECT_EQ(box->buttons().size(), c.buttons);
-      EXPECT_EQ(box->icon(), c.icon);
-      QTest::keyClick(box, c.key);
-      return true;
-    }, "the box");
+    script.Add(
+        [&] {
+          auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+          if (box == nullptr || box->windowHandle() == nullptr ||
+              !box->windowHandle()->isExposed()) {
+            return false;
+          }
+          EXPECT_EQ(box->windowTitle(), QStringLiteral("Personal Profile Conversion"));
+          EXPECT_EQ(box->text(), c.shown);
+          EXPECT_EQ(box->textFormat(), Qt::PlainText);
+          EXPECT_EQ(box->buttons().size(), c.buttons);
+          EXPECT_EQ(box->icon(), c.icon);
+          QTest::keyClick(box, c.key);
+          return true;
+        },
+        "the box");
     EXPECT_EQ(desktop->MessageBox("Personal Profile Conversion", c.text, c.style), c.result);
     EXPECT_TRUE(script.Finished());
   }
@@ -157,7 +160,7 @@ TEST(DesktopBoxTest, LongTextsScrollInAFieldInsideTheScreen) {
   std::string unbroken(3000, 'x');  // one line, with no space to wrap at
   unbroken[0] = 'M';
   unbroken[1] = '\xfc';  // Windows-1252, as the earlier edition stored names
-  std::string many;  // many short lines
+  std::string many;      // many short lines
   for (int i = 0; i < 60; ++i) many += "  item " + std::to_string(i + 1) + "\n";
   struct Case {
     const char* what;
@@ -170,41 +173,43 @@ TEST(DesktopBoxTest, LongTextsScrollInAFieldInsideTheScreen) {
     Qt::Key key;
     int result;
   } cases[] = {
-      {"500 lines of 200 characters", MB_OK | MB_ICONEXCLAMATION, lines, QString::fromStdString(lines),
-       1, QMessageBox::Warning, false, Qt::Key_Return, IDOK},
+      {"500 lines of 200 characters", MB_OK | MB_ICONEXCLAMATION, lines,
+       QString::fromStdString(lines), 1, QMessageBox::Warning, false, Qt::Key_Return, IDOK},
       {"a line of 3000 characters", MB_OKCANCEL | MB_ICONSTOP, unbroken,
-       QStringLiteral(u"Mü") + QString(2998, u'x'), 2, QMessageBox::Critical, true,
-       Qt::Key_Escape, IDCANCEL},
-      {"60 short lines", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, many, QString::fromStdString(many),
-       2, QMessageBox::Question, true, Qt::Key_Return, IDNO},
+       QStringLiteral(u"Mü") + QString(2998, u'x'), 2, QMessageBox::Critical, true, Qt::Key_Escape,
+       IDCANCEL},
+      {"60 short lines", MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, many,
+       QString::fromStdString(many), 2, QMessageBox::Question, true, Qt::Key_Return, IDNO},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UiScript script;
-    script.Add([&] {
-      QMessageBox* box = ShownBox();
-      if (box == nullptr) return false;
-      const LongBox shown = ExpectLongBox(box, c.shown);
-      EXPECT_EQ(box->windowTitle(), QStringLiteral("Personal Profile Conversion"));
-      EXPECT_EQ(box->buttons().size(), c.buttons);
-      EXPECT_EQ(box->icon(), c.icon);
-      EXPECT_FALSE(box->iconPixmap().isNull());
-      // The default button has the focus, as in a short box.
-      EXPECT_EQ(QApplication::focusWidget(), box->defaultButton());
-      if (c.into_field && shown.field != nullptr) {
-        for (int i = 0; i <= c.buttons && QApplication::focusWidget() != shown.field; ++i) {
-          QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        }
-        EXPECT_EQ(QApplication::focusWidget(), shown.field) << "Tab does not reach the field";
-        QApplication::clipboard()->clear();
-        QTest::keyClick(shown.field, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClick(shown.field, Qt::Key_C, Qt::ControlModifier);
-        EXPECT_EQ(QApplication::clipboard()->text(), c.shown) << "the text cannot be copied";
-      }
-      QWidget* focus = QApplication::focusWidget();
-      QTest::keyClick(focus != nullptr ? focus : box, c.key);
-      return true;
-    }, "the long box");
+    script.Add(
+        [&] {
+          QMessageBox* box = ShownBox();
+          if (box == nullptr) return false;
+          const LongBox shown = ExpectLongBox(box, c.shown);
+          EXPECT_EQ(box->windowTitle(), QStringLiteral("Personal Profile Conversion"));
+          EXPECT_EQ(box->buttons().size(), c.buttons);
+          EXPECT_EQ(box->icon(), c.icon);
+          EXPECT_FALSE(box->iconPixmap().isNull());
+          // The default button has the focus, as in a short box.
+          EXPECT_EQ(QApplication::focusWidget(), box->defaultButton());
+          if (c.into_field && shown.field != nullptr) {
+            for (int i = 0; i <= c.buttons && QApplication::focusWidget() != shown.field; ++i) {
+              QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            EXPECT_EQ(QApplication::focusWidget(), shown.field) << "Tab does not reach the field";
+            QApplication::clipboard()->clear();
+            QTest::keyClick(shown.field, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(shown.field, Qt::Key_C, Qt::ControlModifier);
+            EXPECT_EQ(QApplication::clipboard()->text(), c.shown) << "the text cannot be copied";
+          }
+          QWidget* focus = QApplication::focusWidget();
+          QTest::keyClick(focus != nullptr ? focus : box, c.key);
+          return true;
+        },
+        "the long box");
     EXPECT_EQ(desktop->MessageBox("Personal Profile Conversion", c.text, c.style), c.result);
     EXPECT_TRUE(script.Finished());
   }
@@ -242,27 +247,29 @@ TEST(DesktopBoxTest, ShortTextsKeepTheLabelAndTheSizeOfAPlainBox) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UiScript script;
-    script.Add([&] {
-      QMessageBox* box = ShownBox();
-      if (box == nullptr) return false;
-      EXPECT_TRUE(box->findChildren<QTextEdit*>().isEmpty()) << "a short text in a field";
-      QLabel* label = TextLabel(box);
-      EXPECT_TRUE(label != nullptr && label->isVisible());
-      QMessageBox plain(c.icon, box->windowTitle(), QString(), QMessageBox::NoButton);
-      plain.setTextFormat(Qt::PlainText);
-      plain.setText(QString::fromStdString(c.text));
-      plain.addButton(QMessageBox::Ok)->setIcon(QIcon());
-      plain.show();
-      QApplication::processEvents();
-      EXPECT_EQ(box->size(), plain.size());
-      if (label != nullptr && TextLabel(&plain) != nullptr) {
-        EXPECT_EQ(label->geometry(), TextLabel(&plain)->geometry());
-        EXPECT_EQ(label->text(), QString::fromStdString(c.text));
-      }
-      plain.hide();
-      QTest::keyClick(box, Qt::Key_Return);
-      return true;
-    }, "the short box");
+    script.Add(
+        [&] {
+          QMessageBox* box = ShownBox();
+          if (box == nullptr) return false;
+          EXPECT_TRUE(box->findChildren<QTextEdit*>().isEmpty()) << "a short text in a field";
+          QLabel* label = TextLabel(box);
+          EXPECT_TRUE(label != nullptr && label->isVisible());
+          QMessageBox plain(c.icon, box->windowTitle(), QString(), QMessageBox::NoButton);
+          plain.setTextFormat(Qt::PlainText);
+          plain.setText(QString::fromStdString(c.text));
+          plain.addButton(QMessageBox::Ok)->setIcon(QIcon());
+          plain.show();
+          QApplication::processEvents();
+          EXPECT_EQ(box->size(), plain.size());
+          if (label != nullptr && TextLabel(&plain) != nullptr) {
+            EXPECT_EQ(label->geometry(), TextLabel(&plain)->geometry());
+            EXPECT_EQ(label->text(), QString::fromStdString(c.text));
+          }
+          plain.hide();
+          QTest::keyClick(box, Qt::Key_Return);
+          return true;
+        },
+        "the short box");
     EXPECT_EQ(desktop->MessageBox("Personal Profile Conversion", c.text, c.style), IDOK);
     EXPECT_TRUE(script.Finished());
   }
@@ -271,22 +278,25 @@ TEST(DesktopBoxTest, ShortTextsKeepTheLabelAndTheSizeOfAPlainBox) {
 // The closing summary of a run that stored things differently, as a person
 // sees it: saved as long_summary.png (and long_summary_framed.png).
 std::string ClosingSummary() {
-  const char* names[] = {"Ann Lee", "Mary O'Neill", "Chiara Rossi", "Łukasz Nowak", "José Álvarez",
-                         "Li Wei", "Tomasz Wójcik", "Ann Lee", "Zoë Fischer", "Ingrid Sørensen",
-                         "Peter Brandt", "Sean Byrne", "Bob Ray"};
+  const char* names[] = {"Ann Lee",      "Mary O'Neill",    "Chiara Rossi",  "Łukasz Nowak",
+                         "José Álvarez", "Li Wei",          "Tomasz Wójcik", "Ann Lee",
+                         "Zoë Fischer",  "Ingrid Sørensen", "Peter Brandt",  "Sean Byrne",
+                         "Bob Ray"};
   const auto item = [](int slot, int person) -> std::string {
     switch (slot) {
       case 0:
-        return person == 12 ? "PPCorePHTable: the list was full: 46 of 47 contacts stored, 1 left out"
-                            : "PPCoreMHTable.PPMHName: cut from 52 to 40 characters, all the store's "
-                              "field holds";
+        return person == 12
+                   ? "PPCorePHTable: the list was full: 46 of 47 contacts stored, 1 left out"
+                   : "PPCoreMHTable.PPMHName: cut from 52 to 40 characters, all the store's "
+                     "field holds";
       case 1:
         return "PPCoreCHTable.PPCHStartDate: the date \"30.11.1952\" could not be read and was stored "
                "as no date";
       case 2:
         return "PPCoreVHTable.PPVHDate: the zero date 1899-12-30 (a time of day without a date) was "
                "stored as no date";
-      case 3: return "PPCorePHTable.PPPHName: cut from 40 to 25 characters, all the store's field holds";
+      case 3:
+        return "PPCorePHTable.PPPHName: cut from 40 to 25 characters, all the store's field holds";
       case 4:
         return "PPCorePHTable.PPPHType: the contact type \"Dentist\" is none of \"Medical "
                "Practitioner\", \"Emergency Contact\" and \"Insurance Info\"; stored as a medical "
@@ -332,16 +342,18 @@ TEST(DesktopBoxTest, TheClosingSummaryOfALargeSourceScrolls) {
   // advice to make room, and the report's place.
   ASSERT_EQ(std::count(text.begin(), text.end(), '\n') + 1, 1 + 1 + 37 + 2 + 1 + 1);
   UiScript script;
-  script.Add([&] {
-    QMessageBox* box = ShownBox();
-    if (box == nullptr) return false;
-    ExpectLongBox(box, QString::fromStdString(text));
-    EXPECT_EQ(box->palette().color(QPalette::Window).rgb(), qRgb(192, 192, 192));
-    QApplication::processEvents();
-    telvane::test::SaveWindowScreenshot(box, "long_summary");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-    return true;
-  }, "the closing summary");
+  script.Add(
+      [&] {
+        QMessageBox* box = ShownBox();
+        if (box == nullptr) return false;
+        ExpectLongBox(box, QString::fromStdString(text));
+        EXPECT_EQ(box->palette().color(QPalette::Window).rgb(), qRgb(192, 192, 192));
+        QApplication::processEvents();
+        telvane::test::SaveWindowScreenshot(box, "long_summary");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        return true;
+      },
+      "the closing summary");
   EXPECT_EQ(desktop->MessageBox("Personal Profile Conversion", text, MB_OK | MB_ICONEXCLAMATION),
             IDOK);
   EXPECT_TRUE(script.Finished());

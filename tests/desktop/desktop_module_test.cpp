@@ -100,16 +100,17 @@ bool WindowShown(const std::string& display, const std::string& title) {
     if (tree != nullptr) {
       const xcb_window_t* children = xcb_query_tree_children(tree);
       for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-        xcb_get_window_attributes_reply_t* attributes = xcb_get_window_attributes_reply(
-            c, xcb_get_window_attributes(c, children[i]), nullptr);
+        xcb_get_window_attributes_reply_t* attributes =
+            xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, children[i]), nullptr);
         const bool viewable =
             attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
         std::free(attributes);
         if (!viewable) continue;
-        xcb_get_property_reply_t* name = xcb_get_property_reply(
-            c, xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY,
-                                0, 256),
-            nullptr);
+        xcb_get_property_reply_t* name =
+            xcb_get_property_reply(c,
+                                   xcb_get_property(c, 0, children[i], XCB_ATOM_WM_NAME,
+                                                    XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                                   nullptr);
         if (name != nullptr) {
           const std::string text(static_cast<const char*>(xcb_get_property_value(name)),
                                  xcb_get_property_value_length(name));
@@ -209,7 +210,8 @@ TEST_F(DesktopModuleTest, WithoutAUsableModuleTheTerminalIsUsedAndOneLineSaysWhy
     const std::string err = ReadText(dir_ / "err");
     const std::string first = err.substr(0, err.find('\n'));
     EXPECT_EQ(first.rfind(line, 0), 0u) << "expected a first line beginning with\n"
-                                        << line << "\nit wrote\n" << err;
+                                        << line << "\nit wrote\n"
+                                        << err;
     EXPECT_NE(err.find(kNoMorlexIni, first.size()), std::string::npos) << err;
     EXPECT_EQ(err.find("telvane: ", first.size()), std::string::npos) << err;
   }

@@ -76,8 +76,7 @@ class ProgramApp : public CWinApp {
   BOOL InitInstance() override {
     SetDialogBkColor(RGB(192, 192, 192), RGB(0, 0, 0));
     AddDocTemplate(new CSingleDocTemplate(IDR_MAINFRAME, RUNTIME_CLASS(ProgramDoc),
-                                          RUNTIME_CLASS(ProgramFrame),
-                                          RUNTIME_CLASS(ProgramView)));
+                                          RUNTIME_CLASS(ProgramFrame), RUNTIME_CLASS(ProgramView)));
     OnFileNew();
     return TRUE;
   }

@@ -276,7 +276,8 @@ TEST_F(DesktopRunTest, TheSourceWaitShowsTheRunsWordsWholeUntilTheProgressWindow
       ASSERT_EQ(labels.size(), 1);
       const QLabel* label = labels[0];
       EXPECT_EQ(label->text().toStdString(), text);
-      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << "the text does not fit its control";
+      EXPECT_LE(label->heightForWidth(label->width()), label->height())
+          << "the text does not fit its control";
       EXPECT_TRUE(w->rect().contains(label->geometry()));
       const QImage shot = GrabScreen(w);
       EXPECT_GT(telvane::test::ShareOfDark(shot), 0.002) << "no dark text on the window";
@@ -307,85 +308,89 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     delete dlg;
   };
   UiScript script;
-  script.Add(AnswerBox("Internal application error.\nstore in use", QMessageBox::Critical,
-                       "error_box"),
-             "the error box");
+  script.Add(
+      AnswerBox("Internal application error.\nstore in use", QMessageBox::Critical, "error_box"),
+      "the error box");
   QMainWindow* main = nullptr;
   QMenu* file_menu = nullptr;
   // The main window after the failed run, with its menu.
-  script.Add([&] {
-    if (!MainWindowVisible() || QApplication::activeModalWidget() != nullptr) return false;
-    main = Desktop()->MainWindow();
-    if (!Exposed(main)) return false;
-    g_log.push_back("main window up: " + main->windowTitle().toStdString());
-    EXPECT_NE(FindVisibleWindow(kTitle), nullptr) << "the failed run's progress window went";
-    const QList<QAction*> bar = main->menuBar()->actions();
-    EXPECT_EQ(bar.size(), 3);
-    if (bar.size() != 3) return true;
-    for (QAction* popup : bar) {
-      EXPECT_EQ(popup->text(), QString()) << "pop-up titles are empty in the resource";
-      EXPECT_NE(popup->menu(), nullptr);
-    }
-    struct Item {
-      const char* text;
-      bool enabled;
-      const char* shortcut;  // the first accelerator, "" for none
-    };
-    const std::vector<std::vector<Item>> expected = {
-        {{"&New\tCtrl+N", true, "Ctrl+N"},
-         {"&Open...\tCtrl+O", true, "Ctrl+O"},
-         {"&Save\tCtrl+S", true, "Ctrl+S"},
-         {"Save &As...", true, ""},
-         {nullptr, false, ""},
-         {"Recent File", false, ""},
-         {nullptr, false, ""},
-         {"E&xit", true, ""}},
-        {{"&Undo\tCtrl+Z", false, "Ctrl+Z"},
-         {nullptr, false, ""},
-         {"Cu&t\tCtrl+X", false, "Ctrl+X"},
-         {"&Copy\tCtrl+C", false, "Ctrl+C"},
-         {"&Paste\tCtrl+V", false, "Ctrl+V"}},
-        {{"", true, ""}},
-    };
-    for (int m = 0; m < 3; ++m) {
-      QMenu* menu = bar[m]->menu();
-      emit menu->aboutToShow();  // as when it opens: the items learn their state
-      const QList<QAction*> items = menu->actions();
-      EXPECT_EQ(static_cast<std::size_t>(items.size()), expected[m].size()) << "menu " << m;
-      if (static_cast<std::size_t>(items.size()) != expected[m].size()) continue;
-      for (std::size_t i = 0; i < expected[m].size(); ++i) {
-        const Item& want = expected[m][i];
-        const QAction* item = items[static_cast<qsizetype>(i)];
-        SCOPED_TRACE("menu " + std::to_string(m) + " item " + std::to_string(i));
-        if (want.text == nullptr) {
-          EXPECT_TRUE(item->isSeparator());
-          continue;
+  script.Add(
+      [&] {
+        if (!MainWindowVisible() || QApplication::activeModalWidget() != nullptr) return false;
+        main = Desktop()->MainWindow();
+        if (!Exposed(main)) return false;
+        g_log.push_back("main window up: " + main->windowTitle().toStdString());
+        EXPECT_NE(FindVisibleWindow(kTitle), nullptr) << "the failed run's progress window went";
+        const QList<QAction*> bar = main->menuBar()->actions();
+        EXPECT_EQ(bar.size(), 3);
+        if (bar.size() != 3) return true;
+        for (QAction* popup : bar) {
+          EXPECT_EQ(popup->text(), QString()) << "pop-up titles are empty in the resource";
+          EXPECT_NE(popup->menu(), nullptr);
         }
-        EXPECT_EQ(item->text().toStdString(), want.text);
-        EXPECT_EQ(item->isEnabled(), want.enabled);
-        const QString first = item->shortcut().toString();
-        EXPECT_EQ(first.toStdString(), want.shortcut);
-      }
-    }
-    // The second accelerators of the edit commands, on the same items.
-    EXPECT_TRUE(bar[1]->menu()->actions()[4]->shortcuts().contains(QKeySequence("Shift+Ins")));
-    file_menu = bar[0]->menu();
-    file_menu->popup(main->mapToGlobal(main->menuBar()->geometry().bottomLeft()));
-    return true;
-  }, "the main window and its menu");
+        struct Item {
+          const char* text;
+          bool enabled;
+          const char* shortcut;  // the first accelerator, "" for none
+        };
+        const std::vector<std::vector<Item>> expected = {
+            {{"&New\tCtrl+N", true, "Ctrl+N"},
+             {"&Open...\tCtrl+O", true, "Ctrl+O"},
+             {"&Save\tCtrl+S", true, "Ctrl+S"},
+             {"Save &As...", true, ""},
+             {nullptr, false, ""},
+             {"Recent File", false, ""},
+             {nullptr, false, ""},
+             {"E&xit", true, ""}},
+            {{"&Undo\tCtrl+Z", false, "Ctrl+Z"},
+             {nullptr, false, ""},
+             {"Cu&t\tCtrl+X", false, "Ctrl+X"},
+             {"&Copy\tCtrl+C", false, "Ctrl+C"},
+             {"&Paste\tCtrl+V", false, "Ctrl+V"}},
+            {{"", true, ""}},
+        };
+        for (int m = 0; m < 3; ++m) {
+          QMenu* menu = bar[m]->menu();
+          emit menu->aboutToShow();  // as when it opens: the items learn their state
+          const QList<QAction*> items = menu->actions();
+          EXPECT_EQ(static_cast<std::size_t>(items.size()), expected[m].size()) << "menu " << m;
+          if (static_cast<std::size_t>(items.size()) != expected[m].size()) continue;
+          for (std::size_t i = 0; i < expected[m].size(); ++i) {
+            const Item& want = expected[m][i];
+            const QAction* item = items[static_cast<qsizetype>(i)];
+            SCOPED_TRACE("menu " + std::to_string(m) + " item " + std::to_string(i));
+            if (want.text == nullptr) {
+              EXPECT_TRUE(item->isSeparator());
+              continue;
+            }
+            EXPECT_EQ(item->text().toStdString(), want.text);
+            EXPECT_EQ(item->isEnabled(), want.enabled);
+            const QString first = item->shortcut().toString();
+            EXPECT_EQ(first.toStdString(), want.shortcut);
+          }
+        }
+        // The second accelerators of the edit commands, on the same items.
+        EXPECT_TRUE(bar[1]->menu()->actions()[4]->shortcuts().contains(QKeySequence("Shift+Ins")));
+        file_menu = bar[0]->menu();
+        file_menu->popup(main->mapToGlobal(main->menuBar()->geometry().bottomLeft()));
+        return true;
+      },
+      "the main window and its menu");
   // A screenshot of the main window with its first pop-up open.
-  script.Add([&] {
-    if (file_menu == nullptr) return true;
-    if (!Exposed(file_menu)) return false;
-    QApplication::processEvents();
-    // The pop-up lies within the main window, so the window's area shows both.
-    EXPECT_TRUE(main->frameGeometry().contains(file_menu->frameGeometry()));
-    SaveWindowScreenshot(main, "main_window_with_menu");
-    file_menu->hide();
-    // The about item (its text is empty in the resource) opens the about box.
-    main->menuBar()->actions()[2]->menu()->actions()[0]->trigger();
-    return true;
-  }, "the first pop-up open");
+  script.Add(
+      [&] {
+        if (file_menu == nullptr) return true;
+        if (!Exposed(file_menu)) return false;
+        QApplication::processEvents();
+        // The pop-up lies within the main window, so the window's area shows both.
+        EXPECT_TRUE(main->frameGeometry().contains(file_menu->frameGeometry()));
+        SaveWindowScreenshot(main, "main_window_with_menu");
+        file_menu->hide();
+        // The about item (its text is empty in the resource) opens the about box.
+        main->menuBar()->actions()[2]->menu()->actions()[0]->trigger();
+        return true;
+      },
+      "the first pop-up open");
   auto about_box = [] {
     auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
     if (box == nullptr || qobject_cast<QMessageBox*>(box) != nullptr || !Exposed(box)) {
@@ -394,72 +399,80 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
     return box;
   };
   // Escape ends the about box; then it is opened once more.
-  script.Add([&] {
-    QDialog* box = about_box();
-    if (box == nullptr) return false;
-    g_log.push_back("about box ended with Escape");
-    QTest::keyClick(box, Qt::Key_Escape);
-    return true;
-  }, "the about box, Escape");
-  script.Add([&] {
-    if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
-    main->menuBar()->actions()[2]->menu()->actions()[0]->trigger();
-    return true;
-  }, "choosing About again");
-  script.Add([&] {
-    QDialog* box = about_box();
-    if (box == nullptr) return false;
-    g_log.push_back("about box: " + box->windowTitle().toStdString());
-    EXPECT_EQ(box->palette().color(QPalette::Window).rgb(), kGrey);
-    QLabel* icon = nullptr;
-    QLabel* text = nullptr;
-    for (QLabel* l : box->findChildren<QLabel*>()) {
-      (l->pixmap().isNull() ? text : icon) = l;
-    }
-    const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
-    EXPECT_NE(icon, nullptr);
-    EXPECT_NE(text, nullptr);
-    EXPECT_EQ(buttons.size(), 1);
-    if (icon == nullptr || text == nullptr || buttons.size() != 1) return true;
-    EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
-    // The program's icon, handed down with its resources, is every window's.
-    EXPECT_FALSE(main->windowIcon().isNull());
-    EXPECT_FALSE(box->windowIcon().isNull());
-    EXPECT_EQ(text->text().toStdString(), "Telvane Application Version 1");
-    EXPECT_EQ(buttons[0]->text().toStdString(), "OK");
-    EXPECT_TRUE(buttons[0]->isDefault());
-    // Zero sizes in the template: the layout gives every control room of
-    // its own, inside the box, the text in full.
-    const QRect r[] = {icon->geometry(), text->geometry(), buttons[0]->geometry()};
-    for (const QRect& a : r) {
-      EXPECT_TRUE(box->rect().contains(a));
-      EXPECT_GT(a.width(), 0);
-      EXPECT_GT(a.height(), 0);
-      for (const QRect& b : r) {
-        if (&a != &b) {
-          EXPECT_FALSE(a.intersects(b));
+  script.Add(
+      [&] {
+        QDialog* box = about_box();
+        if (box == nullptr) return false;
+        g_log.push_back("about box ended with Escape");
+        QTest::keyClick(box, Qt::Key_Escape);
+        return true;
+      },
+      "the about box, Escape");
+  script.Add(
+      [&] {
+        if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
+        main->menuBar()->actions()[2]->menu()->actions()[0]->trigger();
+        return true;
+      },
+      "choosing About again");
+  script.Add(
+      [&] {
+        QDialog* box = about_box();
+        if (box == nullptr) return false;
+        g_log.push_back("about box: " + box->windowTitle().toStdString());
+        EXPECT_EQ(box->palette().color(QPalette::Window).rgb(), kGrey);
+        QLabel* icon = nullptr;
+        QLabel* text = nullptr;
+        for (QLabel* l : box->findChildren<QLabel*>()) {
+          (l->pixmap().isNull() ? text : icon) = l;
         }
-      }
-    }
-    EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->width());
-    const QImage shot = GrabScreen(box);
-    SaveWindowScreenshot(box, "about_box");
-    EXPECT_GT(ShareOfColour(shot, kGrey), 0.5);
-    QTest::keyClick(box, Qt::Key_Return);  // Enter: the default OK button
-    return true;
-  }, "the about box");
+        const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+        EXPECT_NE(icon, nullptr);
+        EXPECT_NE(text, nullptr);
+        EXPECT_EQ(buttons.size(), 1);
+        if (icon == nullptr || text == nullptr || buttons.size() != 1) return true;
+        EXPECT_EQ(icon->pixmap().size(), QSize(32, 32));
+        // The program's icon, handed down with its resources, is every window's.
+        EXPECT_FALSE(main->windowIcon().isNull());
+        EXPECT_FALSE(box->windowIcon().isNull());
+        EXPECT_EQ(text->text().toStdString(), "Telvane Application Version 1");
+        EXPECT_EQ(buttons[0]->text().toStdString(), "OK");
+        EXPECT_TRUE(buttons[0]->isDefault());
+        // Zero sizes in the template: the layout gives every control room of
+        // its own, inside the box, the text in full.
+        const QRect r[] = {icon->geometry(), text->geometry(), buttons[0]->geometry()};
+        for (const QRect& a : r) {
+          EXPECT_TRUE(box->rect().contains(a));
+          EXPECT_GT(a.width(), 0);
+          EXPECT_GT(a.height(), 0);
+          for (const QRect& b : r) {
+            if (&a != &b) {
+              EXPECT_FALSE(a.intersects(b));
+            }
+          }
+        }
+        EXPECT_LE(text->fontMetrics().horizontalAdvance(text->text()), text->width());
+        const QImage shot = GrabScreen(box);
+        SaveWindowScreenshot(box, "about_box");
+        EXPECT_GT(ShareOfColour(shot, kGrey), 0.5);
+        QTest::keyClick(box, Qt::Key_Return);  // Enter: the default OK button
+        return true;
+      },
+      "the about box");
   // New (Ctrl+N) runs the conversion again in the same window.
-  script.Add([&] {
-    if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
-    // Keys go to the active window (the about box was active last).
-    if (QApplication::activeWindow() != main) {
-      main->activateWindow();
-      return false;
-    }
-    g_log.push_back("choosing New");
-    QTest::keyClick(main, Qt::Key_N, Qt::ControlModifier);  // its accelerator
-    return true;
-  }, "choosing New");
+  script.Add(
+      [&] {
+        if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
+        // Keys go to the active window (the about box was active last).
+        if (QApplication::activeWindow() != main) {
+          main->activateWindow();
+          return false;
+        }
+        g_log.push_back("choosing New");
+        QTest::keyClick(main, Qt::Key_N, Qt::ControlModifier);  // its accelerator
+        return true;
+      },
+      "choosing New");
   // After the second run, Open: a file is chosen, read by nobody, and the
   // conversion runs a third time.
   const telvane::test::TempDir dir;
@@ -468,35 +481,41 @@ TEST_F(DesktopRunTest, FailedRunKeepsTheMainWindowOpenAndNewRunsAgain) {
   ASSERT_NE(f, nullptr);
   std::fputs("anything", f);
   std::fclose(f);
-  script.Add([&] {
-    if (g_updates < 2 || g_log.back() != "update returns") return false;
-    if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
-    g_log.push_back("choosing Open");
-    main->menuBar()->actions()[0]->menu()->actions()[1]->trigger();
-    return true;
-  }, "choosing Open");
-  script.Add([&] {
-    auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-    if (files == nullptr || !Exposed(files)) return false;
-    // The file's name typed into the dialog, as a person would.
-    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-    EXPECT_NE(name, nullptr);
-    if (name == nullptr) return false;
-    name->setText(QString::fromStdString(chosen));
-    g_log.push_back("file dialog: " + files->windowTitle().toStdString());
-    QMetaObject::invokeMethod(files, "accept");  // as the Open button does
-    return true;
-  }, "the file dialog");
+  script.Add(
+      [&] {
+        if (g_updates < 2 || g_log.back() != "update returns") return false;
+        if (QApplication::activeModalWidget() != nullptr || !MainWindowVisible()) return false;
+        g_log.push_back("choosing Open");
+        main->menuBar()->actions()[0]->menu()->actions()[1]->trigger();
+        return true;
+      },
+      "choosing Open");
+  script.Add(
+      [&] {
+        auto* files = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (files == nullptr || !Exposed(files)) return false;
+        // The file's name typed into the dialog, as a person would.
+        auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        EXPECT_NE(name, nullptr);
+        if (name == nullptr) return false;
+        name->setText(QString::fromStdString(chosen));
+        g_log.push_back("file dialog: " + files->windowTitle().toStdString());
+        QMetaObject::invokeMethod(files, "accept");  // as the Open button does
+        return true;
+      },
+      "the file dialog");
   // Then the user chooses Exit (closing the window from its frame is the
   // program test's case).
-  script.Add([&] {
-    if (g_updates < 3 || g_log.back() != "update returns") return false;
-    if (QApplication::activeModalWidget() != nullptr) return false;
-    if (!MainWindowVisible()) return false;
-    g_log.push_back("choosing Exit: " + main->windowTitle().toStdString());
-    main->menuBar()->actions()[0]->menu()->actions()[7]->trigger();
-    return true;
-  }, "choosing Exit");
+  script.Add(
+      [&] {
+        if (g_updates < 3 || g_log.back() != "update returns") return false;
+        if (QApplication::activeModalWidget() != nullptr) return false;
+        if (!MainWindowVisible()) return false;
+        g_log.push_back("choosing Exit: " + main->windowTitle().toStdString());
+        main->menuBar()->actions()[0]->menu()->actions()[7]->trigger();
+        return true;
+      },
+      "choosing Exit");
   TestApp app;
   EXPECT_EQ(AfxWinMain(0, nullptr, &TelvaneResources()), 1);
   EXPECT_TRUE(script.Finished()) << script.Remaining() << " steps never ran";

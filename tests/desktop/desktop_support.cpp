@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGuiApplication>
-#include <QPixmap>
-#include <QAbstractButton>
-#include <QPushButton>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QStyleOptionTitleBar>

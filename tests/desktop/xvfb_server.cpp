@@ -26,8 +26,8 @@ bool XvfbServer::Start(std::string* error) {
   }
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   const std::string fd_text = std::to_string(fds[1]);
-  std::vector<std::string> args = {"Xvfb", "-displayfd", fd_text, "-screen", "0",
-                                   "1024x768x24", "-nolisten", "tcp", "-noreset"};
+  std::vector<std::string> args = {"Xvfb",        "-displayfd", fd_text, "-screen", "0",
+                                   "1024x768x24", "-nolisten",  "tcp",   "-noreset"};
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);

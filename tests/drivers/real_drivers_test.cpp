@@ -60,14 +60,16 @@ struct BeyondServer {
 constexpr BeyondServer kBeyondServers[] = {
     {"RunPersons.PersonRowIsMappedOntoThePersonalRecord", true, false, "a date of the year 0"},
     {"RunHistory.DatesNamesAndCommentsReachEachList", true, false, "a date of the year 0"},
-    {"RunKeys.KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade", true, true, "keys beyond smallint"},
+    {"RunKeys.KeysThatWrapOrRepeatStopTheRunBeforeAnyStoreIsMade", true, true,
+     "keys beyond smallint"},
     {"RunKeys.EveryKeyOfTheWholeRangeGetsItsOwnRows", true, true, "keys beyond smallint"},
     {"RunKeys.ARefusalNamesEveryKeyItRefuses", true, true, "keys beyond smallint"},
     {"RunReport.EachChangeIsReportedWithPersonTableColumnAndRow", true, true,
      "dates that are no dates or times of day alone, yes/no values other than 0 and 1"},
     {"RunReport.YesNoValuesOfEveryShapeAreReadWholeAndTheOddOnesReported", true, true,
      "yes/no values other than 0 and 1, yes/no as texts"},
-    {"RunReport.TimesOfDayAreNamedAndNoDateIsMadeUp", true, true, "times of day alone in date columns"},
+    {"RunReport.TimesOfDayAreNamedAndNoDateIsMadeUp", true, true,
+     "times of day alone in date columns"},
     {"RunTexts.SourceTextIsStoredInWindows1252", true, true, "text in Windows-1252, not UTF-8"},
     {"RunReport.TextsOfTheSourceCanNeitherMakeALineNorHideACharacter", true, true,
      "texts with line breaks in date and key columns"},
@@ -106,14 +108,17 @@ Repeat RunConverter(const std::string& dsnText, const fs::path& record) {
   fs::create_directories(dir.path() / "config");
   WriteText(dir.path() / "odbc.ini", dsnText);
   WriteText(dir.path() / "config/morlex.ini", "[Calvendra]\nuser_dir=" + data.string() + "\n");
-  if (fs::exists(record / "telvane.ini")) fs::copy_file(record / "telvane.ini", dir.path() / "config/telvane.ini");
-  if (fs::exists(record / "before.qor")) fs::copy_file(record / "before.qor", data / "profiles.qor");
+  if (fs::exists(record / "telvane.ini"))
+    fs::copy_file(record / "telvane.ini", dir.path() / "config/telvane.ini");
+  if (fs::exists(record / "before.qor"))
+    fs::copy_file(record / "before.qor", data / "profiles.qor");
   RunOptions options;
   options.args = {TELVANE_EXE};
   std::ifstream args(record / "args");
   for (std::string arg; std::getline(args, arg);) options.args.push_back(arg);
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
-  options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
+  options.env = {{"XDG_CONFIG_HOME", dir.file("config")},
+                 {"ODBCINI", dir.file("odbc.ini")},
                  {"TELVANE_UI", "terminal"}};
   for (auto& setting : ChildSanitizerSettings()) options.env.push_back(std::move(setting));
   Repeat repeat;
@@ -137,8 +142,9 @@ const fs::path& Records() {
   record.timeoutSeconds = 600;
   fs::create_directories(dir.path() / "runs");
   const RunResult r = Run(record);
-  EXPECT_TRUE(r.exited && r.exitCode == 0) << "the end-to-end runs through the SQLite driver failed:\n"
-                                           << r.Describe();
+  EXPECT_TRUE(r.exited && r.exitCode == 0)
+      << "the end-to-end runs through the SQLite driver failed:\n"
+      << r.Describe();
   const fs::path demo = dir.path() / "runs" / "demo";
   fs::create_directories(demo);
   BuildSqliteDatabase((demo / "source.db").string(), DemoSourceSql());
@@ -176,9 +182,10 @@ TEST_P(RealDrivers, TheEndToEndRunsAndTheDemoLeaveTheStoresOfTheSqliteDriver) {
       if (refused.count(test) != 0) {
         ++refused[test];
       } else {
-        ADD_FAILURE() << ServerName(GetParam()) << " cannot hold the source: " << why
-                      << "\nList the test among those whose sources hold values beyond the servers, with the "
-                         "reason.";
+        ADD_FAILURE()
+            << ServerName(GetParam()) << " cannot hold the source: " << why
+            << "\nList the test among those whose sources hold values beyond the servers, with the "
+               "reason.";
       }
       continue;
     }
@@ -186,13 +193,14 @@ TEST_P(RealDrivers, TheEndToEndRunsAndTheDemoLeaveTheStoresOfTheSqliteDriver) {
     ++repeated;
     const int status = std::stoi(ReadText(run / "status"));
     EXPECT_TRUE(repeat.result.exited && repeat.result.exitCode == status)
-        << "the SQLite driver's run ended with " << status << "; through " << server().driver() << ": "
-        << repeat.result.Describe();
+        << "the SQLite driver's run ended with " << status << "; through " << server().driver()
+        << ": " << repeat.result.Describe();
     const bool hadStore = fs::exists(run / "after.qor");
     EXPECT_EQ(repeat.hasStore, hadStore) << repeat.result.Describe();
     if (repeat.hasStore && hadStore) {
       EXPECT_TRUE(repeat.store == ReadText(run / "after.qor"))
-          << "the store differs from the SQLite driver's\n" << repeat.result.Describe();
+          << "the store differs from the SQLite driver's\n"
+          << repeat.result.Describe();
     }
   }
   for (const auto& [test, count] : refused)
@@ -221,25 +229,34 @@ TEST_P(RealDrivers, AColumnOfTheWrongKindOrAMissingOneIsRefusedWithItsName) {
     SCOPED_TRACE(c.name);
     TempDir dir;
     const fs::path& record = dir.path();
-    BuildSqliteDatabase((record / "source.db").string(),
-                        std::string(kSourceSchemaSql) +
-                            "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', "
-                            "'Lee');" + c.sql);
+    BuildSqliteDatabase(
+        (record / "source.db").string(),
+        std::string(kSourceSchemaSql) +
+            "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', "
+            "'Lee');" +
+            c.sql);
     std::string why;
-    ASSERT_TRUE(server().CopySqliteDatabase((record / "source.db").string(), "telvane", why)) << why;
+    ASSERT_TRUE(server().CopySqliteDatabase((record / "source.db").string(), "telvane", why))
+        << why;
     const Repeat repeat = RunConverter(Dsn(), record);
     const std::string& err = repeat.result.err;
     EXPECT_EQ(repeat.result.exitCode, 1) << repeat.result.Describe();
-    EXPECT_NE(err.find("Reading the data source \"MS Access 2.0 Databases\" failed before any person was read."),
-              std::string::npos) << err;
+    EXPECT_NE(
+        err.find(
+            "Reading the data source \"MS Access 2.0 Databases\" failed before any person was read."),
+        std::string::npos)
+        << err;
     EXPECT_NE(err.find("Nothing was converted"), std::string::npos) << err;
     if (c.driverText) {
       EXPECT_NE(Lower(err).find(Lower(c.column)), std::string::npos) << err;
       EXPECT_NE(err.find("While reading the table \"PPCoreMHTable\"."), std::string::npos) << err;
     } else {
-      EXPECT_NE(err.find("Unexpected column data types were returned from query.\nThe column \"PPCHEndDate\" of "
-                         "\"PPCoreCHTable\" is of the SQL type VARCHAR; it is read as a date"),
-                std::string::npos) << err;
+      EXPECT_NE(
+          err.find(
+              "Unexpected column data types were returned from query.\nThe column \"PPCHEndDate\" of "
+              "\"PPCoreCHTable\" is of the SQL type VARCHAR; it is read as a date"),
+          std::string::npos)
+          << err;
     }
     EXPECT_FALSE(repeat.hasStore);
   }
@@ -255,10 +272,12 @@ class LockHolder {
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     std::vector<std::string> argv;
     if (server.kind() == Kind::kPostgreSql) {
-      argv = {"psql", "-X", "-q", "-A", "-t", "-h", server.folder(), "-U", "postgres", "-d", database};
+      argv = {"psql",          "-X", "-q",       "-A", "-t",    "-h",
+              server.folder(), "-U", "postgres", "-d", database};
     } else {
-      argv = {"mariadb", "--no-defaults", "-N", "-n", "--socket=" + server.folder() + "/mysqld.sock", "-u", "root",
-              database};
+      argv = {
+          "mariadb", "--no-defaults", "-N",    "-n", "--socket=" + server.folder() + "/mysqld.sock",
+          "-u",      "root",          database};
     }
     pid_ = fork();
     if (pid_ == 0) {
@@ -274,13 +293,15 @@ class LockHolder {
     close(out[1]);
     input_ = in[1];
     const std::string sql = lockSql + "\nSELECT 'locked';\n";
-    if (write(input_, sql.data(), sql.size()) != static_cast<ssize_t>(sql.size())) throw std::runtime_error("write");
+    if (write(input_, sql.data(), sql.size()) != static_cast<ssize_t>(sql.size()))
+      throw std::runtime_error("write");
     // Held once the client says so after the lock statement.
     std::string said;
     char c;
     while (said.find("locked\n") == std::string::npos && read(out[0], &c, 1) == 1) said += c;
     close(out[0]);
-    if (said.find("locked\n") == std::string::npos) throw std::runtime_error("the lock was not taken: " + said);
+    if (said.find("locked\n") == std::string::npos)
+      throw std::runtime_error("the lock was not taken: " + said);
   }
   ~LockHolder() { Release(); }
   LockHolder(const LockHolder&) = delete;
@@ -301,11 +322,11 @@ class LockHolder {
 
 // What a query of the server's own dialect answers, its rows as lines.
 std::string Answer(const SqlServer& server, const std::string& database, const std::string& sql) {
-  const std::string command =
-      server.kind() == Kind::kPostgreSql
-          ? "psql -X -q -A -t -h '" + server.folder() + "' -U postgres -d " + database + " -c \"" + sql + "\""
-          : "mariadb --no-defaults -N --socket='" + server.folder() + "/mysqld.sock' -u root " + database +
-                " -e \"" + sql + "\"";
+  const std::string command = server.kind() == Kind::kPostgreSql
+                                  ? "psql -X -q -A -t -h '" + server.folder() +
+                                        "' -U postgres -d " + database + " -c \"" + sql + "\""
+                                  : "mariadb --no-defaults -N --socket='" + server.folder() +
+                                        "/mysqld.sock' -u root " + database + " -e \"" + sql + "\"";
   std::string answer;
   if (FILE* pipe = popen(command.c_str(), "r")) {
     char buffer[256];
@@ -330,10 +351,11 @@ TEST_P(RealDrivers, ASourceTableAnotherSessionHoldsLockedIsWaitedFor) {
   for (const bool interrupt : pg ? std::vector<bool>{false, true} : std::vector<bool>{false}) {
     SCOPED_TRACE(interrupt ? "interrupted" : "lock released");
     TempDir dir;
-    BuildSqliteDatabase(dir.file("source.db"),
-                        std::string(kSourceSchemaSql) +
-                            "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', "
-                            "'Lee');");
+    BuildSqliteDatabase(
+        dir.file("source.db"),
+        std::string(kSourceSchemaSql) +
+            "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', "
+            "'Lee');");
     std::string why;
     ASSERT_TRUE(server().CopySqliteDatabase(dir.file("source.db"), "telvane", why)) << why;
     const fs::path data = dir.path() / "data";
@@ -342,11 +364,13 @@ TEST_P(RealDrivers, ASourceTableAnotherSessionHoldsLockedIsWaitedFor) {
     WriteText(dir.path() / "odbc.ini", Dsn());
     WriteText(dir.path() / "config/morlex.ini", "[Calvendra]\nuser_dir=" + data.string() + "\n");
     LockHolder holder(server(), "telvane",
-                      pg ? "BEGIN; LOCK TABLE PPCorePITable IN ACCESS EXCLUSIVE MODE;" : "LOCK TABLES PPCorePITable WRITE;");
+                      pg ? "BEGIN; LOCK TABLE PPCorePITable IN ACCESS EXCLUSIVE MODE;"
+                         : "LOCK TABLES PPCorePITable WRITE;");
     RunOptions options;
     options.args = {TELVANE_EXE};
     options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
-    options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
+    options.env = {{"XDG_CONFIG_HOME", dir.file("config")},
+                   {"ODBCINI", dir.file("odbc.ini")},
                    {"TELVANE_UI", "terminal"}};
     for (auto& setting : ChildSanitizerSettings()) options.env.push_back(std::move(setting));
     Child child = Start(options);
@@ -363,9 +387,11 @@ TEST_P(RealDrivers, ASourceTableAnotherSessionHoldsLockedIsWaitedFor) {
       }
     } else {
       // Until the server shows the run's query waiting for the lock.
-      while (Answer(server(), "telvane",
-                    "SELECT COUNT(*) FROM information_schema.processlist WHERE state LIKE '%metadata lock%'")
-                 .rfind("0", 0) == 0) {
+      while (
+          Answer(
+              server(), "telvane",
+              "SELECT COUNT(*) FROM information_schema.processlist WHERE state LIKE '%metadata lock%'")
+              .rfind("0", 0) == 0) {
         usleep(50000);
       }
     }
@@ -382,8 +408,10 @@ TEST_P(RealDrivers, ASourceTableAnotherSessionHoldsLockedIsWaitedFor) {
     if (interrupt) {
       EXPECT_EQ(r.exitCode, 1) << r.Describe();
       EXPECT_NE(err.find("statement timeout"), std::string::npos) << err;
-      EXPECT_NE(err.find("waited for another program, which holds it locked."), std::string::npos) << err;
-      EXPECT_NE(err.find("The conversion was interrupted (SIGINT) before anything was written"), std::string::npos)
+      EXPECT_NE(err.find("waited for another program, which holds it locked."), std::string::npos)
+          << err;
+      EXPECT_NE(err.find("The conversion was interrupted (SIGINT) before anything was written"),
+                std::string::npos)
           << err;
       EXPECT_FALSE(fs::exists(data / "profiles.qor"));
     } else {
@@ -397,19 +425,22 @@ TEST_P(RealDrivers, ASourceTableAnotherSessionHoldsLockedIsWaitedFor) {
 // timeout like a held one; the next tries wait longer, so that it is read
 // whole and the conversion ends instead of asking again for ever.
 TEST_P(RealDrivers, ASlowSourceTableIsReadWhole) {
-  if (GetParam() != Kind::kPostgreSql) GTEST_SKIP() << "the MariaDB driver takes no statement timeout";
+  if (GetParam() != Kind::kPostgreSql)
+    GTEST_SKIP() << "the MariaDB driver takes no statement timeout";
   TempDir dir;
-  BuildSqliteDatabase(dir.file("source.db"),
-                      std::string(kSourceSchemaSql) +
-                          "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', 'Lee');"
-                          "INSERT INTO PPCoreVHTable (PPNum, PPVHNum, PPVHType) VALUES (1, 1, 'Tetanus');");
+  BuildSqliteDatabase(
+      dir.file("source.db"),
+      std::string(kSourceSchemaSql) +
+          "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', 'Lee');"
+          "INSERT INTO PPCoreVHTable (PPNum, PPVHNum, PPVHType) VALUES (1, 1, 'Tetanus');");
   std::string why;
   ASSERT_TRUE(server().CopySqliteDatabase(dir.file("source.db"), "telvane", why)) << why;
   // Every statement that reads the vaccinations takes three seconds.
-  ASSERT_TRUE(server().Execute("telvane",
-                               "ALTER TABLE PPCoreVHTable RENAME TO vh_rows; CREATE VIEW PPCoreVHTable AS SELECT "
-                               "v.* FROM vh_rows v, (SELECT pg_sleep(3)) AS slow;",
-                               why))
+  ASSERT_TRUE(server().Execute(
+      "telvane",
+      "ALTER TABLE PPCoreVHTable RENAME TO vh_rows; CREATE VIEW PPCoreVHTable AS SELECT "
+      "v.* FROM vh_rows v, (SELECT pg_sleep(3)) AS slow;",
+      why))
       << why;
   const fs::path data = dir.path() / "data";
   fs::create_directories(data);
@@ -419,7 +450,8 @@ TEST_P(RealDrivers, ASlowSourceTableIsReadWhole) {
   RunOptions options;
   options.args = {TELVANE_EXE};
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
-  options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
+  options.env = {{"XDG_CONFIG_HOME", dir.file("config")},
+                 {"ODBCINI", dir.file("odbc.ini")},
                  {"TELVANE_UI", "terminal"}};
   for (auto& setting : ChildSanitizerSettings()) options.env.push_back(std::move(setting));
   const RunResult r = telvane::test::Run(options);
@@ -428,7 +460,9 @@ TEST_P(RealDrivers, ASlowSourceTableIsReadWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, RealDrivers, ::testing::Values(Kind::kPostgreSql, Kind::kMariaDb),
-                         [](const ::testing::TestParamInfo<Kind>& info) { return ServerName(info.param); });
+                         [](const ::testing::TestParamInfo<Kind>& info) {
+                           return ServerName(info.param);
+                         });
 
 }  // namespace
 }  // namespace telvane::test

@@ -51,7 +51,8 @@ std::vector<Flag> ReadFlags(const std::string& connect) {
   persons.m_strSort = "PPNum";
   EXPECT_TRUE(persons.Open());
   for (; !persons.IsEOF(); persons.MoveNext()) {
-    for (const BOOL* member : {&persons.m_PPPIFemale, &persons.m_PPPIPregnant, &persons.m_PPPIBreastFeeding})
+    for (const BOOL* member :
+         {&persons.m_PPPIFemale, &persons.m_PPPIPregnant, &persons.m_PPPIBreastFeeding})
       flags.push_back({*member, persons.GetFieldFacts(member)->yesNo});
   }
   persons.Close();
@@ -59,7 +60,8 @@ std::vector<Flag> ReadFlags(const std::string& connect) {
   medications.m_strSort = "PPNum";
   EXPECT_TRUE(medications.Open());
   for (; !medications.IsEOF(); medications.MoveNext())
-    flags.push_back({medications.m_PPMHNowTaking, medications.GetFieldFacts(&medications.m_PPMHNowTaking)->yesNo});
+    flags.push_back({medications.m_PPMHNowTaking,
+                     medications.GetFieldFacts(&medications.m_PPMHNowTaking)->yesNo});
   return flags;
 }
 
@@ -81,11 +83,13 @@ Conversion Convert(const std::string& dsnText) {
   fs::create_directories(dir.path() / "data");
   fs::create_directories(dir.path() / "config");
   std::ofstream(dir.path() / "odbc.ini") << dsnText;
-  std::ofstream(dir.path() / "config/morlex.ini") << "[Calvendra]\nuser_dir=" << dir.file("data") << "\n";
+  std::ofstream(dir.path() / "config/morlex.ini")
+      << "[Calvendra]\nuser_dir=" << dir.file("data") << "\n";
   RunOptions options;
   options.args = {TELVANE_EXE};
   options.unset = {"DISPLAY", "WAYLAND_DISPLAY", "ASAN_OPTIONS", "LSAN_OPTIONS"};
-  options.env = {{"XDG_CONFIG_HOME", dir.file("config")}, {"ODBCINI", dir.file("odbc.ini")},
+  options.env = {{"XDG_CONFIG_HOME", dir.file("config")},
+                 {"ODBCINI", dir.file("odbc.ini")},
                  {"TELVANE_UI", "terminal"}};
   for (auto& setting : ChildSanitizerSettings()) options.env.push_back(std::move(setting));
   Conversion c;
@@ -108,14 +112,22 @@ TEST_P(YesNoThroughDrivers, EveryValueAServerHoldsIsReadAsThroughTheSqliteDriver
   // server's has a name of its own.
   const std::string serverDsn = std::string("Telvane yes/no ") + server.name();
   const std::string ini = dir.file("odbc.ini");
-  std::ofstream(ini) << DsnFileText(kSourceDsn, sqlite) << "\n" << server.DsnText(serverDsn, "yesno");
+  std::ofstream(ini) << DsnFileText(kSourceDsn, sqlite) << "\n"
+                     << server.DsnText(serverDsn, "yesno");
   ScopedOdbcIni odbcIni(ini);
   const std::vector<Flag> expected = {
-      {TRUE, Read::kPlain},  {FALSE, Read::kPlain}, {AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone},   // Ann
-      {FALSE, Read::kPlain}, {TRUE, Read::kPlain},  {TRUE, Read::kPlain},                      // Bob
-      {AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone}, {AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone},
-      {FALSE, Read::kPlain},                                                                   // Cy
-      {TRUE, Read::kPlain},  {FALSE, Read::kPlain}, {AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone},   // medications
+      {TRUE, Read::kPlain},
+      {FALSE, Read::kPlain},
+      {AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone},  // Ann
+      {FALSE, Read::kPlain},
+      {TRUE, Read::kPlain},
+      {TRUE, Read::kPlain},  // Bob
+      {AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone},
+      {AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone},
+      {FALSE, Read::kPlain},  // Cy
+      {TRUE, Read::kPlain},
+      {FALSE, Read::kPlain},
+      {AFX_RFX_BOOL_PSEUDO_NULL, Read::kNone},  // medications
   };
   EXPECT_EQ(ReadFlags(std::string("ODBC;DSN=") + kSourceDsn + ";"), expected);
   EXPECT_EQ(ReadFlags("ODBC;DSN=" + serverDsn + ";"), expected) << "through " << server.driver();
@@ -123,15 +135,19 @@ TEST_P(YesNoThroughDrivers, EveryValueAServerHoldsIsReadAsThroughTheSqliteDriver
   // The converter stores the same, and has nothing to say.
   const Conversion bySqlite = Convert(DsnFileText(kSourceDsn, sqlite));
   const Conversion byServer = Convert(server.DsnText(kSourceDsn, "yesno"));
-  ASSERT_TRUE(bySqlite.result.exited && bySqlite.result.exitCode == 0) << bySqlite.result.Describe();
-  EXPECT_TRUE(byServer.result.exited && byServer.result.exitCode == 0) << byServer.result.Describe();
+  ASSERT_TRUE(bySqlite.result.exited && bySqlite.result.exitCode == 0)
+      << bySqlite.result.Describe();
+  EXPECT_TRUE(byServer.result.exited && byServer.result.exitCode == 0)
+      << byServer.result.Describe();
   EXPECT_FALSE(byServer.store.empty());
   EXPECT_TRUE(byServer.store == bySqlite.store) << "the store differs from the SQLite driver's";
 }
 
-INSTANTIATE_TEST_SUITE_P(Servers, YesNoThroughDrivers, ::testing::Values(Kind::kPostgreSql, Kind::kMariaDb),
+INSTANTIATE_TEST_SUITE_P(Servers, YesNoThroughDrivers,
+                         ::testing::Values(Kind::kPostgreSql, Kind::kMariaDb),
                          [](const ::testing::TestParamInfo<Kind>& info) {
-                           return std::string(info.param == Kind::kPostgreSql ? "PostgreSQL" : "MariaDB");
+                           return std::string(info.param == Kind::kPostgreSql ? "PostgreSQL"
+                                                                              : "MariaDB");
                          });
 
 }  // namespace

@@ -49,7 +49,6 @@ constexpr char kJournal[] = "profiles.qor-journal";
 constexpr char kReport[] = "telvane-report.txt";
 constexpr char kNothingConverted[] = "Nothing was converted: the profile store was left as it was.";
 
-
 // The source converted first to make the existing store: one person the
 // demo source does not have.
 std::string OtherSql() {
@@ -61,7 +60,8 @@ std::string OtherSql() {
 // A report with its data folder written as {data} and without its first
 // line (which holds the time of the run).
 std::string ReportBody(std::string text, const std::string& dataFolder) {
-  for (std::size_t at = text.find(dataFolder); at != std::string::npos; at = text.find(dataFolder, at)) {
+  for (std::size_t at = text.find(dataFolder); at != std::string::npos;
+       at = text.find(dataFolder, at)) {
     text.replace(at, dataFolder.size(), "{data}");
   }
   const std::size_t eol = text.find('\n');
@@ -121,19 +121,21 @@ enum class Ending { kKilled, kFailed, kCompleted };
 // every point, so that a sweep can list the points of each.
 struct Verdict {
   Ending ending = Ending::kFailed;
-  bool journal = false;     // a rollback journal was left beside the store
-  bool storeNew = false;    // the store is the complete conversion
+  bool journal = false;   // a rollback journal was left beside the store
+  bool storeNew = false;  // the store is the complete conversion
   std::vector<std::string> problems;
 };
 
 // A leftover's name with the random part of a temporary written as XXXXXX.
 std::string LeftoverName(const std::string& name) {
   const std::string reportTemporary = std::string(kReport) + ".";
-  if (name.rfind(reportTemporary, 0) == 0) return reportTemporary + "XXXXXX (the report's temporary)";
+  if (name.rfind(reportTemporary, 0) == 0)
+    return reportTemporary + "XXXXXX (the report's temporary)";
   return name;
 }
 
-Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult& run, bool killAsked) {
+Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult& run,
+              bool killAsked) {
   Verdict v;
   auto problem = [&](const std::string& text) { v.problems.push_back(text); };
   const std::string said = run.out + run.err;
@@ -159,24 +161,28 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
   if (v.journal) {
     // The store documents a journal only beside an existing file whose
     // commit was cut short, or whose rollback failed too (it says so then).
-    const bool documented = base.before.count(kStore) != 0 &&
-                            (v.ending == Ending::kKilled ||
-                             (v.ending == Ending::kFailed && said.find(kJournal) != std::string::npos));
+    const bool documented =
+        base.before.count(kStore) != 0 &&
+        (v.ending == Ending::kKilled ||
+         (v.ending == Ending::kFailed && said.find(kJournal) != std::string::npos));
     if (!documented) problem("left profiles.qor-journal");
     std::string why;
-    if (!PlayBackJournal(setup.StorePath(), why)) problem("the journal cannot be played back: " + why);
+    if (!PlayBackJournal(setup.StorePath(), why))
+      problem("the journal cannot be played back: " + why);
   }
 
   // The store: exactly the old one, or exactly the complete conversion.
   const std::string store = setup.StorePath();
   const bool exists = fs::exists(store);
   const auto old = base.before.find(kStore);
-  const bool storeOld = old == base.before.end() ? !exists : exists && FileBytes(store) == old->second;
+  const bool storeOld =
+      old == base.before.end() ? !exists : exists && FileBytes(store) == old->second;
   if (!storeOld) {
     if (!exists) {
       problem("the store is gone");
     } else if (const RunResult check = Qordump({"--check", store}); check.out != "sound\n") {
-      problem("the store is neither as before nor complete; qordump --check: " + check.out + check.err);
+      problem("the store is neither as before nor complete; qordump --check: " + check.out +
+              check.err);
     } else if (PersonData(store) != base.newPersons) {
       problem("the store is neither as before nor complete (its persons differ from both)");
     } else {
@@ -189,10 +195,11 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
   // a kill while either has it leaves that name. Nothing else may stay.
   const std::string reportTemporary = std::string(kReport) + ".";
   for (const std::string& name : leftovers) {
-    const bool documented = name.rfind(reportTemporary, 0) == 0 &&
-                            (v.ending == Ending::kKilled ||
-                             (v.ending == Ending::kCompleted && said.find("is still there as " + data + "/" + name) !=
-                                                                    std::string::npos));
+    const bool documented =
+        name.rfind(reportTemporary, 0) == 0 &&
+        (v.ending == Ending::kKilled ||
+         (v.ending == Ending::kCompleted &&
+          said.find("is still there as " + data + "/" + name) != std::string::npos));
     if (!documented) problem("left " + LeftoverName(name));
   }
 
@@ -200,32 +207,36 @@ Verdict Judge(const Baseline& base, const ConverterSetup& setup, const RunResult
   // the complete store.
   const auto reportBefore = base.before.find(kReport);
   const auto reportAfter = after.find(kReport);
-  const bool reportOld = reportBefore == base.before.end()
-                             ? reportAfter == after.end()
-                             : reportAfter != after.end() && reportAfter->second == reportBefore->second;
+  const bool reportOld =
+      reportBefore == base.before.end()
+          ? reportAfter == after.end()
+          : reportAfter != after.end() && reportAfter->second == reportBefore->second;
   const bool reportNew = reportAfter != after.end() && !reportOld &&
                          ReportBody(reportAfter->second, data) == base.newReport;
-  if (!reportOld && !reportNew) problem("telvane-report.txt is neither the one before nor this run's");
+  if (!reportOld && !reportNew)
+    problem("telvane-report.txt is neither the one before nor this run's");
   if (v.storeNew && !reportNew) problem("the complete store is without this conversion's report");
   if (reportNew && !v.storeNew && v.ending != Ending::kKilled) {
     problem("telvane-report.txt is this run's, but the store is as before");
   }
 
   switch (v.ending) {
-    case Ending::kKilled:
-      break;
+    case Ending::kKilled: break;
     case Ending::kFailed:
       if (!storeOld) problem("a failed run changed the store");
       if (!reportOld) problem("a failed run wrote telvane-report.txt");
-      if (said.find(store) == std::string::npos) problem("the message does not name the store file");
+      if (said.find(store) == std::string::npos)
+        problem("the message does not name the store file");
       if (said.find(kNothingConverted) == std::string::npos) {
         problem("the message does not say that nothing was converted");
       }
       break;
     case Ending::kCompleted: {
       if (!v.storeNew) problem("a completed run left the store incomplete");
-      if (run.exitCode != base.status) problem("a completed run ended with status " + std::to_string(run.exitCode));
-      if (said.find("The conversion is complete") == std::string::npos) problem("no closing summary");
+      if (run.exitCode != base.status)
+        problem("a completed run ended with status " + std::to_string(run.exitCode));
+      if (said.find("The conversion is complete") == std::string::npos)
+        problem("no closing summary");
       if (v.journal) problem("a completed run left profiles.qor-journal");
       break;
     }
@@ -298,7 +309,8 @@ TEST_P(ConverterSweepTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
     // completes the conversion, or finds it done already and changes nothing.
     if (kill) {
       StartedRun next(base);
-      for (const auto& entry : fs::directory_iterator(next.setup.DataFolder())) fs::remove_all(entry.path());
+      for (const auto& entry : fs::directory_iterator(next.setup.DataFolder()))
+        fs::remove_all(entry.path());
       PutFiles(next.setup.DataFolder(), FolderFiles(r.setup.DataFolder()));
       const std::string left = FileBytes(next.setup.StorePath());
       const bool journal = fs::exists(next.setup.StorePath() + "-journal");
@@ -306,10 +318,12 @@ TEST_P(ConverterSweepTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
       const std::string said = again.out + again.err;
       const bool unchanged = FileBytes(next.setup.StorePath()) == left;
       if (!(again.exited && again.exitCode == 0) &&
-          !(again.exited && again.exitCode == 1 && said.find("looks converted already") != std::string::npos &&
-            !journal && unchanged)) {
-        sweep.Add(n, "the next run neither converts nor finds the store converted (" +
-                       (again.exited ? "status " + std::to_string(again.exitCode) : again.Describe()) + ")");
+          !(again.exited && again.exitCode == 1 &&
+            said.find("looks converted already") != std::string::npos && !journal && unchanged)) {
+        sweep.Add(
+            n, "the next run neither converts nor finds the store converted (" +
+                   (again.exited ? "status " + std::to_string(again.exitCode) : again.Describe()) +
+                   ")");
       }
       // (Read through the store's classes only now: a writer's opening changes the file's header.)
       if (PersonData(next.setup.StorePath()) != base.newPersons) {
@@ -318,8 +332,10 @@ TEST_P(ConverterSweepTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
       // The report beside it is the conversion's: the one the killed run
       // put in place, or the next run's.
       const std::string report = FileBytes(next.setup.DataFolder() + "/" + kReport);
-      if (ReportBody(ReportBody("\n" + report, r.setup.DataFolder()), next.setup.DataFolder()) != base.newReport) {
-        sweep.Add(n, "after the next run the report beside the complete store is not the conversion's");
+      if (ReportBody(ReportBody("\n" + report, r.setup.DataFolder()), next.setup.DataFolder()) !=
+          base.newReport) {
+        sweep.Add(
+            n, "after the next run the report beside the complete store is not the conversion's");
       }
       ++rerun;
     }
@@ -330,10 +346,11 @@ TEST_P(ConverterSweepTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
   if (kill) {
     EXPECT_GT(sweep.killedNew, 0) << "no kill came after the commit";
   }
-  std::printf("%s: %ld of %ld points; %ld failed, %ld completed, killed: %ld as before, %ld complete; "
-              "%ld left a journal; %ld next runs\n",
-              c.name, sweep.tried, base.points, sweep.failed, sweep.completed, sweep.killedOld,
-              sweep.killedNew, sweep.journals, rerun);
+  std::printf(
+      "%s: %ld of %ld points; %ld failed, %ld completed, killed: %ld as before, %ld complete; "
+      "%ld left a journal; %ld next runs\n",
+      c.name, sweep.tried, base.points, sweep.failed, sweep.completed, sweep.killedOld,
+      sweep.killedNew, sweep.journals, rerun);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ConverterSweepTest,
@@ -353,7 +370,8 @@ TEST_P(ConverterStartTest, AFileSizeLimitBelowTheStoresSizeStopsTheRunAndChanges
   const Baseline& base = GetBaseline(GetParam().existing);
   Sweep sweep;
   std::vector<unsigned long long> limits = {0, 256};
-  for (unsigned long long limit = 2048; limit < base.newSize; limit += 2048) limits.push_back(limit);
+  for (unsigned long long limit = 2048; limit < base.newSize; limit += 2048)
+    limits.push_back(limit);
   for (const unsigned long long limit : limits) {
     StartedRun r(base);
     const RunResult run = r.setup.Convert("", limit);
@@ -367,7 +385,8 @@ TEST_P(ConverterStartTest, AFileSizeLimitBelowTheStoresSizeStopsTheRunAndChanges
     for (const long p : points) list += (list.empty() ? "" : ", ") + std::to_string(p);
     ADD_FAILURE() << "RLIMIT_FSIZE " << list << ": " << problem;
   }
-  std::printf("file-size limits (%s): %zu, up to %llu bytes\n", GetParam().name, limits.size(), base.newSize);
+  std::printf("file-size limits (%s): %zu, up to %llu bytes\n", GetParam().name, limits.size(),
+              base.newSize);
 }
 
 TEST_P(ConverterStartTest, AReadOnlyFileSystemStopsTheRunAndChangesNothing) {
@@ -389,7 +408,9 @@ bool HoldsFlock(int pid) {
     std::istringstream fields(line);
     std::string number, kind, advisory, access;
     int holder = 0;
-    if (fields >> number >> kind >> advisory >> access >> holder && kind == "FLOCK" && holder == pid) return true;
+    if (fields >> number >> kind >> advisory >> access >> holder && kind == "FLOCK" &&
+        holder == pid)
+      return true;
   }
   return false;
 }
@@ -423,11 +444,14 @@ TEST_P(ConverterStartTest, ASecondConverterIsRefusedWhileTheFirstHoldsTheStore) 
       const RunResult look = Qordump({"--check", r.setup.StorePath()});
       const std::string said = look.out + look.err;
       const bool sound = look.exited && look.exitCode == 0 && look.out == "sound\n";
-      const bool waits = look.exited && look.exitCode == 2 &&
-                         said.find("another program is writing it; run qordump again") != std::string::npos;
-      if (!sound && !waits) sweep.Add(n, "qordump meanwhile says neither \"sound\" nor that it is being written");
+      const bool waits =
+          look.exited && look.exitCode == 2 &&
+          said.find("another program is writing it; run qordump again") != std::string::npos;
+      if (!sound && !waits)
+        sweep.Add(n, "qordump meanwhile says neither \"sound\" nor that it is being written");
       for (const char* harm : {"move it away", "not a profile store", "malformed", "damaged"}) {
-        if (said.find(harm) != std::string::npos) sweep.Add(n, std::string("qordump meanwhile says \"") + harm + "\"");
+        if (said.find(harm) != std::string::npos)
+          sweep.Add(n, std::string("qordump meanwhile says \"") + harm + "\"");
       }
     }
     const RunResult second = r.setup.Convert();
@@ -441,12 +465,15 @@ TEST_P(ConverterStartTest, ASecondConverterIsRefusedWhileTheFirstHoldsTheStore) 
       sweep.Add(n, std::string("the refused converter does not say \"") +
                        (holds ? "in use" : "looks converted already") + "\"");
     }
-    if (said.find(kNothingConverted) == std::string::npos && said.find("nothing was converted") == std::string::npos) {
+    if (said.find(kNothingConverted) == std::string::npos &&
+        said.find("nothing was converted") == std::string::npos) {
       sweep.Add(n, "the refused converter does not say that nothing was converted");
     }
-    if (said.find(r.setup.StorePath()) == std::string::npos) sweep.Add(n, "the refused converter does not name the store");
+    if (said.find(r.setup.StorePath()) == std::string::npos)
+      sweep.Add(n, "the refused converter does not name the store");
     const Verdict v = Judge(base, r.setup, holds ? firstRun : second, false);
-    if (v.ending != Ending::kCompleted) sweep.Add(n, "the converter that holds the store did not complete");
+    if (v.ending != Ending::kCompleted)
+      sweep.Add(n, "the converter that holds the store did not complete");
     sweep.Add(n, v);
     if (holds) ++held;
   }

@@ -18,7 +18,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
   return text;
 }
@@ -26,7 +27,8 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // Sanitizer settings for a child: leak checks on, with the ODBC driver's own
 // leftovers suppressed (see tests/support/lsan-odbc.supp).
 void SanitizerEnv(RunOptions& options) {
-  for (auto& setting : telvane::test::ChildSanitizerSettings()) options.env.push_back(std::move(setting));
+  for (auto& setting : telvane::test::ChildSanitizerSettings())
+    options.env.push_back(std::move(setting));
 }
 
 template <class Image>
@@ -57,16 +59,18 @@ ConverterSetup::ConverterSetup(const std::string& sql, const std::string& userDi
   fs::create_directories(dir_.path() / "config");
   data_ = dir_.file("data");
   if (userDir == "{data}") fs::create_directories(data_);
-  std::ofstream(dir_.file("config/morlex.ini")) << "[Calvendra]\nuser_dir="
-                                                << Replace(userDir, "{data}", data_) << "\n";
+  std::ofstream(dir_.file("config/morlex.ini"))
+      << "[Calvendra]\nuser_dir=" << Replace(userDir, "{data}", data_) << "\n";
 }
 
-RunResult ConverterSetup::Convert(const std::string& fault, std::optional<unsigned long long> fileSizeLimit,
+RunResult ConverterSetup::Convert(const std::string& fault,
+                                  std::optional<unsigned long long> fileSizeLimit,
                                   const std::string& countFile) const {
   return Run(Options(fault, fileSizeLimit, countFile));
 }
 
-RunOptions ConverterSetup::Options(const std::string& fault, std::optional<unsigned long long> fileSizeLimit,
+RunOptions ConverterSetup::Options(const std::string& fault,
+                                   std::optional<unsigned long long> fileSizeLimit,
                                    const std::string& countFile) const {
   RunOptions options;
   options.args = {FAULT_TELVANE, "ignored-argument"};
@@ -78,7 +82,8 @@ RunOptions ConverterSetup::Options(const std::string& fault, std::optional<unsig
   if (!fault.empty() || !countFile.empty()) {
     options.env.emplace_back("LD_PRELOAD", FAULT_SHIM);
     options.env.emplace_back("TELVANE_FAULT", fault);
-    if (watchReport_) options.env.emplace_back("TELVANE_FAULT_FILE", "profiles.qor:telvane-report.txt");
+    if (watchReport_)
+      options.env.emplace_back("TELVANE_FAULT_FILE", "profiles.qor:telvane-report.txt");
   }
   if (!countFile.empty()) options.env.emplace_back("TELVANE_FAULT_COUNT", countFile);
   options.fileSizeLimit = fileSizeLimit;
@@ -108,11 +113,16 @@ std::map<std::uint32_t, std::string> PersonData(const std::string& store) {
     } else {
       data += "<no personal record>";
     }
-    AppendList<QORProfPhoneNumbers, phoneNumberLoadType>(profile, id, profile.GetNumPhoneNumbers(id), data);
-    AppendList<QORProfConditionHistory, conditionLoadType>(profile, id, profile.GetNumConditions(id), data);
-    AppendList<QORProfMedication, medicationLoadType>(profile, id, profile.GetNumMedication(id), data);
-    AppendList<QORProfDrugAllergy, drugAllergyLoadType>(profile, id, profile.GetNumDrugAllergies(id), data);
-    AppendList<QORProfVaccination, vaccinationLoadType>(profile, id, profile.GetNumVaccinations(id), data);
+    AppendList<QORProfPhoneNumbers, phoneNumberLoadType>(profile, id,
+                                                         profile.GetNumPhoneNumbers(id), data);
+    AppendList<QORProfConditionHistory, conditionLoadType>(profile, id,
+                                                           profile.GetNumConditions(id), data);
+    AppendList<QORProfMedication, medicationLoadType>(profile, id, profile.GetNumMedication(id),
+                                                      data);
+    AppendList<QORProfDrugAllergy, drugAllergyLoadType>(profile, id,
+                                                        profile.GetNumDrugAllergies(id), data);
+    AppendList<QORProfVaccination, vaccinationLoadType>(profile, id, profile.GetNumVaccinations(id),
+                                                        data);
     persons[id] = data;
   }
   return persons;
@@ -144,7 +154,8 @@ void PutFiles(const std::string& folder, const std::map<std::string, std::string
 bool PlayBackJournal(const std::string& store, std::string& why) {
   sqlite3* db = nullptr;
   bool ok = sqlite3_open_v2(store.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
-            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                SQLITE_OK;
   if (!ok) why = db != nullptr ? sqlite3_errmsg(db) : "out of memory";
   sqlite3_close(db);
   return ok;

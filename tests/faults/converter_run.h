@@ -31,9 +31,11 @@ class ConverterSetup {
   // The run of build/telvane; `fault` is TELVANE_FAULT for the shim (none
   // when empty). The shim watches the store's calls, and with WatchReport()
   // those of the report (telvane-report.txt and its temporary) as well.
-  RunOptions Options(const std::string& fault = "", std::optional<unsigned long long> fileSizeLimit = {},
+  RunOptions Options(const std::string& fault = "",
+                     std::optional<unsigned long long> fileSizeLimit = {},
                      const std::string& countFile = "") const;
-  RunResult Convert(const std::string& fault = "", std::optional<unsigned long long> fileSizeLimit = {},
+  RunResult Convert(const std::string& fault = "",
+                    std::optional<unsigned long long> fileSizeLimit = {},
                     const std::string& countFile = "") const;
 
  private:

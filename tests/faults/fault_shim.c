@@ -151,12 +151,9 @@ static int fault(int is_change) {
     case kStop:
       if (g_calls == g_at) kill(getpid(), SIGSTOP);
       return 0;
-    case kFull:
-      return is_change && g_calls >= g_at ? ENOSPC : 0;
-    case kEio:
-      return g_calls == g_at ? EIO : 0;
-    default:
-      return 0;
+    case kFull: return is_change && g_calls >= g_at ? ENOSPC : 0;
+    case kEio: return g_calls == g_at ? EIO : 0;
+    default: return 0;
   }
 }
 
@@ -181,25 +178,29 @@ static int open_fault(const char* path, int flags) {
   return fault(0);
 }
 
-#define OPEN_BODY(realname, dirfd_args, call_args)                          \
-  mode_t mode = 0;                                                          \
-  if ((flags & O_CREAT) || is_tmpfile(flags)) {                             \
-    va_list ap;                                                             \
-    va_start(ap, flags);                                                    \
-    mode = va_arg(ap, mode_t);                                              \
-    va_end(ap);                                                             \
-  }                                                                         \
-  int e = open_fault(path, flags);                                          \
-  if (e) {                                                                  \
-    errno = e;                                                              \
-    return -1;                                                              \
-  }                                                                         \
-  int fd = REAL(realname, int (*) dirfd_args) call_args;                    \
-  if (fd >= 0 && fd < MAX_FDS) g_unnamed[fd] = is_tmpfile(flags);           \
+#define OPEN_BODY(realname, dirfd_args, call_args)                \
+  mode_t mode = 0;                                                \
+  if ((flags & O_CREAT) || is_tmpfile(flags)) {                   \
+    va_list ap;                                                   \
+    va_start(ap, flags);                                          \
+    mode = va_arg(ap, mode_t);                                    \
+    va_end(ap);                                                   \
+  }                                                               \
+  int e = open_fault(path, flags);                                \
+  if (e) {                                                        \
+    errno = e;                                                    \
+    return -1;                                                    \
+  }                                                               \
+  int fd = REAL(realname, int(*) dirfd_args) call_args;           \
+  if (fd >= 0 && fd < MAX_FDS) g_unnamed[fd] = is_tmpfile(flags); \
   return fd;
 
-int open(const char* path, int flags, ...) { OPEN_BODY("open", (const char*, int, mode_t), (path, flags, mode)) }
-int open64(const char* path, int flags, ...) { OPEN_BODY("open64", (const char*, int, mode_t), (path, flags, mode)) }
+int open(const char* path, int flags, ...) {
+  OPEN_BODY("open", (const char*, int, mode_t), (path, flags, mode))
+}
+int open64(const char* path, int flags, ...) {
+  OPEN_BODY("open64", (const char*, int, mode_t), (path, flags, mode))
+}
 int openat(int dirfd, const char* path, int flags, ...) {
   OPEN_BODY("openat", (int, const char*, int, mode_t), (dirfd, path, flags, mode))
 }
@@ -207,26 +208,26 @@ int openat64(int dirfd, const char* path, int flags, ...) {
   OPEN_BODY("openat64", (int, const char*, int, mode_t), (dirfd, path, flags, mode))
 }
 
-#define FD_CHANGE(fd, is_change, fail_value)                         \
-  if (watched_fd(fd)) {                                              \
-    int e = fault(is_change);                                        \
-    if (e) {                                                         \
-      errno = e;                                                     \
-      return fail_value;                                             \
-    }                                                                \
+#define FD_CHANGE(fd, is_change, fail_value) \
+  if (watched_fd(fd)) {                      \
+    int e = fault(is_change);                \
+    if (e) {                                 \
+      errno = e;                             \
+      return fail_value;                     \
+    }                                        \
   }
 
 ssize_t write(int fd, const void* buf, size_t n) {
   FD_CHANGE(fd, 1, -1)
-  return REAL("write", ssize_t (*)(int, const void*, size_t))(fd, buf, n);
+  return REAL("write", ssize_t(*)(int, const void*, size_t))(fd, buf, n);
 }
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t off) {
   FD_CHANGE(fd, 1, -1)
-  return REAL("pwrite", ssize_t (*)(int, const void*, size_t, off_t))(fd, buf, n, off);
+  return REAL("pwrite", ssize_t(*)(int, const void*, size_t, off_t))(fd, buf, n, off);
 }
 ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t off) {
   FD_CHANGE(fd, 1, -1)
-  return REAL("pwrite64", ssize_t (*)(int, const void*, size_t, off64_t))(fd, buf, n, off);
+  return REAL("pwrite64", ssize_t(*)(int, const void*, size_t, off64_t))(fd, buf, n, off);
 }
 int fsync(int fd) {
   FD_CHANGE(fd, 1, -1)
@@ -315,5 +316,6 @@ int linkat(int fromdir, const char* from, int todir, const char* to, int flags) 
     errno = e;
     return -1;
   }
-  return REAL("linkat", int (*)(int, const char*, int, const char*, int))(fromdir, from, todir, to, flags);
+  return REAL("linkat", int (*)(int, const char*, int, const char*, int))(fromdir, from, todir, to,
+                                                                          flags);
 }

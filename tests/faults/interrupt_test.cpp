@@ -56,14 +56,16 @@ TEST(Interrupts, BeforeTheCommitTheRunEndsAndTheStoreStaysAsItWas) {
     // Another person now, so that the run would convert something.
     {
       ConverterSetup other(Source("Ann"));
-      fs::copy_file(other.DatabasePath(), setup.DatabasePath(), fs::copy_options::overwrite_existing);
+      fs::copy_file(other.DatabasePath(), setup.DatabasePath(),
+                    fs::copy_options::overwrite_existing);
     }
     const RunResult run = ConvertInterrupted(setup, 1, signal);
     ASSERT_TRUE(run.exited) << run.Describe();
     EXPECT_EQ(run.exitCode, 1);
     const std::string said = run.out + run.err;
-    EXPECT_NE(said.find(std::string("The conversion was interrupted (SIG") + sigabbrev_np(signal) + ")"),
-              std::string::npos)
+    EXPECT_NE(
+        said.find(std::string("The conversion was interrupted (SIG") + sigabbrev_np(signal) + ")"),
+        std::string::npos)
         << said;
     EXPECT_NE(said.find("was left as it was"), std::string::npos) << said;
     EXPECT_TRUE(FileBytes(setup.StorePath()) == before) << "the store changed";
@@ -79,9 +81,10 @@ TEST(Interrupts, DuringTheCommitTheCommitCompletesAndTheMessageSaysSo) {
   ASSERT_TRUE(run.exited) << run.Describe();
   EXPECT_EQ(run.exitCode, 0) << run.Describe();
   const std::string said = run.out + run.err;
-  EXPECT_NE(said.find("interrupted (SIGTERM) while the profile store was being written; the writing "
-                      "was completed"),
-            std::string::npos)
+  EXPECT_NE(
+      said.find("interrupted (SIGTERM) while the profile store was being written; the writing "
+                "was completed"),
+      std::string::npos)
       << said;
   EXPECT_EQ(PersonData(setup.StorePath()).size(), 1u);
 }

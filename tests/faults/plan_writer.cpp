@@ -87,7 +87,8 @@ int WritePlan(const std::string& file, bool hold, const Say& report, const Say& 
           fail("a list is full");
           return 1;
         }
-        report("record " + std::to_string(p) + " " + std::to_string(k) + " " + std::to_string(i + 1));
+        report("record " + std::to_string(p) + " " + std::to_string(k) + " " +
+               std::to_string(i + 1));
       }
     }
   }
@@ -104,4 +105,3 @@ int WritePlan(const std::string& file, bool hold, const Say& report, const Say& 
 }
 
 }  // namespace telvane::test::faults
-

@@ -15,8 +15,9 @@
 namespace telvane::test {
 
 std::string RunResult::Describe() const {
-  std::string what = timedOut ? "timed out" : exited ? "exit " + std::to_string(exitCode)
-                                                     : "signal " + std::to_string(signal);
+  std::string what = timedOut ? "timed out"
+                     : exited ? "exit " + std::to_string(exitCode)
+                              : "signal " + std::to_string(signal);
   return what + "\n--- stdout:\n" + out + "--- stderr:\n" + err;
 }
 

@@ -25,18 +25,18 @@ inline constexpr bool kSanitized = false;
 #endif
 
 struct RunOptions {
-  std::vector<std::string> args;  // args[0] is the program's path
+  std::vector<std::string> args;                         // args[0] is the program's path
   std::vector<std::pair<std::string, std::string>> env;  // set on top of ours
-  std::vector<std::string> unset;                         // removed from ours
-  std::optional<unsigned long long> fileSizeLimit;        // RLIMIT_FSIZE, bytes; SIGXFSZ ignored
+  std::vector<std::string> unset;                        // removed from ours
+  std::optional<unsigned long long> fileSizeLimit;       // RLIMIT_FSIZE, bytes; SIGXFSZ ignored
   int timeoutSeconds = 120;
 };
 
 struct RunResult {
-  bool exited = false;   // ended through exit; exitCode is valid
+  bool exited = false;  // ended through exit; exitCode is valid
   int exitCode = -1;
-  int signal = 0;        // the signal that ended it, otherwise 0
-  bool timedOut = false; // killed by Run after the time limit
+  int signal = 0;         // the signal that ended it, otherwise 0
+  bool timedOut = false;  // killed by Run after the time limit
   std::string out, err;
 
   std::string Describe() const;  // "exit 1", "signal 9", "timed out", with the output

@@ -37,12 +37,18 @@ class Unseen : public convert::RunPresenter {
 class InProcessRun {
  public:
   InProcessRun()
-      : source_(std::string(kSourceSchemaSql) +
-                "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', 'Lee');"
-                "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition) VALUES (1, 1, 'Asthma');"),
-        contacts_(&database_), conditions_(&database_), allergies_(&database_), medications_(&database_),
-        vaccinations_(&database_), persons_(&database_) {
-    std::ofstream(config_.file("morlex.ini")) << "[Calvendra]\nuser_dir=" << config_.path().string() << "\n";
+      : source_(
+            std::string(kSourceSchemaSql) +
+            "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (1, 'Ann', 'Lee');"
+            "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition) VALUES (1, 1, 'Asthma');"),
+        contacts_(&database_),
+        conditions_(&database_),
+        allergies_(&database_),
+        medications_(&database_),
+        vaccinations_(&database_),
+        persons_(&database_) {
+    std::ofstream(config_.file("morlex.ini"))
+        << "[Calvendra]\nuser_dir=" << config_.path().string() << "\n";
     std::ofstream(Report(), std::ios::binary) << kEarlierReport;
     setenv("XDG_CONFIG_HOME", config_.path().c_str(), 1);
   }
@@ -54,7 +60,7 @@ class InProcessRun {
   std::string Report() const { return config_.file("telvane-report.txt"); }
 
   convert::RunOutcome Run() {
-    const convert::SourceSets sets{&database_,  &persons_,    &contacts_,    &conditions_,
+    const convert::SourceSets sets{&database_,  &persons_,     &contacts_,    &conditions_,
                                    &allergies_, &medications_, &vaccinations_};
     convert::TableConversions conversions(sets);
     Unseen unseen;
@@ -76,7 +82,8 @@ class InProcessRun {
 
 // The first counted call from `from` on whose description starts with `kind`
 // and holds `path`; 0 when there is none.
-long FindCall(const FaultFileSystem& faults, long from, const std::string& kind, const std::string& path) {
+long FindCall(const FaultFileSystem& faults, long from, const std::string& kind,
+              const std::string& path) {
   for (long n = from; n <= faults.Calls(); ++n) {
     const std::string call = faults.Describe(n);
     if (call.rfind(kind + " ", 0) == 0 && call.find(path) != std::string::npos) return n;

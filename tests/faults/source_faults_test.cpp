@@ -30,8 +30,8 @@ std::string Repeat(const std::string& text, int times) {
 std::string Persons(int from, int to) {
   std::string sql;
   for (int k = from; k <= to; ++k) {
-    sql += "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (" + std::to_string(k) +
-           ", 'P" + std::to_string(k) + "', 'Lee');\n";
+    sql += "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPILastName) VALUES (" +
+           std::to_string(k) + ", 'P" + std::to_string(k) + "', 'Lee');\n";
   }
   return sql;
 }
@@ -51,12 +51,12 @@ std::string Contacts(int count) {
 
 struct SourceCase {
   const char* name;
-  std::string sql;          // run after the six tables are made
-  bool otherDsn;            // the DSN file names another data source
-  int status;               // the run's exit status
-  const char* says;         // a part of what the run says
-  int listed;               // persons the store lists afterwards (status 0 and 2)
-  const char* firstName;    // the first listed person's first name, when checked
+  std::string sql;        // run after the six tables are made
+  bool otherDsn;          // the DSN file names another data source
+  int status;             // the run's exit status
+  const char* says;       // a part of what the run says
+  int listed;             // persons the store lists afterwards (status 0 and 2)
+  const char* firstName;  // the first listed person's first name, when checked
 };
 
 void PrintTo(const SourceCase& c, std::ostream* os) { *os << c.name; }
@@ -66,7 +66,8 @@ class SourceFaultTest : public ::testing::TestWithParam<SourceCase> {};
 TEST_P(SourceFaultTest, TheRunEndsAsItSaysWithASoundStoreOrNone) {
   const SourceCase& c = GetParam();
   ConverterSetup setup(std::string(kSourceSchemaSql) + c.sql);
-  if (c.otherDsn) WriteDsnFile(setup.dir().file("odbc.ini"), "Some Other Source", setup.DatabasePath());
+  if (c.otherDsn)
+    WriteDsnFile(setup.dir().file("odbc.ini"), "Some Other Source", setup.DatabasePath());
   const RunResult run = setup.Convert();
   ASSERT_TRUE(run.exited) << run.Describe();
   EXPECT_EQ(run.exitCode, c.status) << run.Describe();
@@ -75,7 +76,8 @@ TEST_P(SourceFaultTest, TheRunEndsAsItSaysWithASoundStoreOrNone) {
 
   if (c.status == 1) {
     EXPECT_NE(said.find("Nothing was converted"), std::string::npos) << said;
-    EXPECT_TRUE(FolderFiles(setup.DataFolder()).empty()) << "a refused source left files in the user directory";
+    EXPECT_TRUE(FolderFiles(setup.DataFolder()).empty())
+        << "a refused source left files in the user directory";
     return;
   }
   EXPECT_NE(said.find("The conversion is complete"), std::string::npos) << said;
@@ -92,9 +94,10 @@ TEST_P(SourceFaultTest, TheRunEndsAsItSaysWithASoundStoreOrNone) {
 
 const SourceCase kCases[] = {
     {"missing_data_source", kOnePerson, true, 1, "MS Access 2.0 Databases", 0, nullptr},
-    {"missing_table", kOnePerson + "DROP TABLE PPCoreVHTable;\n", false, 1, "PPCoreVHTable", 0, nullptr},
-    {"missing_column", kOnePerson + "ALTER TABLE PPCoreDATable DROP COLUMN PPDAComment;\n", false, 1,
-     "PPDAComment", 0, nullptr},
+    {"missing_table", kOnePerson + "DROP TABLE PPCoreVHTable;\n", false, 1, "PPCoreVHTable", 0,
+     nullptr},
+    {"missing_column", kOnePerson + "ALTER TABLE PPCoreDATable DROP COLUMN PPDAComment;\n", false,
+     1, "PPDAComment", 0, nullptr},
     {"wrong_column_type",
      kOnePerson +
          "DROP TABLE PPCoreMHTable;\n"
@@ -112,16 +115,19 @@ const SourceCase kCases[] = {
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (-5, 'Neg'), (7, 'Dup'), (7, 'Dup');\n"
      "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition) VALUES (-5, 1, 'A'), (7, 2, 'B');\n",
      false, 1, "PPNum 7", 0, nullptr},
-    {"key_out_of_range", "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (1, 'Ann'), (32768, 'Big');\n",
-     false, 1, "32768", 0, nullptr},
+    {"key_out_of_range",
+     "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (1, 'Ann'), (32768, 'Big');\n", false,
+     1, "32768", 0, nullptr},
     {"negative_and_extreme_keys",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName) VALUES (-5, 'Neg'), (-32768, 'Min'), (32767, 'Max');\n"
      "INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition) VALUES (-5, 1, 'A'), (32767, 2, 'B');\n",
      false, 0, "The conversion is complete", 3, nullptr},
     {"texts_of_255_characters",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPIStreet) VALUES (1, 'Ann', '" +
-         Repeat("s", 255) + "');\nINSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment)"
-         " VALUES (1, 1, '" + Repeat("c", 255) + "', '" + Repeat("x", 255) + "');\n",
+         Repeat("s", 255) +
+         "');\nINSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHCondition, PPCHComment)"
+         " VALUES (1, 1, '" +
+         Repeat("c", 255) + "', '" + Repeat("x", 255) + "');\n",
      false, 2, "cut from 255 to 25 characters", 1, "Ann"},
     {"texts_of_256_characters",
      "INSERT INTO PPCorePITable (PPNum, PPPIFirstName, PPPIStreet) VALUES (1, 'Ann', '" +

@@ -90,14 +90,16 @@ void ExpectStoreMatches(const std::string& path, const Report& report) {
     for (int p = 0; p < kPlanPersons; ++p) {
       if (PlanFirstName(p) == entry.FirstName && PlanLastName(p) == entry.LastName) plan = p;
     }
-    ASSERT_GE(plan, 0) << "an unplanned name is listed: " << entry.FirstName << " " << entry.LastName;
+    ASSERT_GE(plan, 0) << "an unplanned name is listed: " << entry.FirstName << " "
+                       << entry.LastName;
     listed[plan] = entry.PersonID;
   }
   // Every reported person is listed; so may be the next one, whose directory
   // write reached the file (or the log) although the call did not return.
   int inFlight = 0;
   for (const auto& [plan, id] : report.persons) {
-    EXPECT_EQ(listed.count(plan) ? listed.at(plan) : 0u, id) << "reported person " << plan << " is not listed";
+    EXPECT_EQ(listed.count(plan) ? listed.at(plan) : 0u, id)
+        << "reported person " << plan << " is not listed";
   }
   for (const auto& [plan, id] : listed) {
     if (report.persons.count(plan) != 0) continue;

@@ -9,7 +9,7 @@
 namespace telvane::test::faults {
 
 struct Report {
-  std::map<int, std::uint32_t> persons;     // plan person -> identifier
+  std::map<int, std::uint32_t> persons;        // plan person -> identifier
   std::map<std::pair<int, int>, int> records;  // (plan person, kind) -> records reported
 };
 

@@ -54,12 +54,13 @@ struct Outcome {
   int status = -1;      // WritePlan's result, or the program's exit status
   std::string out, err;
   std::string Describe() const {
-    return (killed ? "killed" : "status " + std::to_string(status)) + "\nout:\n" + out + "err:\n" + err;
+    return (killed ? "killed" : "status " + std::to_string(status)) + "\nout:\n" + out + "err:\n" +
+           err;
   }
 };
 
-RunResult RunWriterProgram(const std::string& file, const std::string& fault, const std::string& countFile,
-                           WriterMode mode) {
+RunResult RunWriterProgram(const std::string& file, const std::string& fault,
+                           const std::string& countFile, WriterMode mode) {
   RunOptions options;
   options.args = {FAULT_STORE_WRITER, file};
   if (mode.hold) options.args.insert(options.args.begin() + 1, "--hold");
@@ -90,14 +91,17 @@ Fault FaultOf(Kind kind) {
 }
 
 FaultFileSystem::Counted CountedOf(Kind kind) {
-  return kind == Kind::kAnyError ? FaultFileSystem::Counted::kEvery : FaultFileSystem::Counted::kChanges;
+  return kind == Kind::kAnyError ? FaultFileSystem::Counted::kEvery
+                                 : FaultFileSystem::Counted::kChanges;
 }
 
 // Runs the writer on `file` with the sweep's fault at point `n` (none for 0).
 // `where` is set to what the point is, for the trace.
-Outcome RunWriter(Kind kind, const std::string& file, long n, WriterMode mode, std::string* where = nullptr) {
+Outcome RunWriter(Kind kind, const std::string& file, long n, WriterMode mode,
+                  std::string* where = nullptr) {
   if (kind == Kind::kKill) {
-    const RunResult run = RunWriterProgram(file, n == 0 ? "" : "kill:" + std::to_string(n), "", mode);
+    const RunResult run =
+        RunWriterProgram(file, n == 0 ? "" : "kill:" + std::to_string(n), "", mode);
     Outcome o;
     o.killed = run.signal == SIGKILL;
     o.status = run.exited ? run.exitCode : -1;
@@ -173,7 +177,8 @@ TEST_P(StoreFaultTest, EveryPointLeavesASoundStoreWithEveryReportedStep) {
     }
     // (An empty file is a store cut short before it had its tables.)
     std::error_code ec;
-    if (std::filesystem::file_size(file, ec) > 0 && !ec) ExpectCheckShowsOnlyTheStepInFlight(file, true);
+    if (std::filesystem::file_size(file, ec) > 0 && !ec)
+      ExpectCheckShowsOnlyTheStepInFlight(file, true);
     ExpectStoreMatches(file, ParseReport(run.out));
     if (HasFatalFailure()) return;
     ExpectCheckShowsOnlyTheStepInFlight(file, false);
@@ -188,7 +193,8 @@ TEST_P(StoreFaultTest, EveryPointLeavesASoundStoreWithEveryReportedStep) {
     EXPECT_GT(stopped, tried / 2);
   }
   RecordProperty("points", static_cast<int>(points));
-  std::printf("%s: %ld of %ld points, %d runs stopped by the fault\n", c.name, tried, points, stopped);
+  std::printf("%s: %ld of %ld points, %d runs stopped by the fault\n", c.name, tried, points,
+              stopped);
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest,
@@ -196,7 +202,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, StoreFaultTest,
                                            FaultCase{"disk_full", Kind::kFull, true},
                                            FaultCase{"one_io_error", Kind::kError, true},
                                            FaultCase{"stopped", Kind::kStop, true},
-                                           FaultCase{"one_io_error_any_call", Kind::kAnyError, true}),
+                                           FaultCase{"one_io_error_any_call", Kind::kAnyError,
+                                                     true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- held
@@ -291,7 +298,8 @@ TEST_P(HeldStoreFaultTest, EveryPointLeavesTheStoreAsBeforeOrComplete) {
   if (ends) {
     EXPECT_GT(completed, 0) << "no kill came after the commit";
   }
-  std::printf("%s: %ld points, %d left as before, %d complete\n", c.name, points, failed, completed);
+  std::printf("%s: %ld points, %d left as before, %d complete\n", c.name, points, failed,
+              completed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

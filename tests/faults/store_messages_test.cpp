@@ -53,7 +53,8 @@ Outcome RunWriter(const std::string& file, bool hold, const std::vector<std::str
   }
   Outcome o;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) o.exitCode = WEXITSTATUS(status);
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status))
+    o.exitCode = WEXITSTATUS(status);
   std::ifstream in(errFile);
   o.err.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return o;
@@ -62,11 +63,11 @@ Outcome RunWriter(const std::string& file, bool hold, const std::vector<std::str
 struct MessageCase {
   const char* name;
   bool hold;
-  bool existing;            // the writer adds to a store made by a run before
-  const char* fault;        // TELVANE_FAULT under the shim; null for none
-  rlim_t fileSizeLimit;     // bytes; 0 for none
-  const char* says;         // in the message
-  const char* never;        // another cause's words, not in it
+  bool existing;              // the writer adds to a store made by a run before
+  const char* fault;          // TELVANE_FAULT under the shim; null for none
+  rlim_t fileSizeLimit;       // bytes; 0 for none
+  const char* says;           // in the message
+  const char* never;          // another cause's words, not in it
   const char* alsoSays = "";  // in the message as well
 };
 
@@ -86,8 +87,8 @@ TEST_P(StoreMessageTest, EachCauseHasItsOwnSentenceNamingTheFile) {
     env = {std::string("LD_PRELOAD=") + FAULT_SHIM, std::string("TELVANE_FAULT=") + c.fault};
   }
   const rlim_t limit = c.fileSizeLimit == 0 ? 0
-                       : c.existing ? std::filesystem::file_size(file) + c.fileSizeLimit
-                                    : c.fileSizeLimit;
+                       : c.existing         ? std::filesystem::file_size(file) + c.fileSizeLimit
+                                            : c.fileSizeLimit;
   const Outcome o = RunWriter(file, c.hold, env, limit, dir.file("err"));
   EXPECT_EQ(o.exitCode, 1) << o.err;
   EXPECT_EQ(o.err.rfind(file + ": ", 0), 0u) << o.err;

@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
   }
   std::setvbuf(stdout, nullptr, _IONBF, 0);
   return telvane::test::faults::WritePlan(
-      argv[argc - 1], hold, [](const std::string& line) { std::fputs((line + "\n").c_str(), stdout); },
+      argv[argc - 1], hold,
+      [](const std::string& line) { std::fputs((line + "\n").c_str(), stdout); },
       [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
 }

@@ -86,12 +86,14 @@ BEGIN_MESSAGE_MAP(TestApp, CWinApp)
 END_MESSAGE_MAP()
 
 constexpr StringResource kStrings[] = {
-    {2, "Telvane Windows Application\nTelvan\nTelvan Document\n\n\nTelvan.Document\nTelvan Document"},
+    {2,
+     "Telvane Windows Application\nTelvan\nTelvan Document\n\n\nTelvan.Document\nTelvan Document"},
     {57344, "Personal Profile Conversion"},
 };
 constexpr MenuItem kItems[] = {{"E&xit", ID_APP_EXIT, MF_STRING, nullptr, 0}};
 constexpr MenuResource kMenus[] = {{2, kItems, 1}};
-constexpr ResourceTable kTable = {kStrings, 2, kMenus, 1, nullptr, 0, nullptr, 0, nullptr, nullptr, 0};
+constexpr ResourceTable kTable = {kStrings, 2, kMenus,  1,       nullptr, 0,
+                                  nullptr,  0, nullptr, nullptr, 0};
 
 class FrameworkTest : public ::testing::Test {
  protected:
@@ -134,8 +136,7 @@ TEST_F(FrameworkTest, NewDocumentMakesDocumentFrameAndViewAndThePostedCloseEndsT
   EXPECT_EQ(shown_->events,
             (std::vector<std::string>{
                 "colors 12632256 0", "new document Telvan", "initial update",
-                "initial update returns",
-                "show main Telvane Windows Application - Telvan",
+                "initial update returns", "show main Telvane Windows Application - Telvan",
                 // the posted close, handled by the loop after the update returned
                 "view destroyed", "document destroyed",
                 // nobody can close the main window here, so the loop does
@@ -173,11 +174,10 @@ TEST_F(FrameworkTest, CatchAllReportsTheErrorAndSetsStatusOne) {
     EXPECT_EQ(shown_->boxes[0].style, c.style);
     // The rest of the update is skipped; the main window is still shown and
     // goes only when it is closed.
-    EXPECT_EQ(shown_->events,
-              (std::vector<std::string>{
-                  "colors 12632256 0", "new document Telvan", "initial update",
-                  "box " + c.text, "show main Telvane Windows Application - Telvan",
-                  "view destroyed", "document destroyed", "destroy main"}));
+    EXPECT_EQ(shown_->events, (std::vector<std::string>{
+                                  "colors 12632256 0", "new document Telvan", "initial update",
+                                  "box " + c.text, "show main Telvane Windows Application - Telvan",
+                                  "view destroyed", "document destroyed", "destroy main"}));
   }
 }
 
@@ -242,7 +242,8 @@ TEST_F(FrameworkTest, CommandsReachTheApplicationAndNewRunsTheUpdateAgain) {
   shown_->file_answer.reset();
   app.m_pMainWnd->PostMessage(WM_COMMAND, ID_FILE_SAVE, 0);
   AfxPumpMessages();
-  EXPECT_EQ(shown_->events, std::vector<std::string>{"prompt save"});  // the second Save did not ask
+  EXPECT_EQ(shown_->events,
+            std::vector<std::string>{"prompt save"});  // the second Save did not ask
   EXPECT_TRUE(std::filesystem::exists(dir.file("chosen.tlv")));
   EXPECT_EQ(std::filesystem::file_size(dir.file("earlier.tlv")), 8u);
   // An item with no file behind it does nothing.
@@ -293,11 +294,11 @@ TEST_F(FrameworkTest, ViewDestructorEndsTheProcessWithTheStatusSet) {
               ::testing::ExitedWithCode(2), "");
   // A failed run: the box on standard error, then the end with status 1
   // without anyone closing a window.
-  EXPECT_EXIT(RunProgramEndingInTheView(
-                  [](TestView*) { throw std::runtime_error("store in use"); }, 0),
-              ::testing::ExitedWithCode(1),
-              "^Personal Profile Conversion\nInternal application error.\nstore in use\n"
-              "\\[OK\\]\n$");
+  EXPECT_EXIT(
+      RunProgramEndingInTheView([](TestView*) { throw std::runtime_error("store in use"); }, 0),
+      ::testing::ExitedWithCode(1),
+      "^Personal Profile Conversion\nInternal application error.\nstore in use\n"
+      "\\[OK\\]\n$");
 }
 
 }  // namespace

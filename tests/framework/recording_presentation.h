@@ -21,7 +21,8 @@ class RecordingPresentation : public Presentation {
   std::vector<ShownBox> boxes;
   MainWindowInfo main_window;
   int answer = IDOK;
-  std::optional<std::string> file_answer;  // the file a prompt gives; none: cancelled  // what boxes and modal dialogs end with
+  std::optional<std::string> file_answer;  // the file a prompt gives; none: cancelled  // what
+                                           // boxes and modal dialogs end with
 
   void SetDialogColors(COLORREF bk, COLORREF text) override {
     events.push_back("colors " + std::to_string(bk) + " " + std::to_string(text));

@@ -15,9 +15,17 @@ constexpr DialogControl kWaitText[] = {
     {"STATIC", "Please wait, conversion of personal profile in progress...", 1000,
      WS_CHILD | WS_VISIBLE | SS_CENTER, 10, 45, 235, 11},
 };
-constexpr DialogResource kWait = {
-    102, WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 253, 114, "Personal Profile Conversion", 8,
-    "MS Sans Serif", kWaitText, 1};
+constexpr DialogResource kWait = {102,
+                                  WS_POPUP | WS_VISIBLE | WS_CAPTION,
+                                  0,
+                                  0,
+                                  253,
+                                  114,
+                                  "Personal Profile Conversion",
+                                  8,
+                                  "MS Sans Serif",
+                                  kWaitText,
+                                  1};
 
 std::string Contents(std::FILE* f) {
   std::fflush(f);
@@ -30,7 +38,9 @@ std::string Contents(std::FILE* f) {
 // A terminal presentation writing into temporary files.
 struct Terminal {
   explicit Terminal(bool out_tty, bool in_tty = false, const char* input = "")
-      : out(std::tmpfile()), err(std::tmpfile()), in(std::tmpfile()),
+      : out(std::tmpfile()),
+        err(std::tmpfile()),
+        in(std::tmpfile()),
         p(out, err, in, out_tty, in_tty) {
     std::fputs(input, in);
     std::rewind(in);
@@ -138,10 +148,12 @@ TEST(TerminalPresentation, ControlCharactersInEveryTextAreShownEscaped) {
   // A name from the source and a driver message with a screen clear, an 8-bit
   // and a UTF-8 CSI, a carriage return and a byte that is no UTF-8.
   const std::string caption = "Smith\x1B[2J";
-  const std::string text = "Driver said:\r\x9B" "2J \xC2\x9B" "31m K\xC3\xB6ln\tK\xF6ln\nend";
+  const std::string text =
+      "Driver said:\r\x9B"
+      "2J \xC2\x9B"
+      "31m K\xC3\xB6ln\tK\xF6ln\nend";
   const std::string shown_caption = "Smith\\x1B[2J";
-  const std::string shown_text =
-      "Driver said:\\x0D\\x9B2J \\u009B31m K\xC3\xB6ln\tK\\xF6ln\nend";
+  const std::string shown_text = "Driver said:\\x0D\\x9B2J \\u009B31m K\xC3\xB6ln\tK\\xF6ln\nend";
 
   for (const UINT style : {UINT{MB_OK}, UINT{MB_OK | MB_ICONSTOP}}) {
     Terminal t(false);
@@ -154,9 +166,17 @@ TEST(TerminalPresentation, ControlCharactersInEveryTextAreShownEscaped) {
       {"STATIC", text.c_str(), 1000, WS_CHILD | WS_VISIBLE, 10, 45, 235, 11},
       {"BUTTON", "&Go\x07", IDOK, WS_CHILD | WS_VISIBLE | BS_DEFPUSHBUTTON, 10, 60, 50, 14},
   };
-  const DialogResource dialog = {
-      103, WS_POPUP | WS_VISIBLE | WS_CAPTION, 0, 0, 253, 114, caption.c_str(), 8,
-      "MS Sans Serif", controls, 2};
+  const DialogResource dialog = {103,
+                                 WS_POPUP | WS_VISIBLE | WS_CAPTION,
+                                 0,
+                                 0,
+                                 253,
+                                 114,
+                                 caption.c_str(),
+                                 8,
+                                 "MS Sans Serif",
+                                 controls,
+                                 2};
   Terminal modal(false);
   EXPECT_EQ(modal.p.RunModal(dialog), IDOK);
   EXPECT_EQ(Contents(modal.out), shown_caption + "\n" + shown_text + "\n[Go\\x07]\n");
@@ -217,7 +237,8 @@ TEST(PresentationChoice, ARegisteredDisplayCheckTakesThePlaceOfTheVariables) {
     bool check;
     bool display_variable;
     bool desktop;
-  } cases[] = {{true, false, true}, {false, true, false}, {true, true, true}, {false, false, false}};
+  } cases[] = {
+      {true, false, true}, {false, true, false}, {true, true, true}, {false, false, false}};
   for (const Case& c : cases) {
     g_display_there = c.check;
     if (c.display_variable) {

@@ -42,15 +42,15 @@ TEST_F(IniTest, LooksUpCaseInsensitivelyAndFallsBackToTheDefault) {
       {"Calvendra", "user_dir", "morlex.ini", 250, "C:\\CALV\\USER"},  // first match wins
       {"CALVENDRA", "User_Dir", "morlex.ini", 250, "C:\\CALV\\USER"},
       {"Calvendra", "quoted", "morlex.ini", 250, "  spaced  "},
-      {"Calvendra", "empty", "morlex.ini", 250, ""},                 // present but empty
-      {"Calvendra", "noequals", "morlex.ini", 250, " "},             // no key there
+      {"Calvendra", "empty", "morlex.ini", 250, ""},      // present but empty
+      {"Calvendra", "noequals", "morlex.ini", 250, " "},  // no key there
       {"Calvendra", "late", "morlex.ini", 250, "in a repeated section"},
       {"Calvendra", "missing", "morlex.ini", 250, " "},
       {"Nowhere", "user_dir", "morlex.ini", 250, " "},
       {"Calvendra", "user_dir", "absent.ini", 250, " "},
-      {"Calvendra", "user_dir", "morlex.ini", 5, "C:\\C"},           // size-1 characters
+      {"Calvendra", "user_dir", "morlex.ini", 5, "C:\\C"},  // size-1 characters
       {"Calvendra", "user_dir", "morlex.ini", 1, ""},
-      {"Calvendra", "missing", "morlex.ini", 1, ""},                 // the default is cut too
+      {"Calvendra", "missing", "morlex.ini", 1, ""},  // the default is cut too
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.section) + "/" + c.key + "/" + c.file + " size " +
@@ -79,7 +79,8 @@ TEST_F(IniTest, AByteOrderMarkAtTheStartIsIgnored) {
       // Only the file's first bytes: a mark further on stays part of the line.
       {"[Calvendra]\n" + bom + "user_dir=C:\\CALV\n", "Calvendra", "user_dir", "default"},
       {"[Calvendra]\nuser_dir=" + bom + "C:\\CALV\n", "Calvendra", "user_dir",
-       "\xEF\xBB\xBF" "C:\\CALV"},
+       "\xEF\xBB\xBF"
+       "C:\\CALV"},
       {bom, "Calvendra", "user_dir", "default"},  // nothing but the mark
   };
   for (const Case& c : cases) {
@@ -118,7 +119,8 @@ std::string Utf16(std::u32string_view text, bool little) {
 TEST_F(IniTest, EveryEncodingOfTheFileGivesTheValueInUtf8) {
   const std::string bom = "\xEF\xBB\xBF";
   const std::string jose = "C:\\Jos\xC3\xA9 N\xC3\xBA\xC3\xB1\x65z";  // C:\José Núñez
-  const std::u32string greekAndMore = U"C:\\\u0395\u03BB\u03AD\u03BD\u03B7\\\u6771\u4EAC\\\U0001F600";
+  const std::u32string greekAndMore =
+      U"C:\\\u0395\u03BB\u03AD\u03BD\u03B7\\\u6771\u4EAC\\\U0001F600";
   const std::string greekAndMoreUtf8 =
       "C:\\\xCE\x95\xCE\xBB\xCE\xAD\xCE\xBD\xCE\xB7\\\xE6\x9D\xB1\xE4\xBA\xAC\\\xF0\x9F\x98\x80";
 #ifdef _WIN32
@@ -131,28 +133,34 @@ TEST_F(IniTest, EveryEncodingOfTheFileGivesTheValueInUtf8) {
     std::string bytes;
     std::string expected;
   } cases[] = {
-      {"UTF-8 with a mark, the section first", bom + "[Calvendra]\r\nuser_dir=" + jose + "\r\n", jose},
-      {"UTF-8 with a mark, a comment first", bom + "; Calvendra\r\n[Calvendra]\r\nuser_dir=" + jose + "\r\n",
+      {"UTF-8 with a mark, the section first", bom + "[Calvendra]\r\nuser_dir=" + jose + "\r\n",
        jose},
+      {"UTF-8 with a mark, a comment first",
+       bom + "; Calvendra\r\n[Calvendra]\r\nuser_dir=" + jose + "\r\n", jose},
       {"UTF-8 with a mark, another section first",
        bom + "[Settings]\r\nPreviewPages=2\r\n\r\n[Calvendra]\r\nuser_dir=" + jose + "\r\n", jose},
       {"UTF-8 without a mark", "[Other]\nk=v\n[Calvendra]\nuser_dir=" + jose + "\n", jose},
-      {"Windows-1252 without a mark", "; f\xFCr Calvendra\r\n[Calvendra]\r\nuser_dir=C:\\Jos\xE9 N\xFA\xF1\x65z\r\n",
-       ansiJose},
+      {"Windows-1252 without a mark",
+       "; f\xFCr Calvendra\r\n[Calvendra]\r\nuser_dir=C:\\Jos\xE9 N\xFA\xF1\x65z\r\n", ansiJose},
       {"UTF-16 little-endian, another section first",
-       Utf16(U"[Other]\r\nuser_dir=C:\\WRONG\r\n[Calvendra]\r\nuser_dir=" + greekAndMore + U"\r\n", true),
+       Utf16(U"[Other]\r\nuser_dir=C:\\WRONG\r\n[Calvendra]\r\nuser_dir=" + greekAndMore + U"\r\n",
+             true),
        greekAndMoreUtf8},
-      {"UTF-16 big-endian, the section first", Utf16(U"[Calvendra]\r\nuser_dir=" + greekAndMore + U"\r\n", false),
-       greekAndMoreUtf8},
-      {"UTF-16 with a last odd byte", Utf16(U"[Calvendra]\nuser_dir=C:\\CALV\n", true) + "x", "C:\\CALV"},
-      {"UTF-16 with an unpaired surrogate", Utf16(U"[Calvendra]\nuser_dir=C:\\", true) + std::string("\x00\xD8", 2) +
-           Utf16(U"X\n", true).substr(2), "C:\\\xEF\xBF\xBDX"},
+      {"UTF-16 big-endian, the section first",
+       Utf16(U"[Calvendra]\r\nuser_dir=" + greekAndMore + U"\r\n", false), greekAndMoreUtf8},
+      {"UTF-16 with a last odd byte", Utf16(U"[Calvendra]\nuser_dir=C:\\CALV\n", true) + "x",
+       "C:\\CALV"},
+      {"UTF-16 with an unpaired surrogate",
+       Utf16(U"[Calvendra]\nuser_dir=C:\\", true) + std::string("\x00\xD8", 2) +
+           Utf16(U"X\n", true).substr(2),
+       "C:\\\xEF\xBF\xBDX"},
       {"UTF-16, nothing but the mark", "\xFF\xFE", "default"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.layout);
     Write(dir_.file("morlex.ini"), c.bytes);
-    EXPECT_EQ(ReadPrivateProfileString("Calvendra", "user_dir", "default", "morlex.ini"), c.expected);
+    EXPECT_EQ(ReadPrivateProfileString("Calvendra", "user_dir", "default", "morlex.ini"),
+              c.expected);
   }
 }
 

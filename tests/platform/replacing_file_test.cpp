@@ -30,7 +30,8 @@ std::string Read(const std::string& path) {
 
 std::vector<std::string> Names(const TempDir& dir) {
   std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
 }
@@ -38,7 +39,8 @@ std::vector<std::string> Names(const TempDir& dir) {
 TEST(ReplacingFile, TheEarlierFileIsPutBackOrLetGoAndNothingElseStays) {
   for (const bool earlier : {false, true}) {
     for (const bool keep : {false, true}) {
-      SCOPED_TRACE(std::string(earlier ? "an earlier file" : "no earlier file") + (keep ? ", kept" : ", put back"));
+      SCOPED_TRACE(std::string(earlier ? "an earlier file" : "no earlier file") +
+                   (keep ? ", kept" : ", put back"));
       TempDir dir;
       const std::string target = dir.file("telvane-report.txt");
       if (earlier) std::ofstream(target, std::ios::binary) << "the earlier report\r\n";
@@ -98,7 +100,8 @@ TEST(ReplacingFile, AFaultAtAnyCallLeavesTheEarlierFileOrTheNewOneAndSaysSo) {
       // n = 0 counts the calls of a run without a fault, and checks it.
       long calls = 0;
       for (long n = 0; n <= calls; ++n) {
-        SCOPED_TRACE(std::string(earlier ? "an earlier file" : "no earlier file") + (keep ? ", kept" : ", put back") +
+        SCOPED_TRACE(std::string(earlier ? "an earlier file" : "no earlier file") +
+                     (keep ? ", kept" : ", put back") +
                      (n == 0 ? ", no fault" : ", an I/O error at call " + std::to_string(n)));
         TempDir dir;
         const std::string target = dir.file("telvane-report.txt");

@@ -36,19 +36,23 @@ TEST(EscapeControls, Table) {
       {"\x7F~ ", "\\x7F~ "},
       // C1 controls in UTF-8, from U+0080 to U+009F.
       {"\xC2\x80", "\\u0080"},
-      {"\xC2\x9B" "2J", "\\u009B2J"},
+      {"\xC2\x9B"
+       "2J",
+       "\\u009B2J"},
       {"\xC2\x9F\xC2\xA0", "\\u009F\xC2\xA0"},
       // Bytes outside well-formed UTF-8, each on its own.
-      {"K\xF6ln", "K\\xF6ln"},                           // Windows-1252
-      {"\x9B" "2J", "\\x9B2J"},                          // an 8-bit CSI
-      {"\x80\xBF", "\\x80\\xBF"},                        // continuations without a lead
-      {"\xC0\x80\xC1\xBF", "\\xC0\\x80\\xC1\\xBF"},      // overlong two-byte forms
-      {"\xE0\x9F\xBF", "\\xE0\\x9F\\xBF"},               // overlong three-byte form
-      {"\xF0\x8F\xBF\xBF", "\\xF0\\x8F\\xBF\\xBF"},      // overlong four-byte form
-      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},               // a surrogate
-      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},      // beyond U+10FFFF
+      {"K\xF6ln", "K\\xF6ln"},  // Windows-1252
+      {"\x9B"
+       "2J",
+       "\\x9B2J"},                                   // an 8-bit CSI
+      {"\x80\xBF", "\\x80\\xBF"},                    // continuations without a lead
+      {"\xC0\x80\xC1\xBF", "\\xC0\\x80\\xC1\\xBF"},  // overlong two-byte forms
+      {"\xE0\x9F\xBF", "\\xE0\\x9F\\xBF"},           // overlong three-byte form
+      {"\xF0\x8F\xBF\xBF", "\\xF0\\x8F\\xBF\\xBF"},  // overlong four-byte form
+      {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
+      {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // beyond U+10FFFF
       {"\xF5\xFE\xFF", "\\xF5\\xFE\\xFF"},
-      {"a\xE2\x82", "a\\xE2\\x82"},                      // cut short at the end
+      {"a\xE2\x82", "a\\xE2\\x82"},                             // cut short at the end
       {"\xE2\x82z\xF0\x9F\x98", "\\xE2\\x82z\\xF0\\x9F\\x98"},  // cut short before more
       {"\xC2", "\\xC2"},
       {"\xC3\xB6\xC3", "\xC3\xB6\\xC3"},
@@ -77,9 +81,15 @@ TEST(ShownText, Table) {
       {"\xE2\x80\x83\xE2\x80\xAF\xE3\x80\x80", "<U+2003><U+202F><U+3000>"},
       // Zero-width characters, marks of direction, separators, soft hyphen.
       {"Lee\xE2\x80\x8B", "Lee<U+200B>"},
-      {"\xEF\xBB\xBF" "Ann", "<U+FEFF>Ann"},
-      {"\xE2\x80\xAE" "eeL", "<U+202E>eeL"},
-      {"a\xE2\x80\xA8" "b\xE2\x80\xA9", "a<U+2028>b<U+2029>"},
+      {"\xEF\xBB\xBF"
+       "Ann",
+       "<U+FEFF>Ann"},
+      {"\xE2\x80\xAE"
+       "eeL",
+       "<U+202E>eeL"},
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9",
+       "a<U+2028>b<U+2029>"},
       {"co\xC2\xADop", "co<U+00AD>op"},
       {"\xF3\xA0\x80\x81", "<U+E0001>"},
       // Characters next to them stay.

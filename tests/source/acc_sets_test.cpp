@@ -22,8 +22,8 @@ using telvane::test::OdbcSource;
 
 std::string WithRows(const std::string& rows) { return std::string(kSourceSchemaSql) + rows; }
 
-void ExpectDate(const TIMESTAMP_STRUCT& d, int year, int month, int day, int hour = 0, int minute = 0,
-                int second = 0, unsigned fraction = 0) {
+void ExpectDate(const TIMESTAMP_STRUCT& d, int year, int month, int day, int hour = 0,
+                int minute = 0, int second = 0, unsigned fraction = 0) {
   EXPECT_EQ(d.year, year);
   EXPECT_EQ(d.month, month);
   EXPECT_EQ(d.day, day);
@@ -58,8 +58,9 @@ TEST(SourceRecordsets, ConnectStringTableAndFieldCount) {
     const char* table;
     UINT fields;
   };
-  const Case cases[] = {{&pi, "PPCorePITable", 17}, {&ph, "PPCorePHTable", 14}, {&ch, "PPCoreCHTable", 7},
-                        {&da, "PPCoreDATable", 5},  {&mh, "PPCoreMHTable", 8},  {&vh, "PPCoreVHTable", 5}};
+  const Case cases[] = {{&pi, "PPCorePITable", 17}, {&ph, "PPCorePHTable", 14},
+                        {&ch, "PPCoreCHTable", 7},  {&da, "PPCoreDATable", 5},
+                        {&mh, "PPCoreMHTable", 8},  {&vh, "PPCoreVHTable", 5}};
   for (const Case& c : cases) {
     EXPECT_EQ(c.set->GetDefaultConnect(), "ODBC;DSN=MS Access 2.0 Databases;");
     EXPECT_EQ(c.set->GetDefaultSQL(), c.table);
@@ -126,10 +127,11 @@ INSERT INTO PPCoreVHTable VALUES (1, 14, 'VType', '2006-11-12', '2007-12-13');
   EXPECT_EQ(ph.m_PPNum, 1);
   EXPECT_EQ(ph.m_PPPHNum, 70000);
   EXPECT_EQ(ph.m_PPPHTypeNum, 2);
-  const CString phTexts[] = {ph.m_PPPHType,      ph.m_PPPHName,      ph.m_PPPHClinic,    ph.m_PPPHStreet,
-                             ph.m_PPPHCity,      ph.m_PPPHState,     ph.m_PPPHZip,       ph.m_PPPHWorkPhone,
-                             ph.m_PPPHHomePhone, ph.m_PPPHOccupation, ph.m_PPPHPolicyNum};
-  const char* phExpected[] = {"Type", "Name", "Clinic", "Street", "City", "ST",
+  const CString phTexts[] = {ph.m_PPPHType,       ph.m_PPPHName,      ph.m_PPPHClinic,
+                             ph.m_PPPHStreet,     ph.m_PPPHCity,      ph.m_PPPHState,
+                             ph.m_PPPHZip,        ph.m_PPPHWorkPhone, ph.m_PPPHHomePhone,
+                             ph.m_PPPHOccupation, ph.m_PPPHPolicyNum};
+  const char* phExpected[] = {"Type", "Name", "Clinic", "Street",     "City",  "ST",
                               "Zip",  "Work", "Home",   "Occupation", "Policy"};
   for (int i = 0; i < 11; ++i) EXPECT_EQ(phTexts[i], phExpected[i]);
 
@@ -230,7 +232,8 @@ INSERT INTO PPCorePITable (PPNum) VALUES (7);
 }
 
 TEST(SourceRecordsets, EmptyResultIsAtBeginningAndEnd) {
-  OdbcSource source(WithRows("INSERT INTO PPCoreMHTable VALUES (1, 1, 'C', 0, 'T', 'N', NULL, NULL);"));
+  OdbcSource source(
+      WithRows("INSERT INTO PPCoreMHTable VALUES (1, 1, 'C', 0, 'T', 'N', NULL, NULL);"));
   CAccMHSet mh(nullptr);
   mh.m_strFilter = "PPNum = 2";
   mh.m_strSort = "PPNum";
@@ -239,9 +242,10 @@ TEST(SourceRecordsets, EmptyResultIsAtBeginningAndEnd) {
   EXPECT_TRUE(mh.IsEOF());
   EXPECT_EQ(mh.m_PPNum, 32484);
   ExpectMedicationNulls(mh);
-  EXPECT_EQ(mh.GetSQL(),
-            "SELECT PPNum,PPMHNum,PPMHDrugCode,PPMHNowTaking,PPMHComment,PPMHDrugName,PPMHStartedTaking,"
-            "PPMHStoppedTaking FROM PPCoreMHTable WHERE PPNum = 2 ORDER BY PPNum");
+  EXPECT_EQ(
+      mh.GetSQL(),
+      "SELECT PPNum,PPMHNum,PPMHDrugCode,PPMHNowTaking,PPMHComment,PPMHDrugName,PPMHStartedTaking,"
+      "PPMHStoppedTaking FROM PPCoreMHTable WHERE PPNum = 2 ORDER BY PPNum");
 }
 
 TEST(SourceRecordsets, SortAndFilterByPerson) {
@@ -309,7 +313,8 @@ std::string MedicationTableWith(const std::string& column, const std::string& ty
   std::size_t end = sql.find_first_of(",)", at + column.size() + 1);
   if (sql.compare(at + column.size() + 1, 7, "varchar") == 0) end = sql.find(')', at) + 1;
   sql.replace(at, end - at, column + " " + type);
-  return sql + "INSERT INTO PPCoreMHTable VALUES (1, 2, 'C', 1, 'T', 'N', '2001-02-03', '2001-02-03');";
+  return sql +
+         "INSERT INTO PPCoreMHTable VALUES (1, 2, 'C', 1, 'T', 'N', '2001-02-03', '2001-02-03');";
 }
 
 TEST(SourceRecordsets, ColumnTypesOutsideTheKindFailTheOpen) {
@@ -319,12 +324,18 @@ TEST(SourceRecordsets, ColumnTypesOutsideTheKindFailTheOpen) {
     bool accepted;
   };
   const Case cases[] = {
-      {"PPMHStartedTaking", "varchar(20)", false}, {"PPMHStartedTaking", "integer", false},
-      {"PPMHStartedTaking", "time", true},         {"PPMHStartedTaking", "timestamp", true},
-      {"PPMHDrugCode", "integer", false},          {"PPMHDrugCode", "date", false},
-      {"PPMHDrugCode", "char(10)", true},          {"PPMHDrugCode", "text", true},
-      {"PPNum", "integer", false},                 {"PPMHNum", "smallint", false},
-      {"PPMHNowTaking", "integer", false},         {"PPMHNowTaking", "boolean", true},
+      {"PPMHStartedTaking", "varchar(20)", false},
+      {"PPMHStartedTaking", "integer", false},
+      {"PPMHStartedTaking", "time", true},
+      {"PPMHStartedTaking", "timestamp", true},
+      {"PPMHDrugCode", "integer", false},
+      {"PPMHDrugCode", "date", false},
+      {"PPMHDrugCode", "char(10)", true},
+      {"PPMHDrugCode", "text", true},
+      {"PPNum", "integer", false},
+      {"PPMHNum", "smallint", false},
+      {"PPMHNowTaking", "integer", false},
+      {"PPMHNowTaking", "boolean", true},
   };
   for (const Case& c : cases) {
     OdbcSource source(MedicationTableWith(c.column, c.type));
@@ -337,10 +348,11 @@ TEST(SourceRecordsets, ColumnTypesOutsideTheKindFailTheOpen) {
     EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH) << c.column << " " << c.type;
     // The layer's own text, then the column, the table and the kind wanted.
     const std::string message = e.GetErrorMessage().str();
-    EXPECT_EQ(message.rfind("Unexpected column data types were returned from query.\nThe column \"" +
-                                std::string(c.column) + "\" of \"PPCoreMHTable\" is of the SQL type ",
-                            0),
-              0u)
+    EXPECT_EQ(
+        message.rfind("Unexpected column data types were returned from query.\nThe column \"" +
+                          std::string(c.column) + "\" of \"PPCoreMHTable\" is of the SQL type ",
+                      0),
+        0u)
         << message;
     EXPECT_NE(message.find("; it is read as "), std::string::npos) << message;
     EXPECT_FALSE(mh.IsOpen());
@@ -363,11 +375,15 @@ TEST(SourceRecordsets, TextLongerThanItsFieldFailsTheFetch) {
   // Beyond four bytes per character that fits, the text no longer arrives
   // whole in the field's buffer: the driver is asked for it again.
   const Case cases[] = {
-      {"text", std::string(255, 'a'), true},       {"text", std::string(256, 'a'), false, 256, 255},
-      {"varchar(255)", e255, true},                {"varchar(255)", e255 + "\xC3\xA9", false, 256, 255},
-      {"varchar(1000)", std::string(255, 'x'), true}, {"varchar(1000)", std::string(300, 'x'), false, 300, 255},
+      {"text", std::string(255, 'a'), true},
+      {"text", std::string(256, 'a'), false, 256, 255},
+      {"varchar(255)", e255, true},
+      {"varchar(255)", e255 + "\xC3\xA9", false, 256, 255},
+      {"varchar(1000)", std::string(255, 'x'), true},
+      {"varchar(1000)", std::string(300, 'x'), false, 300, 255},
       // The declared length is no limit: a copy in SQLite holds more.
-      {"varchar(10)", std::string(10, 'y'), true},  {"varchar(10)", std::string(32, 'y'), true},
+      {"varchar(10)", std::string(10, 'y'), true},
+      {"varchar(10)", std::string(32, 'y'), true},
       {"varchar(10)", std::string(256, 'y'), false, 256, 255},
       {"text", std::string(5000, 'z'), false, 5000, 255},
       {"text", e255 + e255 + e255 + e255 + e255, false, 1275, 255},
@@ -377,7 +393,8 @@ TEST(SourceRecordsets, TextLongerThanItsFieldFailsTheFetch) {
         PPDADrugCode varchar(255), PPDADrugName varchar(255), PPDAComment )sql" +
                       std::string(c.type) + ");" +
                       "INSERT INTO PPCoreDATable VALUES (1, 1, 'C', 'N', 'short');"
-                      "INSERT INTO PPCoreDATable VALUES (2, 2, 'C', 'N', '" + c.value + "');");
+                      "INSERT INTO PPCoreDATable VALUES (2, 2, 'C', 'N', '" +
+                      c.value + "');");
     CAccDASet da(nullptr);
     da.m_strSort = "PPNum";
     ASSERT_TRUE(da.Open());
@@ -385,13 +402,15 @@ TEST(SourceRecordsets, TextLongerThanItsFieldFailsTheFetch) {
     CDBException e = ErrorOf([&] { da.MoveNext(); });
     if (c.fits) {
       EXPECT_EQ(e.m_nRetCode, 0) << c.type << " " << c.value.size();
-      EXPECT_EQ(da.m_PPDAComment.GetLength(), c.value == e255 ? 255 : static_cast<int>(c.value.size()));
+      EXPECT_EQ(da.m_PPDAComment.GetLength(),
+                c.value == e255 ? 255 : static_cast<int>(c.value.size()));
     } else {
       EXPECT_EQ(e.m_nRetCode, AFX_SQL_ERROR_DATA_TRUNCATED) << c.type << " " << c.value.size();
       // The layer's text first, then where and by how much.
-      EXPECT_EQ(e.GetErrorMessage(), "Data truncated\nThe text in the column \"PPDAComment\" of \"PPCoreDATable\" has " +
-                                         std::to_string(c.chars) + " characters; at most " + std::to_string(c.fit) +
-                                         " fit.");
+      EXPECT_EQ(e.GetErrorMessage(),
+                "Data truncated\nThe text in the column \"PPDAComment\" of \"PPCoreDATable\" has " +
+                    std::to_string(c.chars) + " characters; at most " + std::to_string(c.fit) +
+                    " fit.");
     }
   }
 }
@@ -400,15 +419,17 @@ TEST(SourceRecordsets, TextLongerThanItsFieldFailsTheFetch) {
 // 255 characters, the facts and the handler (once the row is whole) say how
 // long it was, and the next row is read as any.
 TEST(SourceRecordsets, LongTextsAreNotedWhereAHandlerIsSet) {
-  OdbcSource source(WithRows("INSERT INTO PPCoreDATable VALUES (1, 1, '" + std::string(300, 'c') + "', 'N', '" +
-                             std::string(5000, 'z') + "');"
+  OdbcSource source(WithRows("INSERT INTO PPCoreDATable VALUES (1, 1, '" + std::string(300, 'c') +
+                             "', 'N', '" + std::string(5000, 'z') +
+                             "');"
                              "INSERT INTO PPCoreDATable VALUES (2, 2, 'C', 'N', 'short');"));
   CAccDASet da(nullptr);
   da.m_strSort = "PPNum";
   std::vector<std::string> noted;
   da.SetLongTextHandler([&](const CRecordset::LongText& text) {
     noted.push_back(std::to_string(da.m_PPDANum) + " " + text.column + " " +
-                    (text.chars ? std::to_string(*text.chars) : "?") + " " + std::to_string(text.limit));
+                    (text.chars ? std::to_string(*text.chars) : "?") + " " +
+                    std::to_string(text.limit));
   });
   ASSERT_TRUE(da.Open());
   EXPECT_EQ(noted, (std::vector<std::string>{"1 PPDADrugCode 300 255", "1 PPDAComment 5000 255"}));
@@ -443,7 +464,8 @@ TEST(SourceRecordsets, MissingTableOrColumnCarriesTheDriversText) {
     CAccDASet da(nullptr);
     CDBException e = ErrorOf([&] { da.Open(); });
     EXPECT_EQ(e.m_nRetCode, SQL_ERROR);
-    EXPECT_NE(e.GetErrorMessage().str().find(c.text), std::string::npos) << e.GetErrorMessage().str();
+    EXPECT_NE(e.GetErrorMessage().str().find(c.text), std::string::npos)
+        << e.GetErrorMessage().str();
     EXPECT_FALSE(e.m_strSQLState.IsEmpty());
     EXPECT_FALSE(da.IsOpen());
     EXPECT_EQ(da.m_pDatabase, nullptr);
@@ -468,9 +490,11 @@ INSERT INTO PPCoreCHTable (PPNum, PPCHNum, PPCHStartDate, PPCHDiagDate, PPCHEndD
   EXPECT_EQ(pi.m_PPPIFemale, TRUE);
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIFemale)->yesNo, CRecordset::FieldFacts::YesNo::kPlain);
   EXPECT_EQ(pi.m_PPPIPregnant, TRUE);
-  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->yesNo, CRecordset::FieldFacts::YesNo::kOtherNumber);
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->yesNo,
+            CRecordset::FieldFacts::YesNo::kOtherNumber);
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIPregnant)->sourceText, "3");
-  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIBreastFeeding)->yesNo, CRecordset::FieldFacts::YesNo::kNone);  // NULL
+  EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIBreastFeeding)->yesNo,
+            CRecordset::FieldFacts::YesNo::kNone);  // NULL
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->date, Date::kUnreadable);
   EXPECT_EQ(pi.GetFieldFacts(&pi.m_PPPIDateOfBirth)->sourceText, "30.11.1952");
   ExpectDate(pi.m_PPPIDateOfBirth, 0, 0, 0);
@@ -505,17 +529,19 @@ TEST(SourceRecordsets, ErrorsOfOpenAndMoveNameTheTable) {
   struct Case {
     const char* name;
     std::string sql;
-    bool moveAtEnd;        // the error comes from moving on from the end
+    bool moveAtEnd;  // the error comes from moving on from the end
     RETCODE code;
-    std::string text;      // in m_strError, as the driver or the layer gave it
-    std::string context;   // the lines added
+    std::string text;     // in m_strError, as the driver or the layer gave it
+    std::string context;  // the lines added
   };
   const Case cases[] = {
       {"missing column", table("", ""), false, SQL_ERROR, "no such column: PPDAComment (1)", named},
-      {"missing table", "CREATE TABLE Other (a integer);", false, SQL_ERROR, "no such table: PPCoreDATable (1)", ""},
+      {"missing table", "CREATE TABLE Other (a integer);", false, SQL_ERROR,
+       "no such table: PPCoreDATable (1)", ""},
       {"past the end", table(", PPDAComment text", ", 'T'"), true, AFX_SQL_ERROR_NO_DATA_FOUND,
        "Attempt to scroll past end or before beginning of data.", named},
-      {"wrong kind", table(", PPDAComment integer", ", 5"), false, AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH,
+      {"wrong kind", table(", PPDAComment integer", ", 5"), false,
+       AFX_SQL_ERROR_FIELD_SCHEMA_MISMATCH,
        "Unexpected column data types were returned from query.\nThe column \"PPDAComment\" of \"PPCoreDATable\" is "
        "of the SQL type INTEGER; it is read as text (CHAR, VARCHAR, LONGVARCHAR, WCHAR, WVARCHAR, WLONGVARCHAR, NUMERIC or DECIMAL).",
        ""},
@@ -538,8 +564,10 @@ TEST(SourceRecordsets, ErrorsOfOpenAndMoveNameTheTable) {
     EXPECT_EQ(e.m_nRetCode, c.code);
     EXPECT_TRUE(e.m_strError.str().ends_with(c.text)) << e.m_strError.str();
     EXPECT_EQ(e.m_strContext, c.context);
-    const std::string state = e.m_strSQLState.IsEmpty() ? "" : " (SQLSTATE " + e.m_strSQLState.str() + ")";
-    EXPECT_EQ(e.GetErrorMessage(), e.m_strError + state + (c.context.empty() ? "" : "\n" + c.context).c_str());
+    const std::string state =
+        e.m_strSQLState.IsEmpty() ? "" : " (SQLSTATE " + e.m_strSQLState.str() + ")";
+    EXPECT_EQ(e.GetErrorMessage(),
+              e.m_strError + state + (c.context.empty() ? "" : "\n" + c.context).c_str());
     EXPECT_EQ(std::string(e.what()), e.GetErrorMessage().str());
   }
 }
@@ -554,8 +582,8 @@ TEST(SourceRecordsets, MissingDataSourceReachesTheException) {
     CDBException e = ErrorOf([&] { pi.Open(); });
     std::cerr << e.GetErrorMessage().str() << "\n";
     bool ok = e.m_nRetCode == SQL_ERROR && e.m_strSQLState == "IM002" &&
-              e.GetErrorMessage().str().find("[unixODBC][Driver Manager]Data source name not found") !=
-                  std::string::npos &&
+              e.GetErrorMessage().str().find(
+                  "[unixODBC][Driver Manager]Data source name not found") != std::string::npos &&
               !pi.IsOpen();
     std::exit(ok ? 0 : 1);
   };
@@ -577,8 +605,8 @@ TEST(SourceRecordsets, TextsArriveInWindows1252) {
   const Case cases[] = {
       {"UTF-8", "Jos\xE9", "\xDCnal \x80", "? Street ?", "Jos?"},
       // A driver that delivers Windows-1252: its bytes are taken as they are.
-      {"WINDOWS-1252", "Jos\xC3\xA9", "\xC3\x9Cnal \xE2\x82\xAC", "\xE4\xB8\xAD Street \xF0\x9F\x98\x80",
-       "Jos\xE9"},
+      {"WINDOWS-1252", "Jos\xC3\xA9", "\xC3\x9Cnal \xE2\x82\xAC",
+       "\xE4\xB8\xAD Street \xF0\x9F\x98\x80", "Jos\xE9"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(telvane::db::IsKnownTextEncoding(c.encoding));

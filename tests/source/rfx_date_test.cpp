@@ -81,13 +81,17 @@ SQLLEN IndicatorOf(CRecordset& rs, UINT nField) {
 
 // A second statement on the recordset's connection.
 struct Statement {
-  explicit Statement(CRecordset& rs) { EXPECT_TRUE(SQL_SUCCEEDED(handle.Allocate(rs.m_pDatabase->m_hdbc))); }
+  explicit Statement(CRecordset& rs) {
+    EXPECT_TRUE(SQL_SUCCEEDED(handle.Allocate(rs.m_pDatabase->m_hdbc)));
+  }
   HSTMT get() const { return handle.Get(); }
   // Runs sql with the parameters bound and reads its first row as texts.
   std::vector<std::string> Row(const char* sql, int columns) {
     std::vector<std::string> out;
-    SQLRETURN rc = SQLExecDirect(get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
-    EXPECT_TRUE(SQL_SUCCEEDED(rc)) << CDBException(rc, SQL_HANDLE_STMT, get()).GetErrorMessage().str();
+    SQLRETURN rc =
+        SQLExecDirect(get(), reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+    EXPECT_TRUE(SQL_SUCCEEDED(rc))
+        << CDBException(rc, SQL_HANDLE_STMT, get()).GetErrorMessage().str();
     EXPECT_TRUE(SQL_SUCCEEDED(SQLFetch(get())));
     for (int i = 1; i <= columns; ++i) {
       char text[64] = {};
@@ -157,7 +161,8 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
       {"'1952-11-30 25:00:00'", Fact::kUnreadable, none, "1952-11-30 25:00:00"},
       {"'1952-11-30 10:60'", Fact::kUnreadable, none, "1952-11-30 10:60"},
       {"'1952-11-30 '", Fact::kUnreadable, none, "1952-11-30 "},
-      {"'2001-02-03 04:05:06.1234567891'", Fact::kUnreadable, none, "2001-02-03 04:05:06.1234567891"},
+      {"'2001-02-03 04:05:06.1234567891'", Fact::kUnreadable, none,
+       "2001-02-03 04:05:06.1234567891"},
       {"'unknown'", Fact::kUnreadable, none, "unknown"},
       {"12345", Fact::kUnreadable, none, "12345"},
       // A time of day alone: no date, never the driver's current date.
@@ -168,7 +173,8 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
       {"'10:5'", Fact::kUnreadable, none, "10:5"},
       {"'10:15:00 pm'", Fact::kUnreadable, none, "10:15:00 pm"},
       {"'M\xC3\xA4rz 1952'", Fact::kUnreadable, none, "M\xE4rz 1952"},  // in Windows-1252
-      {"'1952-11-30' || '" + x100 + "'", Fact::kUnreadable, none, "1952-11-30" + x100.substr(0, 54) + "..."},
+      {"'1952-11-30' || '" + x100 + "'", Fact::kUnreadable, none,
+       "1952-11-30" + x100.substr(0, 54) + "..."},
   };
   std::string sql = "CREATE TABLE D (k integer, d date, ts timestamp, t time);";
   int k = 0;
@@ -190,7 +196,8 @@ TEST(RfxDate, DateColumnsAreReadFromTheDriversText) {
       if (c.fact == Fact::kNull) {
         EXPECT_TRUE(IsPseudoNullDate(*member));
       } else {
-        EXPECT_TRUE(Same(*member, c.value)) << member->year << "-" << member->month << "-" << member->day;
+        EXPECT_TRUE(Same(*member, c.value))
+            << member->year << "-" << member->month << "-" << member->day;
       }
       EXPECT_EQ(rs.IsFieldNull(member), c.fact == Fact::kNull);
     }
@@ -302,8 +309,10 @@ TEST(RfxDate, ValueListsBindDirtyFieldsOnAStatement) {
     EXPECT_EQ(fx.m_nParamFields, c.bothDirty ? 2u : 1u);
     // The bound parameters carry a's value and b's NULL (indicator -1).
     if (c.bothDirty) {
-      EXPECT_EQ(statement.Row("SELECT x = a, y IS NULL FROM T, (SELECT ? AS x, ? AS y) WHERE b IS NOT NULL", 2),
-                (std::vector<std::string>{"1", "1"}));
+      EXPECT_EQ(
+          statement.Row(
+              "SELECT x = a, y IS NULL FROM T, (SELECT ? AS x, ? AS y) WHERE b IS NOT NULL", 2),
+          (std::vector<std::string>{"1", "1"}));
     } else {
       EXPECT_EQ(statement.Row("SELECT ? IS NULL", 1), (std::vector<std::string>{"1"}));
     }
@@ -366,7 +375,8 @@ TEST(RfxDate, FieldInformationByAddressAndByNumber) {
     CFieldInfo info;
     info.pv = c.pv;
     info.nField = c.byAddress ? -1 : c.nField;
-    CFieldExchange fx(c.byAddress ? CFieldExchange::GetFieldInfoValue : CFieldExchange::GetFieldInfoOrdinal, &ch);
+    CFieldExchange fx(
+        c.byAddress ? CFieldExchange::GetFieldInfoValue : CFieldExchange::GetFieldInfoOrdinal, &ch);
     fx.m_pfi = &info;
     ch.DoFieldExchange(&fx);
     EXPECT_TRUE(fx.m_bFieldFound) << c.name;

@@ -23,7 +23,8 @@ using telvane::test::OdbcSource;
 template <class Set>
 class Reported : public Set {
  public:
-  explicit Reported(std::map<SQLSMALLINT, SQLSMALLINT> twins) : Set(nullptr), twins_(std::move(twins)) {}
+  explicit Reported(std::map<SQLSMALLINT, SQLSMALLINT> twins)
+      : Set(nullptr), twins_(std::move(twins)) {}
   void DescribeColumn(SQLUSMALLINT nColumn, CRecordset::ColumnInfo& info) override {
     Set::DescribeColumn(nColumn, info);
     if (auto twin = twins_.find(info.nSQLType); twin != twins_.end()) info.nSQLType = twin->second;
@@ -39,8 +40,8 @@ const std::map<SQLSMALLINT, SQLSMALLINT> kOdbc3Dates = {
     {SQL_DATE, SQL_TYPE_DATE}, {SQL_TIME, SQL_TYPE_TIME}, {SQL_TIMESTAMP, SQL_TYPE_TIMESTAMP}};
 
 bool SameDate(const TIMESTAMP_STRUCT& a, const TIMESTAMP_STRUCT& b) {
-  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour && a.minute == b.minute &&
-         a.second == b.second && a.fraction == b.fraction;
+  return a.year == b.year && a.month == b.month && a.day == b.day && a.hour == b.hour &&
+         a.minute == b.minute && a.second == b.second && a.fraction == b.fraction;
 }
 
 // Characters beyond ASCII, a fixed-width text, a long text, a date, a time of
@@ -82,8 +83,10 @@ TEST(TypeCodes, WideTextAndOdbc3DatesReadAsThePlainCodes) {
       EXPECT_TRUE(SameDate(reported.m_PPCHStartDate, plain.m_PPCHStartDate));
       EXPECT_TRUE(SameDate(reported.m_PPCHDiagDate, plain.m_PPCHDiagDate));
       EXPECT_TRUE(SameDate(reported.m_PPCHEndDate, plain.m_PPCHEndDate));
-      EXPECT_EQ(reported.IsFieldNull(&reported.m_PPCHCondition), plain.IsFieldNull(&plain.m_PPCHCondition));
-      EXPECT_EQ(reported.IsFieldNull(&reported.m_PPCHDiagDate), plain.IsFieldNull(&plain.m_PPCHDiagDate));
+      EXPECT_EQ(reported.IsFieldNull(&reported.m_PPCHCondition),
+                plain.IsFieldNull(&plain.m_PPCHCondition));
+      EXPECT_EQ(reported.IsFieldNull(&reported.m_PPCHDiagDate),
+                plain.IsFieldNull(&plain.m_PPCHDiagDate));
       plain.MoveNext();
       reported.MoveNext();
     }
@@ -122,11 +125,14 @@ CREATE TABLE DateText (PPNum smallint, PPCHNum integer, PPCHCondition date, PPCH
     const char* table;
     const char* named;
   };
-  for (const Case& c :
-       {Case{&kWide, "WideKey",
-             "The column \"PPNum\" of \"WideKey\" is of the SQL type WVARCHAR; it is read as a 16-bit integer"},
-        Case{&kOdbc3Dates, "DateText",
-             "The column \"PPCHCondition\" of \"DateText\" is of the SQL type DATE; it is read as text"}}) {
+  for (
+      const Case& c :
+      {Case{
+           &kWide, "WideKey",
+           "The column \"PPNum\" of \"WideKey\" is of the SQL type WVARCHAR; it is read as a 16-bit integer"},
+       Case{
+           &kOdbc3Dates, "DateText",
+           "The column \"PPCHCondition\" of \"DateText\" is of the SQL type DATE; it is read as text"}}) {
     SwappedSet set(*c.twins, c.table);
     try {
       set.Open();

@@ -22,7 +22,6 @@ namespace {
 
 using BlockFileTest = StoreTest;
 
-
 TEST(MemBlockTest, InsertRemoveCopyKeepTheirBounds) {
   TMemBlock block;
   block.APPEND("abef", 4);
@@ -88,8 +87,8 @@ TEST_F(BlockFileTest, NewFileHasTheFixedFormatAndNothingBesideIt) {
 // beside the file: the writer does not wait for it for long, nothing written
 // is lost, and the next writer to close leaves the file alone again.
 TEST_F(BlockFileTest, ReaderOpenAtCloseKeepsTheLogForTheNextWriter) {
-  auto writer = std::make_unique<TResourceFile>(path_.c_str(), nullptr, nullptr, fo_openOrCreate,
-                                                0, nullptr);
+  auto writer =
+      std::make_unique<TResourceFile>(path_.c_str(), nullptr, nullptr, fo_openOrCreate, 0, nullptr);
   writer->SETRESOURCEBLOCK(MakeBlock({7}), "ItmCount", 3);
   {
     TResourceFile reader(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kReadOnly,
@@ -230,17 +229,17 @@ TEST_F(BlockFileTest, ModesOpenAndCreateAsNamed) {
 
 // The header and table of a store, as the store writes them.
 #define kStoreHeaderSql "PRAGMA application_id = 1364152912; PRAGMA user_version = 1;"
-#define kStoreSql                                                              \
-  kStoreHeaderSql                                                              \
-  "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"                \
-  " data BLOB NOT NULL, PRIMARY KEY (name, id));"                              \
-  "INSERT INTO block VALUES ('ItmCount', 1, x'0100');"
+#define kStoreSql                                                   \
+  kStoreHeaderSql                                                   \
+      "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL," \
+      " data BLOB NOT NULL, PRIMARY KEY (name, id));"               \
+      "INSERT INTO block VALUES ('ItmCount', 1, x'0100');"
 
 // Files that are not a profile store: each is refused with its reason and
 // left byte for byte as it was.
 struct ForeignCase {
   const char* what;
-  const char* sql;   // builds an SQLite file; null for plain text
+  const char* sql;  // builds an SQLite file; null for plain text
   const char* reason;
   // The program that built the file ended without closing it: its WAL or a hot
   // journal stays beside the file.
@@ -275,15 +274,16 @@ TEST_P(ForeignFileTest, IsRefusedAndLeftUnchanged) {
   // Every file in the folder with its bytes: the file and whatever lies beside it.
   const auto folder = [this] {
     std::map<std::string, std::string> files;
-    for (const std::string& name : FolderFiles(dir_.path())) files[name] = FileBytes(dir_.file(name));
+    for (const std::string& name : FolderFiles(dir_.path()))
+      files[name] = FileBytes(dir_.file(name));
     return files;
   };
   const auto before = folder();
   if (c.leftOpen) {
     ASSERT_GT(before.size(), 1u) << "nothing was left beside the file";
   }
-  for (std::uint32_t flags : {0u, TResourceFile::kExclusive,
-                              TResourceFile::kExclusive | TResourceFile::kHoldChanges}) {
+  for (std::uint32_t flags :
+       {0u, TResourceFile::kExclusive, TResourceFile::kExclusive | TResourceFile::kHoldChanges}) {
     TResourceFile file(path_.c_str(), nullptr, nullptr, fo_openOrCreate, flags, nullptr);
     EXPECT_EQ(file.GetStatus(), rs_notOpened) << c.what;
     EXPECT_NE(file.GetStatusText().find(path_ + ": "), std::string::npos);
@@ -327,15 +327,17 @@ INSTANTIATE_TEST_SUITE_P(
                     "table \"block\" is missing"},
         // Sound stores in all else, with something of another program's in them.
         ForeignCase{"trigger that deletes rows",
-                    kStoreSql "CREATE TRIGGER wipe AFTER INSERT ON block BEGIN DELETE FROM block; END;",
+                    kStoreSql
+                    "CREATE TRIGGER wipe AFTER INSERT ON block BEGIN DELETE FROM block; END;",
                     "is not a profile store: it holds a trigger \"wipe\" on \"block\""},
         ForeignCase{"trigger that copies into a hidden table",
-                    kStoreSql "CREATE TRIGGER copy AFTER INSERT ON block"
+                    kStoreSql
+                    "CREATE TRIGGER copy AFTER INSERT ON block"
                     " BEGIN INSERT INTO hidden VALUES (new.data); END; CREATE TABLE hidden(x);",
                     "is not a profile store: it holds a trigger \"copy\" on \"block\""},
         ForeignCase{"trigger that raises",
                     kStoreSql "CREATE TRIGGER stop BEFORE UPDATE ON block"
-                    " BEGIN SELECT RAISE(ABORT, 'no'); END;",
+                              " BEGIN SELECT RAISE(ABORT, 'no'); END;",
                     "is not a profile store: it holds a trigger \"stop\" on \"block\""},
         ForeignCase{"view", kStoreSql "CREATE VIEW names AS SELECT name FROM block;",
                     "is not a profile store: it holds a view \"names\""},
@@ -343,13 +345,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "is not a profile store: it holds a table \"notes\""},
         ForeignCase{"extra index", kStoreSql "CREATE INDEX byid ON block(id);",
                     "is not a profile store: it holds an index \"byid\" on \"block\""},
-        ForeignCase{"extra column", kStoreHeaderSql
-                    "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
-                    " data BLOB NOT NULL, note TEXT, PRIMARY KEY (name, id));",
+        ForeignCase{"extra column",
+                    kStoreHeaderSql "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
+                                    " data BLOB NOT NULL, note TEXT, PRIMARY KEY (name, id));",
                     "its table \"block\" is not the store's own (it has the column \"note\""},
-        ForeignCase{"table without rowid", kStoreHeaderSql
-                    "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
-                    " data BLOB NOT NULL, PRIMARY KEY (name, id)) WITHOUT ROWID;",
+        ForeignCase{"table without rowid",
+                    kStoreHeaderSql "CREATE TABLE block(name TEXT NOT NULL, id INTEGER NOT NULL,"
+                                    " data BLOB NOT NULL, PRIMARY KEY (name, id)) WITHOUT ROWID;",
                     "its table \"block\" is not the store's own (it is declared as CREATE"},
         ForeignCase{"wal left by a crash",
                     "PRAGMA journal_mode = WAL; PRAGMA application_id = 7;"
@@ -373,14 +375,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(BlockFileTest, OwnSchemaInAnotherLayoutAndSqlitesTablesAreAccepted) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db,
-                         kStoreHeaderSql
-                         "CREATE TABLE IF NOT EXISTS block (\n  name TEXT  NOT NULL ,\n"
-                         "  id integer NOT NULL, data BLOB NOT NULL,\n  PRIMARY KEY(name,id) );"
-                         "INSERT INTO block VALUES ('ItmCount', 1, x'0100'), ('ItmCount', 2, x'02');"
-                         "ANALYZE;",
-                         nullptr, nullptr, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db,
+                   kStoreHeaderSql
+                   "CREATE TABLE IF NOT EXISTS block (\n  name TEXT  NOT NULL ,\n"
+                   "  id integer NOT NULL, data BLOB NOT NULL,\n  PRIMARY KEY(name,id) );"
+                   "INSERT INTO block VALUES ('ItmCount', 1, x'0100'), ('ItmCount', 2, x'02');"
+                   "ANALYZE;",
+                   nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(db);
   ASSERT_EQ(Sql(path_, "SELECT count(*) FROM sqlite_schema WHERE name = 'sqlite_stat1'"), "1");
   TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive, nullptr);
@@ -400,19 +403,29 @@ struct SideCase {
 const std::vector<SideCase>& SideCases() {
   static const std::vector<SideCase> cases = {
       {"symbolic link as log", "-wal",
-       [](const std::string& side, const std::string& other) { std::filesystem::create_symlink(other, side); },
+       [](const std::string& side, const std::string& other) {
+         std::filesystem::create_symlink(other, side);
+       },
        "is a symbolic link"},
       {"symbolic link to nowhere as journal", "-journal",
-       [](const std::string& side, const std::string&) { std::filesystem::create_symlink("/nonexistent/x", side); },
+       [](const std::string& side, const std::string&) {
+         std::filesystem::create_symlink("/nonexistent/x", side);
+       },
        "is a symbolic link"},
       {"hard link as journal", "-journal",
-       [](const std::string& side, const std::string& other) { std::filesystem::create_hard_link(other, side); },
+       [](const std::string& side, const std::string& other) {
+         std::filesystem::create_hard_link(other, side);
+       },
        "has another name as well"},
       {"hard link as log", "-wal",
-       [](const std::string& side, const std::string& other) { std::filesystem::create_hard_link(other, side); },
+       [](const std::string& side, const std::string& other) {
+         std::filesystem::create_hard_link(other, side);
+       },
        "has another name as well"},
       {"named pipe as log index", "-shm",
-       [](const std::string& side, const std::string&) { ASSERT_EQ(mkfifo(side.c_str(), 0600), 0); },
+       [](const std::string& side, const std::string&) {
+         ASSERT_EQ(mkfifo(side.c_str(), 0600), 0);
+       },
        "is a named pipe"},
       {"folder as journal", "-journal",
        [](const std::string& side, const std::string&) { std::filesystem::create_directory(side); },
@@ -437,7 +450,8 @@ TEST_F(BlockFileTest, SideFilesThatAreNotTheStoresOwnAreRefusedAndNeverWritten) 
     SCOPED_TRACE(c.what);
     for (const bool atCommit : {false, true}) {
       SCOPED_TRACE(atCommit ? "made before the commit" : "there at opening");
-      for (const std::string& name : FolderFiles(dir_.path())) std::filesystem::remove_all(dir_.file(name));
+      for (const std::string& name : FolderFiles(dir_.path()))
+        std::filesystem::remove_all(dir_.file(name));
       {
         TResourceFile made(path_.c_str(), nullptr, nullptr, fo_openOrCreate, 0, nullptr);
         made.SETRESOURCEBLOCK(MakeBlock({1}), "ItmCount", 1);
@@ -471,7 +485,8 @@ TEST_F(BlockFileTest, SideFilesThatAreNotTheStoresOwnAreRefusedAndNeverWritten) 
         }
       }
       held.clear();
-      EXPECT_EQ(text.find(path_ + ": cannot be used: the file beside it " + side + " " + c.reason), 0u)
+      EXPECT_EQ(text.find(path_ + ": cannot be used: the file beside it " + side + " " + c.reason),
+                0u)
           << text;
       EXPECT_EQ(text.find("not a profile store"), std::string::npos) << text;
       EXPECT_EQ(FileBytes(other), "Dear Ann");
@@ -494,7 +509,8 @@ TEST_F(BlockFileTest, NewStoresArePrivateExistingOnesKeepTheirMode) {
   for (const mode_t mask : {0000, 0022, 0077}) {
     SCOPED_TRACE(mask);
     umask(mask);
-    for (std::uint32_t flags : {0u, TResourceFile::kExclusive, TResourceFile::kExclusive | TResourceFile::kHoldChanges}) {
+    for (std::uint32_t flags :
+         {0u, TResourceFile::kExclusive, TResourceFile::kExclusive | TResourceFile::kHoldChanges}) {
       SCOPED_TRACE(flags);
       std::filesystem::remove(path_);
       {
@@ -512,11 +528,13 @@ TEST_F(BlockFileTest, NewStoresArePrivateExistingOnesKeepTheirMode) {
     // SQLite gives a journal the store's mode: a kept journal shows it.
     for (const int storeMode : {0600, 0644}) {
       chmod(path_.c_str(), static_cast<mode_t>(storeMode));
-      Sql(path_, "PRAGMA journal_mode = PERSIST; REPLACE INTO block VALUES ('Vacc', 9, randomblob(8))");
+      Sql(path_,
+          "PRAGMA journal_mode = PERSIST; REPLACE INTO block VALUES ('Vacc', 9, randomblob(8))");
       EXPECT_EQ(mode(path_ + "-journal"), storeMode);
       std::filesystem::remove(path_ + "-journal");
       {
-        TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive, nullptr);
+        TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive,
+                           nullptr);
         file.SETRESOURCEBLOCK(MakeBlock({3}), "ItmCount", 3);
         EXPECT_EQ(mode(path_ + "-wal"), storeMode);
       }
@@ -543,9 +561,11 @@ TEST_F(BlockFileTest, StoreNeverUsesTheDescriptorsOfClosedStandardStreams) {
     };
     stat(path_.c_str(), &store);
     {
-      TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive, nullptr);
+      TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open, TResourceFile::kExclusive,
+                         nullptr);
       if (file.GetStatus() != rs_ok) _exit(10);
-      for (std::uint32_t id = 1; id <= 20; ++id) file.SETRESOURCEBLOCK(MakeBlock(Bytes(3000, 1)), "Vacc", id);
+      for (std::uint32_t id = 1; id <= 20; ++id)
+        file.SETRESOURCEBLOCK(MakeBlock(Bytes(3000, 1)), "Vacc", id);
       if (file.GetStatus() != rs_ok || isStore(1) || isStore(2)) _exit(11);
       (void)!write(1, "OUTPUT-LINE", 11);
       (void)!write(2, "ERROR-LINE", 10);
@@ -555,7 +575,8 @@ TEST_F(BlockFileTest, StoreNeverUsesTheDescriptorsOfClosedStandardStreams) {
     {
       TResourceFile file(path_.c_str(), nullptr, nullptr, fo_open,
                          TResourceFile::kExclusive | TResourceFile::kHoldChanges, nullptr);
-      for (std::uint32_t id = 1; id <= 20; ++id) file.SETRESOURCEBLOCK(MakeBlock(Bytes(3000, 2)), "MedHist", id);
+      for (std::uint32_t id = 1; id <= 20; ++id)
+        file.SETRESOURCEBLOCK(MakeBlock(Bytes(3000, 2)), "MedHist", id);
       if (file.COMMIT() != True) _exit(12);
       if (isStore(1) || isStore(2)) _exit(13);
       (void)!write(1, "OUTPUT-LINE", 11);

@@ -30,7 +30,8 @@ class HistoryTest : public StoreTest {
   std::vector<std::string> Conditions() {
     std::vector<std::string> names;
     QORProfConditionHistory c;
-    for (std::uint16_t i = 0; c.Load(id_, i, store_.get()) == True; ++i) names.push_back(c.m_Condition);
+    for (std::uint16_t i = 0; c.Load(id_, i, store_.get()) == True; ++i)
+      names.push_back(c.m_Condition);
     return names;
   }
 
@@ -103,10 +104,21 @@ TEST_F(HistoryTest, NewRecordsRoundTripAsBlanks) {
   QORProfMedication m2;
   QORProfDrugAllergy d2;
   QORProfVaccination v2;
-  c2.SetCondition("x"); c2.SetStartDate(5); c2.SetEndDate(5); c2.SetDiagnosedDate(5); c2.SetComment("x");
-  m2.SetDrugName("x"); m2.SetStartDate(5); m2.SetEndDate(5); m2.SetComment("x");
-  d2.SetDrugName("x"); d2.SetComment("x");
-  v2.SetVaccination("x"); v2.SetDate(5); v2.SetRenewalDate(5); v2.SetComment("x");
+  c2.SetCondition("x");
+  c2.SetStartDate(5);
+  c2.SetEndDate(5);
+  c2.SetDiagnosedDate(5);
+  c2.SetComment("x");
+  m2.SetDrugName("x");
+  m2.SetStartDate(5);
+  m2.SetEndDate(5);
+  m2.SetComment("x");
+  d2.SetDrugName("x");
+  d2.SetComment("x");
+  v2.SetVaccination("x");
+  v2.SetDate(5);
+  v2.SetRenewalDate(5);
+  v2.SetComment("x");
   ASSERT_TRUE(c2.Load(id_, 0, store_.get()) && m2.Load(id_, 0, store_.get()) &&
               d2.Load(id_, 0, store_.get()) && v2.Load(id_, 0, store_.get()));
   EXPECT_STREQ(c2.m_Condition, " ");
@@ -122,7 +134,11 @@ TEST_F(HistoryTest, NewRecordsRoundTripAsBlanks) {
 // A count that claims more records than the block holds (a block write that
 // failed after the count was raised) loads nothing for the missing ones.
 TEST_F(StoreTest, LoadNeedsTheWholeRecordInTheBlock) {
-  { QORProfile create(path_.c_str()); QORProfPersonalInfo p = Person("A", "B"); create.AddPerson(&p); }
+  {
+    QORProfile create(path_.c_str());
+    QORProfPersonalInfo p = Person("A", "B");
+    create.AddPerson(&p);
+  }
   PutBlock(path_, "ItmCount", 1, {2, 0, 0, 0, 0, 0, 0, 0, 0, 0});
   PutBlock(path_, "CondHist", 1, Bytes(332 + 100, 'A'));
   PutBlock(path_, "Personal", 1, Bytes(331, 'A'));
@@ -159,23 +175,43 @@ std::string LoadShort(QORProfile* p, std::uint32_t id) {
 
 const std::vector<LayoutCase>& LayoutCases() {
   static const std::vector<LayoutCase> cases = {
-      {"condition", "CondHist", 332, 64, 76, {64, 68, 72},
+      {"condition",
+       "CondHist",
+       332,
+       64,
+       76,
+       {64, 68, 72},
        [](QORProfile* p, std::uint32_t id, const char* name, const char* comment) {
          QORProfConditionHistory r;
-         r.SetCondition(name); r.SetStartDate(1); r.SetEndDate(2); r.SetDiagnosedDate(3);
+         r.SetCondition(name);
+         r.SetStartDate(1);
+         r.SetEndDate(2);
+         r.SetDiagnosedDate(3);
          r.SetComment(comment);
          r.Store(id, p);
        },
        LoadShort<QORProfConditionHistory>},
-      {"medication", "MedHist", 520, 256, 264, {256, 260},
+      {"medication",
+       "MedHist",
+       520,
+       256,
+       264,
+       {256, 260},
        [](QORProfile* p, std::uint32_t id, const char* name, const char* comment) {
          QORProfMedication r;
-         r.SetDrugName(name); r.SetStartDate(1); r.SetEndDate(2);
+         r.SetDrugName(name);
+         r.SetStartDate(1);
+         r.SetEndDate(2);
          r.SetComment(comment);
          r.Store(id, p);
        },
        LoadShort<QORProfMedication>},
-      {"drug allergy", "DrugAll", 512, 256, 256, {},
+      {"drug allergy",
+       "DrugAll",
+       512,
+       256,
+       256,
+       {},
        [](QORProfile* p, std::uint32_t id, const char* name, const char* comment) {
          QORProfDrugAllergy r;
          r.SetDrugName(name);
@@ -183,10 +219,17 @@ const std::vector<LayoutCase>& LayoutCases() {
          r.Store(id, p);
        },
        LoadShort<QORProfDrugAllergy>},
-      {"vaccination", "Vacc", 392, 128, 136, {128, 132},
+      {"vaccination",
+       "Vacc",
+       392,
+       128,
+       136,
+       {128, 132},
        [](QORProfile* p, std::uint32_t id, const char* name, const char* comment) {
          QORProfVaccination r;
-         r.SetVaccination(name); r.SetDate(1); r.SetRenewalDate(2);
+         r.SetVaccination(name);
+         r.SetDate(1);
+         r.SetRenewalDate(2);
          r.SetComment(comment);
          r.Store(id, p);
        },
@@ -229,13 +272,37 @@ struct FullCase {
 
 TEST_F(StoreTest, FullListRefusesTheRecordAndSetsTheStatus) {
   const FullCase cases[] = {
-      {"PhoneNum", 6, 46, 1434, [](QORProfile* p, std::uint32_t id) { QORProfPhoneNumbers r; return r.Store(id, p); }},
-      {"CondHist", 0, 198, 332, [](QORProfile* p, std::uint32_t id) { QORProfConditionHistory r; return r.Store(id, p); }},
-      {"MedHist", 4, 127, 520, [](QORProfile* p, std::uint32_t id) { QORProfMedication r; return r.Store(id, p); }},
-      {"DrugAll", 2, 128, 512, [](QORProfile* p, std::uint32_t id) { QORProfDrugAllergy r; return r.Store(id, p); }},
-      {"Vacc", 8, 168, 392, [](QORProfile* p, std::uint32_t id) { QORProfVaccination r; return r.Store(id, p); }},
+      {"PhoneNum", 6, 46, 1434,
+       [](QORProfile* p, std::uint32_t id) {
+         QORProfPhoneNumbers r;
+         return r.Store(id, p);
+       }},
+      {"CondHist", 0, 198, 332,
+       [](QORProfile* p, std::uint32_t id) {
+         QORProfConditionHistory r;
+         return r.Store(id, p);
+       }},
+      {"MedHist", 4, 127, 520,
+       [](QORProfile* p, std::uint32_t id) {
+         QORProfMedication r;
+         return r.Store(id, p);
+       }},
+      {"DrugAll", 2, 128, 512,
+       [](QORProfile* p, std::uint32_t id) {
+         QORProfDrugAllergy r;
+         return r.Store(id, p);
+       }},
+      {"Vacc", 8, 168, 392,
+       [](QORProfile* p, std::uint32_t id) {
+         QORProfVaccination r;
+         return r.Store(id, p);
+       }},
   };
-  { QORProfile create(path_.c_str()); QORProfPersonalInfo p = Person("A", "B"); create.AddPerson(&p); }
+  {
+    QORProfile create(path_.c_str());
+    QORProfPersonalInfo p = Person("A", "B");
+    create.AddPerson(&p);
+  }
   for (const FullCase& c : cases) {
     // Fill the list behind the store's back: most - 1 records of "\x01".
     Bytes counts(10, 0);
@@ -254,7 +321,8 @@ TEST_F(StoreTest, FullListRefusesTheRecordAndSetsTheStatus) {
     EXPECT_EQ(store.GetStatus().code, eProfListFull) << c.block;
     EXPECT_FALSE(store.GetStatus().Failed());
     EXPECT_NE(store.GetStatus().message.find(std::string(c.block) + "\" of person 1 is full"),
-              std::string::npos) << store.GetStatus().message;
+              std::string::npos)
+        << store.GetStatus().message;
     EXPECT_NE(store.GetStatus().message.find(path_), std::string::npos);
     EXPECT_EQ(U16At(*ReadBlob(path_, "ItmCount", 1), c.countOffset), c.most) << c.block;
     EXPECT_EQ(ReadBlob(path_, c.block, 1)->size(), static_cast<std::size_t>(c.most * c.size));

@@ -3,8 +3,8 @@
 // existing file in place or puts a complete new one where there was none.
 #include <gtest/gtest.h>
 
-#include <signal.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -24,7 +24,6 @@ namespace telvane::test {
 namespace {
 
 constexpr std::uint32_t kHeld = TResourceFile::kExclusive | TResourceFile::kHoldChanges;
-
 
 std::unique_ptr<TResourceFile> Open(const std::string& path, std::uint32_t flags) {
   return std::make_unique<TResourceFile>(path.c_str(), nullptr, nullptr, fo_openOrCreate, flags,
@@ -70,8 +69,7 @@ void HoldChanges(TResourceFile& file) {
   file.REMOVERESOURCEBLOCK("Never", 1);
 }
 // What the blocks are with those changes, on a file made by MakeStore.
-constexpr const char* kHeldBlocks =
-    "Added 7 \nAdded 4294967295 0505\nKeep 1 09\n";
+constexpr const char* kHeldBlocks = "Added 7 \nAdded 4294967295 0505\nKeep 1 09\n";
 
 // How the file is before a holding container opens it.
 enum class Start { kMissing, kStore, kEmpty, kWalStore, kStoreWithLog };
@@ -136,7 +134,8 @@ TEST_P(HoldStartTest, ReadsSeeHeldChangesAndAbandonLeavesTheFolderAsItWas) {
     std::vector<TResourceBlockInfo> blocks;
     EXPECT_EQ(file->ENUMRESOURCEBLOCKS(blocks), True);
     std::string listed;
-    for (const auto& b : blocks) listed += b.name + " " + std::to_string(b.id) + " " + std::to_string(b.length) + "\n";
+    for (const auto& b : blocks)
+      listed += b.name + " " + std::to_string(b.id) + " " + std::to_string(b.length) + "\n";
     EXPECT_EQ(listed, "Added 7 0\nAdded 4294967295 2\nKeep 1 1\n");
     if (withStore) {
       // The file's own blocks are read where nothing is held.
@@ -308,7 +307,8 @@ TEST_F(HoldTest, SecondExclusiveContainerIsRefusedFromStartToEnd) {
 
 // A write the file system refuses during COMMIT (a file-size limit stands in
 // for a full disk; it stops root too, and is named as what stopped it) fails
-// it whole: the existing file as it was, no new file. In a child process, so that the limit stays there.
+// it whole: the existing file as it was, no new file. In a child process, so that the limit stays
+// there.
 TEST_F(HoldTest, RefusedWriteDuringCommitLeavesTheFileAsItWas) {
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "existing file" : "missing file");
@@ -320,7 +320,8 @@ TEST_F(HoldTest, RefusedWriteDuringCommitLeavesTheFileAsItWas) {
     if (pid == 0) {
       signal(SIGXFSZ, SIG_IGN);
       auto file = Open(path_, kHeld);
-      for (std::uint32_t id = 1; id <= 64; ++id) file->SETRESOURCEBLOCK(MakeBlock(Bytes(4000, 7)), "Big", id);
+      for (std::uint32_t id = 1; id <= 64; ++id)
+        file->SETRESOURCEBLOCK(MakeBlock(Bytes(4000, 7)), "Big", id);
       rlimit limit{};
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = 64 * 1024;

@@ -31,8 +31,8 @@ std::vector<std::string> Directory(QORProfile& store) {
   std::vector<std::string> out;
   const QORProfNames* names = store.GetAllNames();
   for (int i = 0; i < kNumDirectoryEntries; ++i) {
-    out.push_back(names[i].PersonID == 0 ? "-"
-                                         : std::string(names[i].LastName) + "," + names[i].FirstName);
+    out.push_back(
+        names[i].PersonID == 0 ? "-" : std::string(names[i].LastName) + "," + names[i].FirstName);
   }
   while (!out.empty() && out.back() == "-") out.pop_back();
   return out;
@@ -224,8 +224,9 @@ TEST_F(ProfileTest, NewIdentifierIsAboveEveryStoredBlockNotOnlyTheListedOnes) {
     StoreCondition(store, Add(store, "C", "Cole"), "Flu");
   }
   PutBlock(path_, "NameArra", 1, firstOnly);
-  const std::string unlisted = "SELECT group_concat(name || id, ' ') FROM"
-                               " (SELECT name, id FROM block WHERE id IN (2, 3) ORDER BY name, id)";
+  const std::string unlisted =
+      "SELECT group_concat(name || id, ' ') FROM"
+      " (SELECT name, id FROM block WHERE id IN (2, 3) ORDER BY name, id)";
   const std::string before = Sql(path_, unlisted.c_str());
   ASSERT_EQ(before, "CondHist2 CondHist3 ItmCount2 ItmCount3");
   {
@@ -311,8 +312,8 @@ TEST_F(ProfileTest, FileThatCannotBeUsedIsNeverTouched) {
   {
     QORProfile store(path_.c_str());
     EXPECT_EQ(store.GetStatus().code, eProfNotOpened);
-    EXPECT_NE(store.GetStatus().message.find(path_ + ": is not a profile store"),
-              std::string::npos) << store.GetStatus().message;
+    EXPECT_NE(store.GetStatus().message.find(path_ + ": is not a profile store"), std::string::npos)
+        << store.GetStatus().message;
     EXPECT_EQ(Add(store, "Ann", "Lee"), 0u);
     QORProfConditionHistory c;
     EXPECT_EQ(c.Store(1, &store), 0);
@@ -330,7 +331,10 @@ TEST_F(ProfileTest, FileThatCannotBeUsedIsNeverTouched) {
 // in a child process so the limit stays there; the child's death also shows
 // that its lock does not outlive it.
 TEST_F(ProfileTest, FailedWriteIsReportedAndSticky) {
-  { QORProfile store(path_.c_str()); Add(store, "Ann", "Lee"); }
+  {
+    QORProfile store(path_.c_str());
+    Add(store, "Ann", "Lee");
+  }
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

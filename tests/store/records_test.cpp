@@ -44,13 +44,13 @@ TEST(PersonalInfoTest, AgeCountsWholeYears) {
     int age;
   };
   const Case cases[] = {
-      {"6", "15", "5", 2026, 5, 15, 21},      // year 5 is 2005; on the birthday
-      {"6", "15", "5", 2026, 5, 14, 20},      // the day before
-      {"6", "15", "45", 2026, 6, 1, 81},      // 45 is 1945
-      {"6", "15", "1945", 2026, 4, 30, 80},   // month before
-      {"1", "1", "0", 2026, 0, 1, 26},        // 0 is 2000
+      {"6", "15", "5", 2026, 5, 15, 21},        // year 5 is 2005; on the birthday
+      {"6", "15", "5", 2026, 5, 14, 20},        // the day before
+      {"6", "15", "45", 2026, 6, 1, 81},        // 45 is 1945
+      {"6", "15", "1945", 2026, 4, 30, 80},     // month before
+      {"1", "1", "0", 2026, 0, 1, 26},          // 0 is 2000
       {" 12", "31x", "+99", 2026, 11, 30, 26},  // C library number reading: 1999
-      {"", "", "", 2026, 0, 1, 26},           // no digits read as 0: year 2000, month -1
+      {"", "", "", 2026, 0, 1, 26},             // no digits read as 0: year 2000, month -1
       // held to the 32-bit range, the age cut to 16 bits: no overflow
       {"1", "1", "99999999999999999999", 2026, 0, 1, 2027},
   };
@@ -96,12 +96,24 @@ TEST_F(RecordTest, PersonalRecordLayoutAndRoundTrip) {
   EXPECT_EQ(p.Store(1, &store), 0);
   image = ReadBlob(path_, "Personal", 1);
   ASSERT_EQ(image->size(), 332u);
-  struct Field { std::size_t offset, width; std::string text; };
-  const Field fields[] = {{2, 21, "555-0100"}, {23, 21, "555-0199"}, {44, 26, "Ann"},
-                          {70, 26, "Lee"}, {96, 26, "1 Main St"}, {122, 16, "Springfield"},
-                          {138, 3, "IL"}, {141, 13, "62701"}, {154, 12, "123-45-6789"},
-                          {166, 2, "F"}, {168, 64, std::string(63, 'M')}, {232, 32, "7"},
-                          {264, 32, "4"}, {296, 32, "1976"}};
+  struct Field {
+    std::size_t offset, width;
+    std::string text;
+  };
+  const Field fields[] = {{2, 21, "555-0100"},
+                          {23, 21, "555-0199"},
+                          {44, 26, "Ann"},
+                          {70, 26, "Lee"},
+                          {96, 26, "1 Main St"},
+                          {122, 16, "Springfield"},
+                          {138, 3, "IL"},
+                          {141, 13, "62701"},
+                          {154, 12, "123-45-6789"},
+                          {166, 2, "F"},
+                          {168, 64, std::string(63, 'M')},
+                          {232, 32, "7"},
+                          {264, 32, "4"},
+                          {296, 32, "1976"}};
   for (const Field& f : fields) {
     EXPECT_EQ(TextAt(*image, f.offset, f.width), f.text) << f.offset;
     EXPECT_TRUE(ZeroBehindNul(*image, f.offset, f.width)) << f.offset;
@@ -152,10 +164,10 @@ TEST_F(RecordTest, ContactsSortByTheFieldTheirOwnKindSelects) {
   // Each new contact compares its own key with the same field of every stored one.
   const QORProfPhoneNumbers added[] = {
       Contact(eMedicalPractioner, "Mia", "Zeta Mutual"),
-      Contact(eInsuranceInfo, "Zed", "Acme"),      // "Acme" < "Zeta Mutual": first
-      Contact(eEmergencyContact, "Bob", " "),      // "Bob" < "Zed": first
-      Contact(eInsuranceInfo, "Al", "Bolt"),       // " " < "Bolt", "Acme" < "Bolt" < "Zeta"
-      Contact(eMedicalPractioner, "mia", " "),     // lower case after every capital
+      Contact(eInsuranceInfo, "Zed", "Acme"),   // "Acme" < "Zeta Mutual": first
+      Contact(eEmergencyContact, "Bob", " "),   // "Bob" < "Zed": first
+      Contact(eInsuranceInfo, "Al", "Bolt"),    // " " < "Bolt", "Acme" < "Bolt" < "Zeta"
+      Contact(eMedicalPractioner, "mia", " "),  // lower case after every capital
   };
   for (QORProfPhoneNumbers c : added) EXPECT_EQ(c.Store(id, &store), 1);
   const std::string expected[] = {"Bob/ ", "Zed/Acme", "Al/Bolt", "Mia/Zeta Mutual", "mia/ "};
@@ -186,11 +198,16 @@ TEST_F(RecordTest, ContactLayoutAndCommentsRoundTrip) {
   ASSERT_TRUE(image.has_value());
   ASSERT_EQ(image->size(), 1434u);
   EXPECT_EQ(U16At(*image, 0), 2u);
-  struct Field { std::size_t offset, width; std::string text; };
-  const Field fields[] = {{2, 21, "555-0100"}, {23, 21, " "}, {44, 26, "Ann"},
-                          {154, 128, "North Clinic"}, {282, 64, "GP"}, {346, 32, "Sister"},
+  struct Field {
+    std::size_t offset, width;
+    std::string text;
+  };
+  const Field fields[] = {{2, 21, "555-0100"},     {23, 21, " "},
+                          {44, 26, "Ann"},         {154, 128, "North Clinic"},
+                          {282, 64, "GP"},         {346, 32, "Sister"},
                           {378, 256, longComment}, {634, 256, std::string(255, 'y')},
-                          {890, 32, "Acme"}, {922, 256, "Dental"}, {1178, 256, "P-77"}};
+                          {890, 32, "Acme"},       {922, 256, "Dental"},
+                          {1178, 256, "P-77"}};
   for (const Field& f : fields) {
     EXPECT_EQ(TextAt(*image, f.offset, f.width), f.text) << f.offset;
     EXPECT_TRUE(ZeroBehindNul(*image, f.offset, f.width)) << f.offset;

@@ -105,7 +105,8 @@ inline std::vector<std::string> FolderFiles(const std::filesystem::path& folder)
 // A text field of an image, up to its NUL.
 inline std::string TextAt(const Bytes& b, std::size_t offset, std::size_t width) {
   std::string text;
-  for (std::size_t i = offset; i < offset + width && b.at(i) != 0; ++i) text += static_cast<char>(b[i]);
+  for (std::size_t i = offset; i < offset + width && b.at(i) != 0; ++i)
+    text += static_cast<char>(b[i]);
   return text;
 }
 
@@ -125,13 +126,15 @@ inline std::uint16_t U16At(const Bytes& b, std::size_t offset) {
 }
 
 inline std::uint32_t U32At(const Bytes& b, std::size_t offset) {
-  return static_cast<std::uint32_t>(b.at(offset)) | static_cast<std::uint32_t>(b.at(offset + 1)) << 8 |
+  return static_cast<std::uint32_t>(b.at(offset)) |
+         static_cast<std::uint32_t>(b.at(offset + 1)) << 8 |
          static_cast<std::uint32_t>(b.at(offset + 2)) << 16 |
          static_cast<std::uint32_t>(b.at(offset + 3)) << 24;
 }
 
 // Writes a block behind the store's back (no QORProfile may have the file open).
-inline void PutBlock(const std::string& file, const char* name, std::uint32_t id, const Bytes& data) {
+inline void PutBlock(const std::string& file, const char* name, std::uint32_t id,
+                     const Bytes& data) {
   TResourceFile container(file.c_str(), nullptr, nullptr, fo_open, 0, nullptr);
   TMemBlock block;
   block.APPEND(data.data(), static_cast<std::int32_t>(data.size()));

@@ -19,23 +19,22 @@ bool Changes(FaultFileSystem::Call call) {
     case Call::kSync:
     case Call::kSyncFolder:
     case Call::kName:
-    case Call::kRemove:
-      return true;
-    default:
-      return false;
+    case Call::kRemove: return true;
+    default: return false;
   }
 }
 
 // What a full disk refuses: whatever would take room or make it durable.
 bool TakesRoom(FaultFileSystem::Call call) {
   using Call = FaultFileSystem::Call;
-  return call == Call::kWrite || call == Call::kTruncate || call == Call::kSync || call == Call::kSyncFolder;
+  return call == Call::kWrite || call == Call::kTruncate || call == Call::kSync ||
+         call == Call::kSyncFolder;
 }
 
 const char* Name(FaultFileSystem::Call call) {
-  static const char* const names[] = {"open to read", "open to write", "read",  "write",
+  static const char* const names[] = {"open to read", "open to write", "read",        "write",
                                       "truncate",     "sync",          "sync folder", "name",
-                                      "remove",       "lock",          "look",  "sleep"};
+                                      "remove",       "lock",          "look",        "sleep"};
   return names[static_cast<int>(call)];
 }
 
@@ -72,10 +71,8 @@ FileError FaultFileSystem::Gate(Call call, const std::string& path) {
       return {};
     case Fault::kFull:
       return n >= at_ && TakesRoom(call) ? beneath_.ErrorOf(FileFault::kNoRoom) : FileError{};
-    case Fault::kError:
-      return counts && n == at_ ? failed : FileError{};
-    case Fault::kNone:
-      break;
+    case Fault::kError: return counts && n == at_ ? failed : FileError{};
+    case Fault::kNone: break;
   }
   return {};
 }
@@ -87,9 +84,11 @@ std::string FaultFileSystem::PathOf(FileHandle handle) const {
 
 void FaultFileSystem::Opened(FileHandle handle, const std::string& path) { paths_[handle] = path; }
 
-FileError FaultFileSystem::Open(const std::string& path, platform::OpenMode mode, FileHandle& file) {
+FileError FaultFileSystem::Open(const std::string& path, platform::OpenMode mode,
+                                FileHandle& file) {
   file = platform::kNoFile;
-  if (FileError e = Gate(mode == platform::OpenMode::kRead ? Call::kOpenToRead : Call::kOpenToWrite, path)) {
+  if (FileError e =
+          Gate(mode == platform::OpenMode::kRead ? Call::kOpenToRead : Call::kOpenToWrite, path)) {
     return e;
   }
   FileError e = beneath_.Open(path, mode, file);
@@ -110,14 +109,15 @@ void FaultFileSystem::Close(FileHandle file) {
   beneath_.Close(file);
 }
 
-FileError FaultFileSystem::ReadAt(FileHandle file, std::uint64_t offset, void* data, std::size_t length,
-                                  std::size_t& got) {
+FileError FaultFileSystem::ReadAt(FileHandle file, std::uint64_t offset, void* data,
+                                  std::size_t length, std::size_t& got) {
   got = 0;
   if (FileError e = Gate(Call::kRead, PathOf(file))) return e;
   return beneath_.ReadAt(file, offset, data, length, got);
 }
 
-FileError FaultFileSystem::WriteAt(FileHandle file, std::uint64_t offset, const void* data, std::size_t length) {
+FileError FaultFileSystem::WriteAt(FileHandle file, std::uint64_t offset, const void* data,
+                                   std::size_t length) {
   if (FileError e = Gate(Call::kWrite, PathOf(file))) return e;
   return beneath_.WriteAt(file, offset, data, length);
 }
@@ -168,8 +168,9 @@ FileError FaultFileSystem::NewUnnamed(FileHandle folder, const std::string& name
   return e;
 }
 
-FileError FaultFileSystem::GiveName(FileHandle folder, FileHandle file, const std::string& temporaryName,
-                                    const std::string& name, bool& temporaryKept) {
+FileError FaultFileSystem::GiveName(FileHandle folder, FileHandle file,
+                                    const std::string& temporaryName, const std::string& name,
+                                    bool& temporaryKept) {
   temporaryKept = !temporaryName.empty();
   if (FileError e = Gate(Call::kName, In(PathOf(folder), name))) return e;
   return beneath_.GiveName(folder, file, temporaryName, name, temporaryKept);
@@ -180,12 +181,14 @@ FileError FaultFileSystem::RemoveIn(FileHandle folder, const std::string& name) 
   return beneath_.RemoveIn(folder, name);
 }
 
-FileError FaultFileSystem::KeepAside(FileHandle folder, const std::string& name, const std::string& asideName) {
+FileError FaultFileSystem::KeepAside(FileHandle folder, const std::string& name,
+                                     const std::string& asideName) {
   if (FileError e = Gate(Call::kName, In(PathOf(folder), asideName))) return e;
   return beneath_.KeepAside(folder, name, asideName);
 }
 
-FileError FaultFileSystem::ReplaceIn(FileHandle folder, const std::string& from, const std::string& to) {
+FileError FaultFileSystem::ReplaceIn(FileHandle folder, const std::string& from,
+                                     const std::string& to) {
   if (FileError e = Gate(Call::kName, In(PathOf(folder), to))) return e;
   return beneath_.ReplaceIn(folder, from, to);
 }
@@ -217,8 +220,9 @@ std::optional<std::uint64_t> FaultFileSystem::FileSizeLimit() { return beneath_.
 void FaultFileSystem::Sleep(int /*milliseconds*/) { Gate(Call::kSleep, ""); }
 
 FileError FaultFileSystem::BeforeDatabaseCall(DatabaseCall call, const std::string& path) {
-  static const Call calls[] = {Call::kOpenToRead, Call::kOpenToWrite, Call::kRead,       Call::kWrite,
-                               Call::kTruncate,   Call::kSync,        Call::kSyncFolder, Call::kRemove};
+  static const Call calls[] = {Call::kOpenToRead, Call::kOpenToWrite, Call::kRead,
+                               Call::kWrite,      Call::kTruncate,    Call::kSync,
+                               Call::kSyncFolder, Call::kRemove};
   if (FileError e = Gate(calls[static_cast<int>(call)], path)) return e;
   return beneath_.BeforeDatabaseCall(call, path);
 }

@@ -27,10 +27,10 @@ class FaultFileSystem : public platform::FileSystem {
     kTruncate,
     kSync,
     kSyncFolder,
-    kName,    // a new file given its name
+    kName,  // a new file given its name
     kRemove,
     kLock,
-    kLook,    // facts of a name or a handle, the room on the disk
+    kLook,  // facts of a name or a handle, the room on the disk
     kSleep,
   };
   enum class Fault {
@@ -58,11 +58,12 @@ class FaultFileSystem : public platform::FileSystem {
   // Handles handed out and not closed again.
   std::size_t OpenHandles() const { return paths_.size(); }
 
-  platform::FileError Open(const std::string& path, platform::OpenMode mode, platform::FileHandle& file) override;
+  platform::FileError Open(const std::string& path, platform::OpenMode mode,
+                           platform::FileHandle& file) override;
   platform::FileError OpenFolder(const std::string& path, platform::FileHandle& folder) override;
   void Close(platform::FileHandle file) override;
-  platform::FileError ReadAt(platform::FileHandle file, std::uint64_t offset, void* data, std::size_t length,
-                             std::size_t& got) override;
+  platform::FileError ReadAt(platform::FileHandle file, std::uint64_t offset, void* data,
+                             std::size_t length, std::size_t& got) override;
   platform::FileError WriteAt(platform::FileHandle file, std::uint64_t offset, const void* data,
                               std::size_t length) override;
   platform::FileError Facts(platform::FileHandle file, platform::PathFacts& facts) override;
@@ -70,15 +71,18 @@ class FaultFileSystem : public platform::FileSystem {
   platform::FileError SyncFolder(platform::FileHandle folder) override;
   platform::FileError Lock(platform::FileHandle fileOrFolder) override;
   void Unlock(platform::FileHandle fileOrFolder) override;
-  platform::FileError Examine(const std::string& path, bool followLink, platform::PathFacts& facts) override;
-  platform::FileError MakePrivate(platform::FileHandle file) override { return beneath_.MakePrivate(file); }
+  platform::FileError Examine(const std::string& path, bool followLink,
+                              platform::PathFacts& facts) override;
+  platform::FileError MakePrivate(platform::FileHandle file) override {
+    return beneath_.MakePrivate(file);
+  }
   platform::FileError LinkTarget(const std::string& path, std::string& target) override {
     return beneath_.LinkTarget(path, target);
   }
   platform::FileError ExamineIn(platform::FileHandle folder, const std::string& name,
                                 platform::PathFacts& facts) override;
-  platform::FileError NewUnnamed(platform::FileHandle folder, const std::string& name, platform::FileHandle& file,
-                                 std::string& temporaryName) override;
+  platform::FileError NewUnnamed(platform::FileHandle folder, const std::string& name,
+                                 platform::FileHandle& file, std::string& temporaryName) override;
   platform::FileError GiveName(platform::FileHandle folder, platform::FileHandle file,
                                const std::string& temporaryName, const std::string& name,
                                bool& temporaryKept) override;
@@ -86,7 +90,8 @@ class FaultFileSystem : public platform::FileSystem {
   // Both counted as namings (kName) of their new name.
   platform::FileError KeepAside(platform::FileHandle folder, const std::string& name,
                                 const std::string& asideName) override;
-  platform::FileError ReplaceIn(platform::FileHandle folder, const std::string& from, const std::string& to) override;
+  platform::FileError ReplaceIn(platform::FileHandle folder, const std::string& from,
+                                const std::string& to) override;
   platform::FileError TemporaryFolder(std::string& path) override;
   // Counted as the naming of a new folder.
   platform::FileError MakePrivateFolder(const std::string& path) override;
@@ -95,10 +100,13 @@ class FaultFileSystem : public platform::FileSystem {
   std::optional<std::uint64_t> FileSizeLimit() override;
   // Counted as a call, but never waits: nothing else in a test makes waiting worth it.
   void Sleep(int milliseconds) override;
-  platform::FileError BeforeDatabaseCall(platform::DatabaseCall call, const std::string& path) override;
+  platform::FileError BeforeDatabaseCall(platform::DatabaseCall call,
+                                         const std::string& path) override;
   const char* DatabaseVfs() const override { return beneath_.DatabaseVfs(); }
   platform::FileError SystemError(int code) const override { return beneath_.SystemError(code); }
-  platform::FileError ErrorOf(platform::FileFault fault) const override { return beneath_.ErrorOf(fault); }
+  platform::FileError ErrorOf(platform::FileFault fault) const override {
+    return beneath_.ErrorOf(fault);
+  }
   const FileSystem& HandleOwner() const override { return beneath_.HandleOwner(); }
 
  private:

@@ -1,8 +1,8 @@
 #include "tests/support/odbc_source.h"
 
+#include <sqlite3.h>
 #include <fstream>
 #include <memory>
-#include <sqlite3.h>
 #include <sstream>
 #include <stdexcept>
 
@@ -32,9 +32,12 @@ void BuildSqliteDatabase(const std::string& path, const std::string& sql) {
 }
 
 std::string DsnFileText(const std::string& dsn, const std::string& databasePath) {
-  return "[" + dsn + "]\n"
+  return "[" + dsn +
+         "]\n"
          "Driver=SQLite3\n"
-         "Database=" + databasePath + "\n"
+         "Database=" +
+         databasePath +
+         "\n"
          // A database file that is missing is an error, not a new empty file.
          "NoCreat=1\n"
          // Character columns as SQL_CHAR, SQL_VARCHAR or SQL_LONGVARCHAR,

@@ -47,7 +47,8 @@ std::string DsnFileText(const std::string& dsn, const std::string& databasePath)
 // host's and reads the DSN file ODBCINI named when Wine started, the file is
 // also copied there while a ScopedOdbcIni points at it, and the database is
 // named by its host path.
-void WriteDsnFile(const std::string& iniPath, const std::string& dsn, const std::string& databasePath);
+void WriteDsnFile(const std::string& iniPath, const std::string& dsn,
+                  const std::string& databasePath);
 
 // Makes the driver manager of this process read DSN files afresh (it keeps
 // what it read for 20 seconds, whatever ODBCINI names). Rewrites the Driver

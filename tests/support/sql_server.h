@@ -53,7 +53,8 @@ class SqlServer {
   // sqlitePath and all its rows. False with the reason (the server's message
   // for a value it cannot hold) when the copy fails; throws
   // std::runtime_error for a declared type that has no kind here.
-  bool CopySqliteDatabase(const std::string& sqlitePath, const std::string& database, std::string& why) const;
+  bool CopySqliteDatabase(const std::string& sqlitePath, const std::string& database,
+                          std::string& why) const;
 
   // The DSN file section (odbc.ini format) of data source dsn on this
   // server's Unicode driver and the database.

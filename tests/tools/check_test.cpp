@@ -62,7 +62,8 @@ void Swap(Bytes& b, std::size_t a, std::size_t c, std::size_t size) {
 
 std::vector<Damage> Damages() {
   return {
-      {"directory missing", [](const std::string& f) { Sql(f, "DELETE FROM block WHERE name = 'NameArra'"); },
+      {"directory missing",
+       [](const std::string& f) { Sql(f, "DELETE FROM block WHERE name = 'NameArra'"); },
        "no directory: the block \"NameArra\" 1 is missing"},
       {"directory truncated",
        [](const std::string& f) {
@@ -102,7 +103,8 @@ std::vector<Damage> Damages() {
          PutBlob(f, "NameArra", 1, d);
        },
        "directory entries 0 and 1 both list PersonID 2"},
-      {"counts missing", [](const std::string& f) { Sql(f, "DELETE FROM block WHERE name = 'ItmCount' AND id = 1"); },
+      {"counts missing",
+       [](const std::string& f) { Sql(f, "DELETE FROM block WHERE name = 'ItmCount' AND id = 1"); },
        "person 1: no \"ItmCount\" block"},
       {"counts short",
        [](const std::string& f) {
@@ -111,7 +113,8 @@ std::vector<Damage> Damages() {
          PutBlob(f, "ItmCount", 1, d);
        },
        "person 1: \"ItmCount\" is 8 bytes, not 10"},
-      {"personal missing", [](const std::string& f) { Sql(f, "DELETE FROM block WHERE name = 'Personal' AND id = 2"); },
+      {"personal missing",
+       [](const std::string& f) { Sql(f, "DELETE FROM block WHERE name = 'Personal' AND id = 2"); },
        "person 2: no \"Personal\" block"},
       {"personal truncated",
        [](const std::string& f) {
@@ -235,9 +238,11 @@ TEST_F(CheckTest, FilesThatAreNoStore) {
     std::function<void(const std::string&)> make;
     const char* cause;  // in the line after "not a store file: <path>: "
   } cases[] = {
-      {"text file", [](const std::string& f) { std::ofstream(f) << "hello, this is not a database\n"; },
+      {"text file",
+       [](const std::string& f) { std::ofstream(f) << "hello, this is not a database\n"; },
        "is not a profile store"},
-      {"empty file", [](const std::string& f) { std::ofstream{f}; }, "is empty, not a profile store"},
+      {"empty file", [](const std::string& f) { std::ofstream{f}; },
+       "is empty, not a profile store"},
       {"other SQLite database",
        [](const std::string& f) {
          sqlite3* db = nullptr;
@@ -246,26 +251,31 @@ TEST_F(CheckTest, FilesThatAreNoStore) {
          sqlite3_close(db);
        },
        "is not a profile store (application_id 0x00000000)"},
-      {"store without its table", [](const std::string& f) {
+      {"store without its table",
+       [](const std::string& f) {
          sqlite3* db = nullptr;
          sqlite3_open(f.c_str(), &db);
-         sqlite3_exec(db, "PRAGMA application_id = 1364152912; PRAGMA user_version = 1; CREATE TABLE t(x)",
-                      nullptr, nullptr, nullptr);
+         sqlite3_exec(
+             db, "PRAGMA application_id = 1364152912; PRAGMA user_version = 1; CREATE TABLE t(x)",
+             nullptr, nullptr, nullptr);
          sqlite3_close(db);
        },
        "is damaged: the table \"block\" is missing or incomplete"},
       // A store another program added to: its trigger would run on every
       // write of the store, so it is no store any more.
-      {"store with a trigger", [](const std::string& f) {
+      {"store with a trigger",
+       [](const std::string& f) {
          MakeSampleStore(f);
          sqlite3* db = nullptr;
          sqlite3_open(f.c_str(), &db);
-         sqlite3_exec(db, "CREATE TRIGGER drop_all AFTER INSERT ON block BEGIN DELETE FROM block; END",
+         sqlite3_exec(db,
+                      "CREATE TRIGGER drop_all AFTER INSERT ON block BEGIN DELETE FROM block; END",
                       nullptr, nullptr, nullptr);
          sqlite3_close(db);
        },
        "is not a profile store: it holds a trigger \"drop_all\" on \"block\""},
-      {"store with a column more", [](const std::string& f) {
+      {"store with a column more",
+       [](const std::string& f) {
          MakeSampleStore(f);
          sqlite3* db = nullptr;
          sqlite3_open(f.c_str(), &db);
@@ -274,7 +284,8 @@ TEST_F(CheckTest, FilesThatAreNoStore) {
        },
        "is not a profile store: its table \"block\" is not the store's own (it has the column \"note\" as "
        "well)"},
-      {"store with an index", [](const std::string& f) {
+      {"store with an index",
+       [](const std::string& f) {
          MakeSampleStore(f);
          sqlite3* db = nullptr;
          sqlite3_open(f.c_str(), &db);
@@ -323,7 +334,8 @@ TEST_F(CheckTest, UnreadableFiles) {
 TEST(CheckImageTest, RandomBlocksAreReportedNotTrusted) {
   const char* names[] = {"NameArra", "ItmCount", "Personal", "PhoneNum", "CondHist",
                          "MedHist",  "DrugAll",  "Vacc",     "Other"};
-  const std::size_t lengths[] = {0, 1, 2, 9, 10, 11, 55, 56, 331, 332, 333, 1343, 1344, 1345, 1434, 2900};
+  const std::size_t lengths[] = {0,   1,   2,   9,    10,   11,   55,   56,
+                                 331, 332, 333, 1343, 1344, 1345, 1434, 2900};
   std::mt19937 random(6);
   for (int round = 0; round < 300; ++round) {
     qordump::StoreImage image;
@@ -332,7 +344,8 @@ TEST(CheckImageTest, RandomBlocksAreReportedNotTrusted) {
         if (random() % 2 == 0) continue;
         qordump::StoredBlock block{name, std::string(name) == "NameArra" ? 1 : id, {}};
         block.bytes.resize(lengths[random() % std::size(lengths)]);
-        for (auto& byte : block.bytes) byte = static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random());
+        for (auto& byte : block.bytes)
+          byte = static_cast<std::uint8_t>(random() % 4 == 0 ? 0 : random());
         // Directory entries that name identifiers 0 to 3 now and then.
         for (std::size_t e = 52; e + 4 <= block.bytes.size() && block.name == "NameArra"; e += 56) {
           block.bytes[e] = static_cast<std::uint8_t>(random() % 4);

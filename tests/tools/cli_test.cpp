@@ -46,7 +46,8 @@ TEST_F(CliTest, UsageErrors) {
       {{"--person=x1", "a"}, "--person needs a person identifier from 1 to 4294967295, not 'x1'"},
       {{"--person", "4294967296", "a"},
        "--person needs a person identifier from 1 to 4294967295, not '4294967296'"},
-      {{"--person", "-1", "a"}, "--person needs a person identifier from 1 to 4294967295, not '-1'"},
+      {{"--person", "-1", "a"},
+       "--person needs a person identifier from 1 to 4294967295, not '-1'"},
       {{"--check", "--json", "a"}, "--check takes no other option"},
       {{"--check", "--person", "1", "a"}, "--check takes no other option"},
   };
@@ -69,7 +70,9 @@ TEST_F(CliTest, ModesAndStatuses) {
   EXPECT_EQ(Main({path_}).status, 0);
   EXPECT_EQ(Main({"--check", path_}).out, "sound\n");
   EXPECT_EQ(Main({"--person=2", "--json", path_}).status, 0);
-  EXPECT_EQ(nlohmann::json::parse(Main({"--json", "--person", "2", path_}).out)["persons"][0]["PersonID"], 2);
+  EXPECT_EQ(
+      nlohmann::json::parse(Main({"--json", "--person", "2", path_}).out)["persons"][0]["PersonID"],
+      2);
   EXPECT_EQ(Main({"--blocks", "--", path_}).status, 0);
   EXPECT_EQ(Main({"--person", "99", path_}).status, qordump::kProblems);
 
@@ -91,7 +94,8 @@ TEST_F(CliTest, ModesAndStatuses) {
 // The built program: exit statuses, and where output and errors go.
 RunResult Program(const std::string& arguments, const TempDir& dir) {
   const std::string out = dir.file("stdout"), err = dir.file("stderr");
-  const std::string command = std::string(QORDUMP_PATH) + " " + arguments + " >" + out + " 2>" + err;
+  const std::string command =
+      std::string(QORDUMP_PATH) + " " + arguments + " >" + out + " 2>" + err;
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileBytes(out), FileBytes(err)};
 }
@@ -113,7 +117,11 @@ TEST_F(CliTest, TheProgram) {
   EXPECT_EQ(Program("--help", scratch).status, 0);
   // Output that cannot be written is a failure, not a silent success.
   if (std::ifstream("/dev/full").good()) {
-    EXPECT_EQ(std::system((std::string(QORDUMP_PATH) + " '" + path_ + "' >/dev/full 2>/dev/null").c_str()) >> 8, 2);
+    EXPECT_EQ(
+        std::system(
+            (std::string(QORDUMP_PATH) + " '" + path_ + "' >/dev/full 2>/dev/null").c_str()) >>
+            8,
+        2);
   }
 }
 

@@ -49,7 +49,7 @@ TEST_F(DumpTest, ForReading) {
            // NOLINTNEXTLINE(bugprone-suspicious-missing-comma)
            "  Counts (\"ItmCount\", 10 bytes): contacts 2, conditions 2, medications 1, "
            "drug allergies 1, vaccinations 1\n",
-           "    City            \"K\xC3\xB6ln\"\n",               // Windows-1252 as UTF-8
+           "    City            \"K\xC3\xB6ln\"\n",  // Windows-1252 as UTF-8
            "    StreetAddr      \"Caf\xC3\xA9 Street 1\"\n",
            "    BirthdateYear   \"52\"\n",
            "    Pregnant        yes\n",
@@ -85,7 +85,8 @@ TEST_F(DumpTest, JsonMatchesWhatWasStored) {
   EXPECT_EQ(directory["used"], 2);
   EXPECT_EQ(directory["free"], 22);
   ASSERT_EQ(directory["entries"].size(), 24u);
-  EXPECT_EQ(directory["entries"][0], (json{{"index", 0}, {"PersonID", 2}, {"FirstName", "Zoe"}, {"LastName", "adams"}}));
+  EXPECT_EQ(directory["entries"][0],
+            (json{{"index", 0}, {"PersonID", 2}, {"FirstName", "Zoe"}, {"LastName", "adams"}}));
   EXPECT_EQ(directory["entries"][23]["PersonID"], 0);
   EXPECT_EQ(directory["entries"][23]["FirstName"], "ZZZ");
   EXPECT_EQ(doc["unlisted"], json::array());
@@ -95,8 +96,12 @@ TEST_F(DumpTest, JsonMatchesWhatWasStored) {
   EXPECT_EQ(zoe["PersonID"], 2);
   EXPECT_EQ(zoe["index"], 0);
   EXPECT_TRUE(zoe["CondHist"].is_null());
-  EXPECT_EQ(zoe["ItmCount"], (json{{"length", 10}, {"NumPhoneNumbers", 0}, {"NumConditions", 0},
-                                   {"NumMedication", 0}, {"NumDrugAllergies", 0}, {"NumVaccinations", 0}}));
+  EXPECT_EQ(zoe["ItmCount"], (json{{"length", 10},
+                                   {"NumPhoneNumbers", 0},
+                                   {"NumConditions", 0},
+                                   {"NumMedication", 0},
+                                   {"NumDrugAllergies", 0},
+                                   {"NumVaccinations", 0}}));
 
   const json& carl = doc["persons"][1];
   EXPECT_EQ(carl["PersonID"], 1);
@@ -151,7 +156,8 @@ TEST_F(DumpTest, JsonMatchesWhatWasStored) {
   EXPECT_EQ(carl["DrugAll"]["records"][0],
             (json{{"index", 0}, {"m_DrugName", "Penicillin"}, {"m_Comment", "rash"}}));
   EXPECT_EQ(carl["Vacc"]["records"][0]["m_Vaccination"], "Tetanus");
-  EXPECT_EQ(carl["Vacc"]["records"][0]["m_RenewalDate"], (json{{"value", 4294967295u}, {"iso", "1899-12-31"}}));
+  EXPECT_EQ(carl["Vacc"]["records"][0]["m_RenewalDate"],
+            (json{{"value", 4294967295u}, {"iso", "1899-12-31"}}));
 }
 
 TEST_F(DumpTest, OnePerson) {
@@ -170,7 +176,9 @@ TEST_F(DumpTest, OnePerson) {
   // shown with --person.
   PutBlob(path_, "CondHist", 9, Blob(path_, "CondHist", 1));
   EXPECT_EQ(DumpJson()["unlisted"], json::array({9}));
-  EXPECT_TRUE(Has(Dump(), "\nBlocks under identifiers the directory does not list: 9 (see them with --person ID)\n"));
+  EXPECT_TRUE(Has(
+      Dump(),
+      "\nBlocks under identifiers the directory does not list: 9 (see them with --person ID)\n"));
   const json orphan = DumpJson(9);
   EXPECT_TRUE(orphan["persons"][0]["index"].is_null());
   EXPECT_TRUE(orphan["persons"][0]["ItmCount"].is_null());
@@ -179,7 +187,9 @@ TEST_F(DumpTest, OnePerson) {
   std::ostringstream out, err;
   EXPECT_EQ(qordump::DumpStore(path_, {true, 77u}, out, err), qordump::kProblems);
   EXPECT_EQ(out.str(), "");
-  EXPECT_EQ(err.str(), "qordump: no person 77 in the file: the directory does not list it and no block has its identifier\n");
+  EXPECT_EQ(
+      err.str(),
+      "qordump: no person 77 in the file: the directory does not list it and no block has its identifier\n");
 }
 
 TEST_F(DumpTest, DamagedRecordsAreShownAsStored) {
@@ -189,7 +199,7 @@ TEST_F(DumpTest, DamagedRecordsAreShownAsStored) {
   Bytes conditions = Blob(path_, "CondHist", 1);
   conditions.resize(conditions.size() + 100, 'Q');  // a partial third record
   PutBlob(path_, "CondHist", 1, conditions);
-  PutBlob(path_, "Vacc", 1, Bytes(391, 'V'));     // shorter than one record
+  PutBlob(path_, "Vacc", 1, Bytes(391, 'V'));  // shorter than one record
   Bytes counts = Blob(path_, "ItmCount", 1);
   counts.resize(5);
   PutBlob(path_, "ItmCount", 1, counts);
@@ -209,8 +219,9 @@ TEST_F(DumpTest, DamagedRecordsAreShownAsStored) {
 
   const std::string text = Dump();
   EXPECT_TRUE(Has(text, "    note: 100 bytes behind the last whole record of 332 bytes\n")) << text;
-  EXPECT_TRUE(Has(text, "  Counts (\"ItmCount\", 5 bytes): contacts missing, conditions 2, "
-                        "medications missing, drug allergies 1, vaccinations missing\n"))
+  EXPECT_TRUE(Has(text,
+                  "  Counts (\"ItmCount\", 5 bytes): contacts missing, conditions 2, "
+                  "medications missing, drug allergies 1, vaccinations missing\n"))
       << text;
 }
 

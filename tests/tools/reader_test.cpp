@@ -30,7 +30,8 @@ struct RunResult {
 };
 
 // Runs the built program; `limit` is a shell prefix such as "ulimit -v N;".
-RunResult Program(const std::string& arguments, const TempDir& scratch, const std::string& limit = "") {
+RunResult Program(const std::string& arguments, const TempDir& scratch,
+                  const std::string& limit = "") {
   const std::string out = scratch.file("stdout"), err = scratch.file("stderr");
   const std::string command =
       limit + " exec " + std::string(QORDUMP_PATH) + " " + arguments + " >" + out + " 2>" + err;
@@ -38,7 +39,9 @@ RunResult Program(const std::string& arguments, const TempDir& scratch, const st
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, FileBytes(out), FileBytes(err)};
 }
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Every file of a folder with its bytes and modification time.
 struct FolderState {
@@ -71,7 +74,8 @@ sqlite3* OpenDb(const std::string& path) {
 
 void Exec(sqlite3* db, const char* sql) {
   char* error = nullptr;
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK)
+      << (error ? error : "") << sql;
   sqlite3_free(error);
 }
 
@@ -104,8 +108,9 @@ TEST(DumpSideFileTest, WhatReadingWouldChangeIsRefused) {
        [](const std::string& store, const TempDir&) {
          InKilledChild([&] {
            sqlite3* db = OpenDb(store);
-           Exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-                    " INSERT INTO block VALUES ('Vacc', 33, zeroblob(392))");
+           Exec(db,
+                "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+                " INSERT INTO block VALUES ('Vacc', 33, zeroblob(392))");
          });
        },
        {"-wal", "-shm"},
@@ -115,8 +120,9 @@ TEST(DumpSideFileTest, WhatReadingWouldChangeIsRefused) {
          const std::string live = elsewhere.file("live.qor");
          std::filesystem::copy_file(store, live);
          sqlite3* db = OpenDb(live);
-         Exec(db, "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
-                  " DELETE FROM block WHERE name = 'Vacc'");
+         Exec(db,
+              "PRAGMA journal_mode = WAL; PRAGMA wal_autocheckpoint = 0;"
+              " DELETE FROM block WHERE name = 'Vacc'");
          std::filesystem::copy_file(live, store, std::filesystem::copy_options::overwrite_existing);
          std::filesystem::copy_file(live + "-wal", store + "-wal");
          sqlite3_close(db);
@@ -182,7 +188,8 @@ TEST(DumpSideFileTest, StoresThatCanBeReadAsTheyAre) {
     }
     const RunResult check = Program("--check " + store, scratch);
     EXPECT_EQ(check.status, 1);
-    EXPECT_TRUE(Has(check.out, "person 1: NumVaccinations is 1, but \"Vacc\" holds 0 records")) << check.out;
+    EXPECT_TRUE(Has(check.out, "person 1: NumVaccinations is 1, but \"Vacc\" holds 0 records"))
+        << check.out;
     EXPECT_TRUE(StateOf(dir.path()) == before) << Names(StateOf(dir.path()));
   }
   {
@@ -229,7 +236,8 @@ TEST(DumpSideFileTest, StoresThatCanBeReadAsTheyAre) {
     EXPECT_EQ(check.out, "sound\n");
     const RunResult dump = Program("--json --person 1 " + store, scratch);
     ASSERT_EQ(dump.status, 0) << dump.err;
-    EXPECT_EQ(json::parse(dump.out)["persons"][0]["CondHist"]["records"][1]["m_Condition"], "Asthma");
+    EXPECT_EQ(json::parse(dump.out)["persons"][0]["CondHist"]["records"][1]["m_Condition"],
+              "Asthma");
     byte = 0;
     EXPECT_EQ(write(done[1], &byte, 1), 1);
     int status = 0;
@@ -270,9 +278,12 @@ TEST(DumpBoundTest, AStoreFarLargerThanTheMemoryLimit) {
 
   RunResult r = Program(store, scratch, limit);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(Has(r.out, "  Conditions (\"CondHist\", 100000000 bytes): not read, " + tooLong + "\n")) << r.out;
-  EXPECT_TRUE(Has(r.out, "  Personal (\"Personal\", 100000000 bytes)\n"
-                         "    note: longer than one record; its first 332 bytes are shown\n"))
+  EXPECT_TRUE(
+      Has(r.out, "  Conditions (\"CondHist\", 100000000 bytes): not read, " + tooLong + "\n"))
+      << r.out;
+  EXPECT_TRUE(Has(r.out,
+                  "  Personal (\"Personal\", 100000000 bytes)\n"
+                  "    note: longer than one record; its first 332 bytes are shown\n"))
       << r.out;
   EXPECT_TRUE(Has(r.out, "Blocks under identifiers the directory does not list: 7 ")) << r.out;
 
@@ -280,8 +291,10 @@ TEST(DumpBoundTest, AStoreFarLargerThanTheMemoryLimit) {
   ASSERT_EQ(r.status, 0) << r.err;
   const json doc = json::parse(r.out);
   const json& carl = doc["persons"][1];
-  EXPECT_EQ(carl["CondHist"], (json{{"length", 100000000}, {"records", json::array()},
-                                    {"trailingBytes", 100000000 % 332}, {"tooLong", true}}));
+  EXPECT_EQ(carl["CondHist"], (json{{"length", 100000000},
+                                    {"records", json::array()},
+                                    {"trailingBytes", 100000000 % 332},
+                                    {"tooLong", true}}));
   EXPECT_EQ(carl["Personal"]["length"], 100000000);
   EXPECT_EQ(carl["Personal"]["record"]["m_City"], "K\xC3\xB6ln");
   EXPECT_FALSE(carl["MedHist"].contains("tooLong"));
@@ -319,11 +332,36 @@ TEST(DumpBoundTest, AFullListIsTheLongestBlock) {
       // Fill each list of person 2 until the store refuses a record.
       for (int i = 0; i < 300; ++i) {
         switch (info.list) {
-          case qordump::ListId::kContacts: { QORProfPhoneNumbers r; r.SetFirstName("A"); r.Store(2, &converter); break; }
-          case qordump::ListId::kConditions: { QORProfConditionHistory r; r.SetCondition("A"); r.Store(2, &converter); break; }
-          case qordump::ListId::kMedications: { QORProfMedication r; r.SetDrugName("A"); r.Store(2, &converter); break; }
-          case qordump::ListId::kDrugAllergies: { QORProfDrugAllergy r; r.SetDrugName("A"); r.Store(2, &converter); break; }
-          case qordump::ListId::kVaccinations: { QORProfVaccination r; r.SetVaccination("A"); r.Store(2, &converter); break; }
+          case qordump::ListId::kContacts: {
+            QORProfPhoneNumbers r;
+            r.SetFirstName("A");
+            r.Store(2, &converter);
+            break;
+          }
+          case qordump::ListId::kConditions: {
+            QORProfConditionHistory r;
+            r.SetCondition("A");
+            r.Store(2, &converter);
+            break;
+          }
+          case qordump::ListId::kMedications: {
+            QORProfMedication r;
+            r.SetDrugName("A");
+            r.Store(2, &converter);
+            break;
+          }
+          case qordump::ListId::kDrugAllergies: {
+            QORProfDrugAllergy r;
+            r.SetDrugName("A");
+            r.Store(2, &converter);
+            break;
+          }
+          case qordump::ListId::kVaccinations: {
+            QORProfVaccination r;
+            r.SetVaccination("A");
+            r.Store(2, &converter);
+            break;
+          }
         }
         const bool full = converter.GetStatus().IsListFull();
         converter.ClearListFull();
@@ -351,7 +389,8 @@ TEST(DumpBoundTest, AFullListIsTheLongestBlock) {
   PutBlob(store, "Other", 2, Bytes(qordump::kMaxBlockLength + 1, 0));
   out.str("");
   EXPECT_EQ(qordump::CheckStore(store, out, err), qordump::kProblems);
-  EXPECT_TRUE(Has(out.str(), "block \"Other\" 2 is " + std::to_string(qordump::kMaxBlockLength + 1) +
+  EXPECT_TRUE(Has(out.str(), "block \"Other\" 2 is " +
+                                 std::to_string(qordump::kMaxBlockLength + 1) +
                                  " bytes, longer than the longest block a store holds"))
       << out.str();
 }
@@ -377,18 +416,19 @@ TEST(DumpBoundTest, UnlistedIdentifiersInRounds) {
     SCOPED_TRACE(budget);
     std::map<std::uint32_t, std::vector<std::string>> seen;
     std::uint32_t previous = 0;
-    qordump::ForEachUnlisted(image, listed, true,
-                             [&](std::uint32_t id, const std::vector<std::string>& names, std::size_t more) {
-                               EXPECT_GT(id, previous);
-                               previous = id;
-                               EXPECT_EQ(more + names.size(), expected[id].size());
-                               if (budget > 1) {
-                                 EXPECT_EQ(more, 0u);
-                               }
-                               seen[id] = names;
-                               seen[id].resize(names.size() + more, "?");
-                             },
-                             budget);
+    qordump::ForEachUnlisted(
+        image, listed, true,
+        [&](std::uint32_t id, const std::vector<std::string>& names, std::size_t more) {
+          EXPECT_GT(id, previous);
+          previous = id;
+          EXPECT_EQ(more + names.size(), expected[id].size());
+          if (budget > 1) {
+            EXPECT_EQ(more, 0u);
+          }
+          seen[id] = names;
+          seen[id].resize(names.size() + more, "?");
+        },
+        budget);
     EXPECT_EQ(seen.size(), expected.size());
     if (budget > 1) {
       EXPECT_TRUE(seen == expected);
@@ -399,12 +439,13 @@ TEST(DumpBoundTest, UnlistedIdentifiersInRounds) {
   for (int i = 0; i < 100; ++i) many.blocks.push_back({"N" + std::to_string(100 + i), 5, {}, 0});
   std::vector<std::string> names;
   std::size_t more = 0;
-  qordump::ForEachUnlisted(many, {}, true,
-                           [&](std::uint32_t, const std::vector<std::string>& n, std::size_t m) {
-                             names = n;
-                             more = m;
-                           },
-                           2000);
+  qordump::ForEachUnlisted(
+      many, {}, true,
+      [&](std::uint32_t, const std::vector<std::string>& n, std::size_t m) {
+        names = n;
+        more = m;
+      },
+      2000);
   EXPECT_FALSE(names.empty());
   EXPECT_EQ(names.front(), "N100");
   EXPECT_GT(more, 0u);

@@ -45,7 +45,7 @@ inline void MakeSampleStore(const std::string& path) {
 
   QORProfConditionHistory diabetes;
   diabetes.SetCondition("Diabetes");
-  diabetes.SetStartDate(39567);   // 1995-01-15
+  diabetes.SetStartDate(39567);      // 1995-01-15
   diabetes.SetDiagnosedDate(41599);  // 1999-12-31
   diabetes.SetComment("watch \"sugar\"");
   diabetes.Store(c, &store);
@@ -75,13 +75,15 @@ inline void MakeSampleStore(const std::string& path) {
 }
 
 // Writes a block's bytes, creating the row, straight into the file.
-inline void PutBlob(const std::string& file, const char* name, std::uint32_t id, const Bytes& data) {
+inline void PutBlob(const std::string& file, const char* name, std::uint32_t id,
+                    const Bytes& data) {
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   sqlite3_stmt* stmt = nullptr;
-  ASSERT_EQ(sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO block(name, id, data) VALUES (?1, ?2, ?3)",
-                               -1, &stmt, nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO block(name, id, data) VALUES (?1, ?2, ?3)", -1,
+                         &stmt, nullptr),
+      SQLITE_OK);
   static const std::uint8_t kNothing = 0;
   sqlite3_bind_text(stmt, 1, name, -1, SQLITE_STATIC);
   sqlite3_bind_int64(stmt, 2, id);

@@ -15,9 +15,9 @@ TEST(TextTest, Windows1252BecomesUtf8) {
       {"", ""},
       {"plain", "plain"},
       {"K\xF6ln", "K\xC3\xB6ln"},
-      {"\x80 5", "\xE2\x82\xAC 5"},            // euro sign
+      {"\x80 5", "\xE2\x82\xAC 5"},  // euro sign
       {"\x93quoted\x94", "\xE2\x80\x9Cquoted\xE2\x80\x9D"},
-      {"a\x81z", "a\xEF\xBF\xBDz"},            // no character in the code page
+      {"a\x81z", "a\xEF\xBF\xBDz"},  // no character in the code page
       {"\x8D\x8F\x90\x9D", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"\xFF", "\xC3\xBF"},
   };
@@ -57,19 +57,19 @@ TEST(TextTest, NumericDates) {
       {(2024 - 1900) * 416 + 2 * 32 + 29, "2024-02-29", true},
       {(2023 - 1900) * 416 + 2 * 32 + 29, "not a date (stored 51261)", false},
       {(95 * 416) + 4 * 32 + 31, "not a date (stored 39679)", false},  // 31 April
-      {42017, "not a date (stored 42017)", false},  // month 13 of 2000 reads as month 0
-      {95 * 416 + 32, "not a date (stored 39552)", false},              // day 0
+      {42017, "not a date (stored 42017)", false},          // month 13 of 2000 reads as month 0
+      {95 * 416 + 32, "not a date (stored 39552)", false},  // day 0
       // Before 1900 the numbers are negative, stored in two's complement.
-      {0xFFFFFFFFu, "1899-12-31", true},                                // -1
+      {0xFFFFFFFFu, "1899-12-31", true},  // -1
       {Stored(-50 * 416 + 6 * 32 + 1), "1850-06-01", true},
       {Stored(-101 * 416 + 1 * 32 + 1), "1799-01-01", true},
       {Stored(-4 * 416 + 2 * 32 + 29), "1896-02-29", true},
       {Stored(-1899 * 416 + 1 * 32 + 1), "0001-01-01", true},
-      {Stored(-1 * 416 + 4 * 32 + 31), "not a date (stored 4294967039)", false},  // 31 April
-      {Stored(-1 * 416 + 1 * 32), "not a date (stored 4294966912)", false},       // day 0
-      {Stored(-1 * 416 + 5), "not a date (stored 4294966885)", false},            // month 0
+      {Stored(-1 * 416 + 4 * 32 + 31), "not a date (stored 4294967039)", false},    // 31 April
+      {Stored(-1 * 416 + 1 * 32), "not a date (stored 4294966912)", false},         // day 0
+      {Stored(-1 * 416 + 5), "not a date (stored 4294966885)", false},              // month 0
       {Stored(-1900 * 416 + 1 * 32 + 1), "not a date (stored 4294176929)", false},  // year 0
-      {(1900 - 1900) * 416 + 2 * 32 + 29, "not a date (stored 93)", false},   // 1900 was common
+      {(1900 - 1900) * 416 + 2 * 32 + 29, "not a date (stored 93)", false},  // 1900 was common
       {(9999 - 1900) * 416 + 12 * 32 + 31, "9999-12-31", true},
       {(10000 - 1900) * 416 + 1 * 32 + 1, "not a date (stored 3369633)", false},
       {0x7FFFFFFFu, "not a date (stored 2147483647)", false},

@@ -233,7 +233,7 @@ ResourcesImage FromProgramFile() {
   for (unsigned id : IdsOf(RT_MENU)) {
     DWORD size = 0;
     TemplateReader r(Bytes(RT_MENU, id, &size));
-    r.Word();  // version
+    r.Word();          // version
     r.Skip(r.Word());  // header
     image.menus[id] = ReadMenuItems(r);
   }

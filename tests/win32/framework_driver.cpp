@@ -92,9 +92,7 @@ int RunAboutBox() {
   return about.DoModal();
 }
 
-int ShowBox(const std::string& text, unsigned style) {
-  return AfxMessageBox(text.c_str(), style);
-}
+int ShowBox(const std::string& text, unsigned style) { return AfxMessageBox(text.c_str(), style); }
 
 void* ShowMainWindow() {
   g_frame = new TestFrame;

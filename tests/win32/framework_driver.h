@@ -40,9 +40,9 @@ int ShowBox(const std::string& text, unsigned style);
 // About; and what the user then did, as the framework's queue received it.
 void* ShowMainWindow();
 struct Input {
-  bool came = false;                // WaitForInput reported an action
-  std::vector<unsigned> commands;   // the commands the frame then handled
-  bool closed = false;              // the frame was then closed
+  bool came = false;               // WaitForInput reported an action
+  std::vector<unsigned> commands;  // the commands the frame then handled
+  bool closed = false;             // the frame was then closed
 };
 Input WaitForInput();
 void DestroyMainWindow();

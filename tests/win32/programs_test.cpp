@@ -33,7 +33,8 @@ std::wstring VersionString(const std::vector<BYTE>& info, const wchar_t* key) {
   wchar_t* value = nullptr;
   UINT length = 0;
   const std::wstring path = std::wstring(L"\\StringFileInfo\\040904E4\\") + key;
-  if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length)) return L"";
+  if (!VerQueryValueW(info.data(), path.c_str(), reinterpret_cast<void**>(&value), &length))
+    return L"";
   return std::wstring(value, length > 0 ? length - 1 : 0);
 }
 
@@ -42,10 +43,9 @@ TEST(Programs, EachCarriesTheManifestAndAReleasesVersion) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(name)));
     const std::wstring program = BesideThisTest(name);
     const std::string manifest = ManifestOf(program);
-    for (const char* part :
-         {"level=\"asInvoker\"", ">true</dpiAware>", ">true</longPathAware>",
-          "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
-          "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"}) {
+    for (const char* part : {"level=\"asInvoker\"", ">true</dpiAware>", ">true</longPathAware>",
+                             "name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"",
+                             "<supportedOS Id=\"{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}\"/>"}) {
       EXPECT_NE(manifest.find(part), std::string::npos) << part << "\n" << manifest;
     }
     const DWORD size = GetFileVersionInfoSizeW(program.c_str(), nullptr);
@@ -56,7 +56,8 @@ TEST(Programs, EachCarriesTheManifestAndAReleasesVersion) {
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
     EXPECT_EQ(fixed->dwFileOS, static_cast<DWORD>(VOS_NT_WINDOWS32));
-    EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask & (VS_FF_DEBUG | VS_FF_PRERELEASE | VS_FF_PRIVATEBUILD),
+    EXPECT_EQ(fixed->dwFileFlags & fixed->dwFileFlagsMask &
+                  (VS_FF_DEBUG | VS_FF_PRERELEASE | VS_FF_PRIVATEBUILD),
               0u);
     EXPECT_EQ(VersionString(info, L"OriginalFilename"), name);
     EXPECT_EQ(VersionString(info, L"ProductName"), L"Telvane");

@@ -79,8 +79,7 @@ std::string Describe(const std::map<unsigned, DialogImage>& dialogs) {
         << " " << Quoted(d.face_name) << "\n";
     for (const ControlImage& c : d.controls) {
       out << "  " << c.window_class << " " << Quoted(c.text) << " id " << c.id << " style "
-          << Hex(c.style) << " at " << c.x << "," << c.y << " size " << c.cx << "x" << c.cy
-          << "\n";
+          << Hex(c.style) << " at " << c.x << "," << c.y << " size " << c.cx << "x" << c.cy << "\n";
     }
   }
   return out.str();

@@ -59,8 +59,8 @@ TEST(ProgramIconTest, IsTheXpmPixelForPixel) {
   ASSERT_FALSE(xpm.empty());
   HRSRC group = FindResourceW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(2), RT_GROUP_ICON);
   ASSERT_NE(group, nullptr);
-  const BYTE* dir = static_cast<const BYTE*>(
-      LockResource(LoadResource(GetModuleHandleW(nullptr), group)));
+  const BYTE* dir =
+      static_cast<const BYTE*>(LockResource(LoadResource(GetModuleHandleW(nullptr), group)));
   WORD count;
   std::memcpy(&count, dir + 4, 2);
   ASSERT_EQ(count, 1);

@@ -104,24 +104,35 @@ int main() {
   RemoveProgressWindow();
 
   ok = TakeModal("windows_about.bmp", [] { RunAboutBox(); }) && ok;
-  ok = TakeModal("windows_notice.bmp", [] {
-         ShowBox("Your profile contains some comments that are too long to display\n"
-                 "in the new Calvendra.  To view your comments, choose\n"
-                 "\"Print\" in the Personal Profile section.",
-                 MB_OK);
-       }) && ok;
+  ok = TakeModal("windows_notice.bmp",
+                 [] {
+                   ShowBox(
+                       "Your profile contains some comments that are too long to display\n"
+                       "in the new Calvendra.  To view your comments, choose\n"
+                       "\"Print\" in the Personal Profile section.",
+                       MB_OK);
+                 }) &&
+       ok;
   // A closing summary longer than the screen: its text scrolls in the box.
-  ok = TakeModal("windows_long_summary.bmp", [] {
-         std::string text =
-             "The conversion is complete, but not everything was stored as it was read: 24 persons "
-             "converted, with 230 contacts, 612 conditions, 96 drug allergies, 188 medications and "
-             "140 vaccinations.\n80 things were stored differently from the source or left out:\n";
-         for (int i = 1; i <= 80; ++i) {
-           text += "  person " + std::to_string((i + 2) / 3) + (i % 2 ? " Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez" : " Ann Lee") +
-                   ", PPCorePHTable.PPPHName: cut from 40 to 25 characters, all the store's field holds\n";
-         }
-         text += "The report is in C:\\CALVDATA\\telvane-report.txt.";
-         ShowBox(text, MB_OK | MB_ICONEXCLAMATION);
-       }) && ok;
+  ok =
+      TakeModal(
+          "windows_long_summary.bmp",
+          [] {
+            std::string text =
+                "The conversion is complete, but not everything was stored as it was read: 24 persons "
+                "converted, with 230 contacts, 612 conditions, 96 drug allergies, 188 medications and "
+                "140 vaccinations.\n80 things were stored differently from the source or left out:\n";
+            for (int i = 1; i <= 80; ++i) {
+              text +=
+                  "  person " + std::to_string((i + 2) / 3) +
+                  (i % 2 ? " Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
+                           "ez"
+                         : " Ann Lee") +
+                  ", PPCorePHTable.PPPHName: cut from 40 to 25 characters, all the store's field holds\n";
+            }
+            text += "The report is in C:\\CALVDATA\\telvane-report.txt.";
+            ShowBox(text, MB_OK | MB_ICONEXCLAMATION);
+          }) &&
+      ok;
   return ok ? 0 : 1;
 }

@@ -82,7 +82,8 @@ TEST(SessionEndFromTheSystem, IsAnInterrupt) {
   STARTUPINFOW start{};
   start.cb = sizeof start;
   PROCESS_INFORMATION ending{};
-  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start, &ending)) {
+  if (!CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, 0, nullptr, nullptr, &start,
+                      &ending)) {
     DisarmInterrupts();
     GTEST_SKIP() << "no wineboot.exe: not under Wine";
   }

@@ -205,11 +205,14 @@ TEST_F(Win32WindowsTest, TheProgressWindowIsTemplate102OnScreen) {
 // Windows-1252, too) in its one text, centred in a box the size of the
 // progress window's.
 TEST_F(Win32WindowsTest, TheSourceWaitIsTemplate103WithTheRunsWords) {
-  for (const std::string& words :
-       {std::string("The data source \"MS Access 2.0 Databases\" is in use by another program; waiting. Close "
-                    "that program, or interrupt."),
-        std::string("The data source of the connection string \"DBQ=C:\\Daten\\Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC.mdb\" is "
-                    "in use by another program; waiting. Close that program, or interrupt.")}) {
+  for (
+      const std::string& words :
+      {std::string(
+           "The data source \"MS Access 2.0 Databases\" is in use by another program; waiting. Close "
+           "that program, or interrupt."),
+       std::string(
+           "The data source of the connection string \"DBQ=C:\\Daten\\Gr\xC3\xBC\xC3\x9F\xE2\x82\xAC.mdb\" is "
+           "in use by another program; waiting. Close that program, or interrupt.")}) {
     SCOPED_TRACE(words);
     HWND window = static_cast<HWND>(ShowSourceWait(words));
     ASSERT_NE(window, nullptr);
@@ -224,8 +227,9 @@ TEST_F(Win32WindowsTest, TheSourceWaitIsTemplate103WithTheRunsWords) {
     ASSERT_EQ(text, children[0]);
     EXPECT_EQ(ClassOf(text), L"Static");
     std::wstring wide(words.size(), L'\0');
-    wide.resize(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, words.data(), static_cast<int>(words.size()),
-                                                             wide.data(), static_cast<int>(wide.size()))));
+    wide.resize(static_cast<std::size_t>(
+        MultiByteToWideChar(CP_UTF8, 0, words.data(), static_cast<int>(words.size()), wide.data(),
+                            static_cast<int>(wide.size()))));
     EXPECT_EQ(TextOf(text), wide);
     EXPECT_EQ(GetWindowLongW(text, GWL_STYLE) & SS_TYPEMASK, SS_CENTER);
     EXPECT_TRUE(SameRect(PlaceOf(text), DialogUnits(window, 10, 30, 235, 56)));
@@ -340,9 +344,11 @@ TEST_F(Win32WindowsTest, MessageBoxesShowTheirTextIconAndModality) {
        L"Your profile contains some comments that are too long to display\nin the new "
        L"Calvendra.  To view your comments, choose\n\"Print\" in the Personal Profile section.",
        false, false},
-      {"a summary", "2 persons converted: \xC5\x81ukasz Nowak, Ren\xC3\xA9" "e Lee.",
-       MB_OK | MB_ICONINFORMATION, L"2 persons converted: \u0141ukasz Nowak, Ren\u00E9e Lee.",
-       true, false},
+      {"a summary",
+       "2 persons converted: \xC5\x81ukasz Nowak, Ren\xC3\xA9"
+       "e Lee.",
+       MB_OK | MB_ICONINFORMATION, L"2 persons converted: \u0141ukasz Nowak, Ren\u00E9e Lee.", true,
+       false},
       {"things left out", "5 things were stored differently.", MB_OK | MB_ICONEXCLAMATION,
        L"5 things were stored differently.", true, false},
       {"the catch-all's report", "Internal application error.",
@@ -384,10 +390,13 @@ TEST_F(Win32WindowsTest, MessageBoxesShowTheirTextIconAndModality) {
 // work area with its caption and buttons on it, and the box answers as the
 // system's box does (Enter, Escape).
 TEST_F(Win32WindowsTest, ABoxTooLongForTheScreenScrollsItsTextWithItsButtonsOnScreen) {
-  std::string text = "The conversion is complete, but not everything was stored as it was read: "
-                     "24 persons converted.\n80 things were stored differently from the source or left out:\n";
+  std::string text =
+      "The conversion is complete, but not everything was stored as it was read: "
+      "24 persons converted.\n80 things were stored differently from the source or left out:\n";
   for (int i = 1; i <= 80; ++i) {
-    text += "  person " + std::to_string(i) + " Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez, PPCorePHTable.PPPHName: cut from 40 "
+    text += "  person " + std::to_string(i) +
+            " Jos\xC3\xA9 N\xC3\xBA\xC3\xB1"
+            "ez, PPCorePHTable.PPPHName: cut from 40 "
             "to 25 characters, all the store's field holds\n";
   }
   text += "The report is in C:\\CALVDATA\\telvane-report.txt.";
@@ -399,16 +408,21 @@ TEST_F(Win32WindowsTest, ABoxTooLongForTheScreenScrollsItsTextWithItsButtonsOnSc
   struct Case {
     const char* what;
     unsigned style;
-    WPARAM answer;       // the command the user gives
-    int result;          // what the box returns
+    WPARAM answer;  // the command the user gives
+    int result;     // what the box returns
     std::vector<int> buttons;
     int default_button;
     bool icon;
   } cases[] = {
       {"the summary, ended with Enter", MB_OK | MB_ICONEXCLAMATION, IDOK, IDOK, {IDOK}, IDOK, true},
       {"the summary, ended with Escape", MB_OK, IDCANCEL, IDOK, {IDOK}, IDOK, false},
-      {"a question, its second button the default", MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2, IDCANCEL,
-       IDCANCEL, {IDYES, IDNO, IDCANCEL}, IDNO, true},
+      {"a question, its second button the default",
+       MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2,
+       IDCANCEL,
+       IDCANCEL,
+       {IDYES, IDNO, IDCANCEL},
+       IDNO,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -436,7 +450,8 @@ TEST_F(Win32WindowsTest, ABoxTooLongForTheScreenScrollsItsTextWithItsButtonsOnSc
             RECT inside{};
             SendMessageW(child, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&inside));
             HDC dc = GetDC(child);
-            HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
+            HGDIOBJ old =
+                SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(child, WM_GETFONT, 0, 0)));
             TEXTMETRICW tm{};
             GetTextMetricsW(dc, &tm);
             SelectObject(dc, old);
@@ -458,8 +473,10 @@ TEST_F(Win32WindowsTest, ABoxTooLongForTheScreenScrollsItsTextWithItsButtonsOnSc
     EXPECT_EQ(caption, L"Personal Profile Conversion");
     // The whole text, selectable, read-only, wrapped, scrolled from its top.
     EXPECT_EQ(field_text.substr(0, 60), shown.substr(0, 60));
-    const int wide_length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    EXPECT_EQ(field_text.size(), static_cast<std::size_t>(wide_length) + 82);  // a CR before each line feed
+    const int wide_length =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    EXPECT_EQ(field_text.size(),
+              static_cast<std::size_t>(wide_length) + 82);  // a CR before each line feed
     EXPECT_TRUE(field_style & ES_READONLY);
     EXPECT_TRUE(field_style & ES_MULTILINE);
     EXPECT_TRUE(field_style & WS_VSCROLL);
@@ -536,7 +553,9 @@ TEST_F(Win32WindowsTest, TheMainWindowCarriesMenuAcceleratorsAndIconOfResource2)
     PostMessageW(frame, WM_KEYDOWN, vk, 1);
   };
   const Action actions[] = {
-      {"About from the menu", [frame] { PostMessageW(frame, WM_COMMAND, 57664, 0); }, {57664},
+      {"About from the menu",
+       [frame] { PostMessageW(frame, WM_COMMAND, 57664, 0); },
+       {57664},
        false},
       {"Ctrl+N", [key] { key('N', true); }, {57600}, false},
       {"Cut, which nobody handles, then New",
@@ -544,9 +563,9 @@ TEST_F(Win32WindowsTest, TheMainWindowCarriesMenuAcceleratorsAndIconOfResource2)
          PostMessageW(frame, WM_COMMAND, 57635, 0);
          PostMessageW(frame, WM_COMMAND, 57600, 0);
        },
-       {57600}, false},
-      {"its close button", [frame] { PostMessageW(frame, WM_SYSCOMMAND, SC_CLOSE, 0); }, {},
-       true},
+       {57600},
+       false},
+      {"its close button", [frame] { PostMessageW(frame, WM_SYSCOMMAND, SC_CLOSE, 0); }, {}, true},
   };
   for (const Action& action : actions) {
     SCOPED_TRACE(action.what);
@@ -572,7 +591,8 @@ TEST_F(Win32WindowsTest, TheFilePromptGivesTheChosenNameAsUtf8) {
   // A folder that exists in every Wine prefix, and a name beyond ASCII.
   const Prompt prompts[] = {
       {"save, a name typed", false, L"C:\\windows\\temp\\\u0141\u00F3d\u017A.txt",
-       std::string("C:\\windows\\temp\\\xC5\x81\xC3\xB3" "d\xC5\xBA.txt")},
+       std::string("C:\\windows\\temp\\\xC5\x81\xC3\xB3"
+                   "d\xC5\xBA.txt")},
       {"open, cancelled", true, nullptr, std::nullopt},
   };
   for (const Prompt& prompt : prompts) {
@@ -585,7 +605,7 @@ TEST_F(Win32WindowsTest, TheFilePromptGivesTheChosenNameAsUtf8) {
           return;
         }
         // The file-name field: an edit control or the edit of a combo box.
-        HWND field = GetDlgItem(dialog, 0x480);  // edt1
+        HWND field = GetDlgItem(dialog, 0x480);                   // edt1
         if (field == nullptr) field = GetDlgItem(dialog, 0x47C);  // cmb13
         SetWindowTextW(field, prompt.typed);
         PostMessageW(dialog, WM_COMMAND, IDOK, 0);

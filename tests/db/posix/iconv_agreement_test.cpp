@@ -9,9 +9,9 @@
 #include <random>
 #include <string>
 
-#include "platform/ansi_text.h"
 #include "db/posix/iconv_text.h"
 #include "db/text_encoding.h"
+#include "platform/ansi_text.h"
 
 namespace {
 
@@ -61,7 +61,8 @@ int ByIconv(const std::string& in, std::string& out) {
   static const IconvText toAnsi("WINDOWS-1252", "UTF-32LE");
   static const char kUnitQuestion[4] = {'?', 0, 0, 0};
   std::string units;
-  int replaced = toUnicode.Convert(in.data(), in.size(), 1, std::string_view(kUnitQuestion, 4), 4, units);
+  int replaced =
+      toUnicode.Convert(in.data(), in.size(), 1, std::string_view(kUnitQuestion, 4), 4, units);
   replaced += toAnsi.Convert(units.data(), units.size(), 4, "?", 1, out);
   return replaced;
 }
@@ -70,13 +71,39 @@ TEST(IconvAgreement, Utf8TextOfEveryKind) {
   // Pieces of every kind: ASCII, two- to four-byte characters in and out of
   // the code page, surrogates, overlong forms, values beyond U+10FFFF,
   // stray continuation bytes, lead bytes without their continuation, tag
-// characters.
-  const std::string pieces[] = {
-      "a", " ", std::string(1, '\0'), "\xC3\xA9", "\xE2\x82\xAC", "\xC5\x92", "\xC2\x81", "\xE4\xB8\xAD",
-      "\xF0\x9F\x98\x80", "\xED\xA0\x80", "\xED\xBF\xBF", "\xC0\xAF", "\xE0\x80\xAF", "\xF0\x80\x80\xAF",
-      "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\x80", "\xBF", "\xC3", "\xE2\x82", "\xF0\x9F\x98", "\xFE",
-      "\xFF", "\xEF\xBF\xBF", "\xEF\xBB\xBF", "\xC2\xA0", "\xDF\xBF", "\xE0\xA0\x80", "\xF0\x90\x80\x80",
-      "\xF4\x8F\xBF\xBF", "\xF3\xA0\x80\x81", "\xF3\xA0\x81\xBF"};
+  // characters.
+  const std::string pieces[] = {"a",
+                                " ",
+                                std::string(1, '\0'),
+                                "\xC3\xA9",
+                                "\xE2\x82\xAC",
+                                "\xC5\x92",
+                                "\xC2\x81",
+                                "\xE4\xB8\xAD",
+                                "\xF0\x9F\x98\x80",
+                                "\xED\xA0\x80",
+                                "\xED\xBF\xBF",
+                                "\xC0\xAF",
+                                "\xE0\x80\xAF",
+                                "\xF0\x80\x80\xAF",
+                                "\xF4\x90\x80\x80",
+                                "\xF5\x80\x80\x80",
+                                "\x80",
+                                "\xBF",
+                                "\xC3",
+                                "\xE2\x82",
+                                "\xF0\x9F\x98",
+                                "\xFE",
+                                "\xFF",
+                                "\xEF\xBF\xBF",
+                                "\xEF\xBB\xBF",
+                                "\xC2\xA0",
+                                "\xDF\xBF",
+                                "\xE0\xA0\x80",
+                                "\xF0\x90\x80\x80",
+                                "\xF4\x8F\xBF\xBF",
+                                "\xF3\xA0\x80\x81",
+                                "\xF3\xA0\x81\xBF"};
   std::mt19937 random(20261222);
   std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
   std::uniform_int_distribution<int> length(0, 12);

@@ -27,16 +27,33 @@ TEST(CodePages, ConvertByNumberAndByName) {
     std::string out;
     int replaced;
   } const cases[] = {
-      {"CP850", "Caf\x82", "Caf\xE9", 0},                      // é in the DOS code page
-      {"IBM437", "\x9C" "5", "\xA3" "5", 0},                   // £
-      {"WINDOWS-1250", "\xB3\xF3" "d\xBC", "?\xF3" "d?", 2},   // ł ó d ź: ó alone is in 1252
-      {"iso-8859-15", "\xA4 \xBD", "\x80 \x9C", 0},            // € œ
-      {"SHIFT_JIS", "A\x82\xA0" "B", "A?B", 1},                // あ: two bytes, one character
-      {"SHIFT_JIS", "end\x82", "end?", 1},                     // a lead byte cut short
+      {"CP850", "Caf\x82", "Caf\xE9", 0},  // é in the DOS code page
+      {"IBM437",
+       "\x9C"
+       "5",
+       "\xA3"
+       "5",
+       0},  // £
+      {"WINDOWS-1250",
+       "\xB3\xF3"
+       "d\xBC",
+       "?\xF3"
+       "d?",
+       2},                                           // ł ó d ź: ó alone is in 1252
+      {"iso-8859-15", "\xA4 \xBD", "\x80 \x9C", 0},  // € œ
+      {"SHIFT_JIS",
+       "A\x82\xA0"
+       "B",
+       "A?B", 1},                           // あ: two bytes, one character
+      {"SHIFT_JIS", "end\x82", "end?", 1},  // a lead byte cut short
       {"UTF-16BE", std::string("\0J\0\xE9", 4), "J\xE9", 0},
       // A high surrogate alone: "?", and reading goes on one byte on, as
       // iconv's on Linux does (D8 41 is a character 1252 lacks, 00 cut short).
-      {"UTF-16LE", std::string("\x3D\xD8" "A\0", 4), "???", 3},
+      {"UTF-16LE",
+       std::string("\x3D\xD8"
+                   "A\0",
+                   4),
+       "???", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.source);

@@ -24,9 +24,10 @@ class Value {
   Value(HKEY root, const wchar_t* key, REGSAM view, std::wstring name, const std::wstring& data)
       : root_(root), key_(key), view_(view), name_(std::move(name)) {
     HKEY opened = nullptr;
-    ok_ = RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &opened, nullptr) ==
-              ERROR_SUCCESS &&
-          RegSetValueExW(opened, name_.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+    ok_ = RegCreateKeyExW(root, key, 0, nullptr, 0, KEY_SET_VALUE | view, nullptr, &opened,
+                          nullptr) == ERROR_SUCCESS &&
+          RegSetValueExW(opened, name_.c_str(), 0, REG_SZ,
+                         reinterpret_cast<const BYTE*>(data.c_str()),
                          static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
     if (opened != nullptr) RegCloseKey(opened);
   }
@@ -79,7 +80,8 @@ TEST(DataSourcePlaces, EachPlaceIsFoundWithItsDriver) {
   }
   {
     SCOPED_TRACE("a user data source of a driver of the other width");
-    const std::wstring driver = L"Telvane Test Driver (*.mdb) " + std::to_wstring(GetCurrentProcessId());
+    const std::wstring driver =
+        L"Telvane Test Driver (*.mdb) " + std::to_wstring(GetCurrentProcessId());
     const Value user(HKEY_CURRENT_USER, kSources, 0, wide, driver);
     const Value installed(HKEY_LOCAL_MACHINE, kDrivers, kOther, driver, L"Installed");
     ASSERT_TRUE(user.ok() && installed.ok());

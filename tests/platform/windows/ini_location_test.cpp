@@ -20,7 +20,8 @@ using telvane::test::TempDir;
 TEST_F(IniTest, PathsAreTakenAsGivenAndBareNamesFromTheWindowsFolder) {
   TempDir elsewhere;
   Write(elsewhere.file("given.ini"), "[s]\nk=from path\n");
-  EXPECT_EQ(ReadPrivateProfileString("s", "k", "", elsewhere.file("given.ini").c_str()), "from path");
+  EXPECT_EQ(ReadPrivateProfileString("s", "k", "", elsewhere.file("given.ini").c_str()),
+            "from path");
 
   char windows[MAX_PATH];
   const UINT n = GetWindowsDirectoryA(windows, MAX_PATH);

@@ -48,12 +48,13 @@ bool SetAccess(const std::string& path, const std::vector<WELL_KNOWN_SID_TYPE>& 
     entries.push_back(reader);
   }
   PACL acl = nullptr;
-  if (SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &acl) != ERROR_SUCCESS)
+  if (SetEntriesInAclW(static_cast<ULONG>(entries.size()), entries.data(), nullptr, &acl) !=
+      ERROR_SUCCESS)
     return false;
   std::wstring wide = Widen(path);
-  const DWORD error = SetNamedSecurityInfoW(wide.data(), SE_FILE_OBJECT,
-                                            DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                                            nullptr, nullptr, acl, nullptr);
+  const DWORD error = SetNamedSecurityInfoW(
+      wide.data(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+      nullptr, nullptr, acl, nullptr);
   LocalFree(acl);
   return error == ERROR_SUCCESS;
 }
@@ -71,7 +72,8 @@ TEST(PrivateFile, AFileOthersMayReadIsRefused) {
     EXPECT_EQ(refused.text.rfind("other users than you can read it", 0), 0u) << refused.text;
   }
   std::string text;
-  EXPECT_EQ(ReadPrivateFile(dir.file("missing.connect"), text).fault, telvane::platform::FileFault::kMissing);
+  EXPECT_EQ(ReadPrivateFile(dir.file("missing.connect"), text).fault,
+            telvane::platform::FileFault::kMissing);
 }
 
 }  // namespace

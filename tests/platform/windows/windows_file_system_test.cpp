@@ -71,7 +71,8 @@ TEST_F(WindowsFileSystemTest, ASymbolicLinkIsSeenAsOneUnlessFollowed) {
   const std::string link = dir_.file("link.bin");
   // Wine 8 answers the call without making the link; real Windows makes it
   // (for a user allowed to).
-  if (!CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) || GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
+  if (!CreateSymbolicLinkA(link.c_str(), target.c_str(), 0) ||
+      GetFileAttributesA(link.c_str()) == INVALID_FILE_ATTRIBUTES)
     GTEST_SKIP() << "this system made no symbolic link";
   PathFacts facts;
   ASSERT_FALSE(fs_.Examine(link, false, facts));

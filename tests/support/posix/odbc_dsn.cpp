@@ -1,16 +1,17 @@
 // The POSIX side of the tests' data sources: the DSN file is named by
 // ODBCINI in this process's own environment, and unixODBC's installer API
 // makes the driver manager read it afresh.
+#include <odbcinst.h>
 #include <cstdlib>
 #include <fstream>
-#include <odbcinst.h>
 #include <stdexcept>
 
 #include "tests/support/odbc_source.h"
 
 namespace telvane::test {
 
-void WriteDsnFile(const std::string& iniPath, const std::string& dsn, const std::string& databasePath) {
+void WriteDsnFile(const std::string& iniPath, const std::string& dsn,
+                  const std::string& databasePath) {
   std::ofstream out(iniPath, std::ios::trunc);
   out << DsnFileText(dsn, databasePath);
   if (!out.flush()) throw std::runtime_error("cannot write " + iniPath);

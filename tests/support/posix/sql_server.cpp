@@ -6,8 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -147,8 +147,9 @@ SqlServer::SqlServer(Kind kind) : kind_(kind) {
     close(input_);
     int status = 0;
     waitpid(pid_, &status, 0);
-    throw std::runtime_error(std::string("the ") + name() +
-                             " server of the test could not be started (its log is on standard error)");
+    throw std::runtime_error(
+        std::string("the ") + name() +
+        " server of the test could not be started (its log is on standard error)");
   }
   folder_ = line.substr(6);
 }
@@ -160,23 +161,35 @@ SqlServer::~SqlServer() {
   }
 }
 
-const char* SqlServer::name() const { return kind_ == Kind::kPostgreSql ? "PostgreSQL" : "MariaDB"; }
+const char* SqlServer::name() const {
+  return kind_ == Kind::kPostgreSql ? "PostgreSQL" : "MariaDB";
+}
 
 const char* SqlServer::driver() const {
   return kind_ == Kind::kPostgreSql ? "PostgreSQL Unicode" : "MariaDB Unicode";
 }
 
-bool SqlServer::Execute(const std::string& database, const std::string& sql, std::string& why) const {
+bool SqlServer::Execute(const std::string& database, const std::string& sql,
+                        std::string& why) const {
   TempDir scratch;
   const std::string input = scratch.file("input.sql");
   std::ofstream(input, std::ios::binary) << sql;
   std::vector<std::string> argv;
   if (kind_ == Kind::kPostgreSql) {
-    argv = {"psql", "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", folder_, "-U", "postgres",
-            "-d", database.empty() ? "postgres" : database};
+    argv = {"psql",
+            "-X",
+            "-q",
+            "-v",
+            "ON_ERROR_STOP=1",
+            "-h",
+            folder_,
+            "-U",
+            "postgres",
+            "-d",
+            database.empty() ? "postgres" : database};
   } else {
-    argv = {"mariadb", "--no-defaults", "--socket=" + folder_ + "/mysqld.sock", "-u", "root",
-            "--default-character-set=utf8mb4"};
+    argv = {"mariadb", "--no-defaults", "--socket=" + folder_ + "/mysqld.sock",
+            "-u",      "root",          "--default-character-set=utf8mb4"};
     if (!database.empty()) argv.push_back(database);
   }
   std::string output;
@@ -192,8 +205,10 @@ bool SqlServer::Execute(const std::string& database, const std::string& sql, std
 
 void SqlServer::MakeDatabase(const std::string& database) const {
   std::string why;
-  if (!Execute("", "DROP DATABASE IF EXISTS " + database + ";\nCREATE DATABASE " + database + ";\n", why))
-    throw std::runtime_error(std::string("cannot make the database ") + database + " on " + name() + ": " + why);
+  if (!Execute("", "DROP DATABASE IF EXISTS " + database + ";\nCREATE DATABASE " + database + ";\n",
+               why))
+    throw std::runtime_error(std::string("cannot make the database ") + database + " on " + name() +
+                             ": " + why);
 }
 
 bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::string& database,
@@ -226,15 +241,17 @@ bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::str
   const bool pg = kind_ == Kind::kPostgreSql;
   // Strict: a value the column cannot hold is an error, never a value changed
   // in silence; a backslash is a character like any other.
-  std::string sql = pg ? "BEGIN;\n"
-                       : "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,NO_ZERO_IN_DATE,"
-                         "NO_ZERO_DATE';\n";
+  std::string sql =
+      pg ? "BEGIN;\n"
+         : "SET SESSION sql_mode = 'STRICT_ALL_TABLES,NO_BACKSLASH_ESCAPES,NO_ZERO_IN_DATE,"
+           "NO_ZERO_DATE';\n";
   std::vector<std::string> tables;
-  if (!rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
-            [&](sqlite3_stmt* s) {
-              tables.push_back(text(s, 0));
-              return true;
-            }))
+  if (!rows(
+          "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY name",
+          [&](sqlite3_stmt* s) {
+            tables.push_back(text(s, 0));
+            return true;
+          }))
     return false;
   for (const std::string& table : tables) {
     std::vector<std::string> columns;
@@ -248,7 +265,8 @@ bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::str
     std::string create;
     for (std::size_t i = 0; i < columns.size(); ++i) {
       std::size_t longest = 0;
-      if (!rows("SELECT \"" + columns[i] + "\" FROM \"" + table + "\" WHERE typeof(\"" + columns[i] + "\") = 'text'",
+      if (!rows("SELECT \"" + columns[i] + "\" FROM \"" + table + "\" WHERE typeof(\"" +
+                    columns[i] + "\") = 'text'",
                 [&](sqlite3_stmt* s) {
                   longest = std::max(longest, Characters(text(s, 0)));
                   return true;
@@ -258,8 +276,8 @@ bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::str
       // A fault of this fixture, not of the source: every declared type of
       // the sources has its kind above.
       if (type.empty())
-        throw std::runtime_error(table + "." + columns[i] + ": no " + name() + " kind for the declared type \"" +
-                                 declared[i] + "\"");
+        throw std::runtime_error(table + "." + columns[i] + ": no " + name() +
+                                 " kind for the declared type \"" + declared[i] + "\"");
       create += (i == 0 ? "" : ", ") + columns[i] + " " + type;
     }
     sql += "CREATE TABLE " + table + " (" + create + ");\n";
@@ -276,7 +294,8 @@ bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::str
             v = std::to_string(n);
             // Yes and no in the server's own terms; any other number is left
             // for the server to refuse.
-            if (Lower(declared[i]) == "bit" && (n == 0 || n == 1)) v = pg ? (n ? "TRUE" : "FALSE") : (n ? "b'1'" : "b'0'");
+            if (Lower(declared[i]) == "bit" && (n == 0 || n == 1))
+              v = pg ? (n ? "TRUE" : "FALSE") : (n ? "b'1'" : "b'0'");
             break;
           }
           case SQLITE_FLOAT: {
@@ -294,9 +313,7 @@ bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::str
             v = Quoted(t);
             break;
           }
-          default:
-            why = table + "." + columns[i] + ": a BLOB value";
-            return false;
+          default: why = table + "." + columns[i] + ": a BLOB value"; return false;
         }
         values += (i == 0 ? "" : ", ") + v;
       }
@@ -312,22 +329,31 @@ bool SqlServer::CopySqliteDatabase(const std::string& sqlitePath, const std::str
 
 std::string SqlServer::DsnText(const std::string& dsn, const std::string& database) const {
   if (kind_ == Kind::kPostgreSql) {
-    return "[" + dsn + "]\n"
+    return "[" + dsn +
+           "]\n"
            "Driver=PostgreSQL Unicode\n"
            // A folder as the server: its socket there.
-           "Servername=" + folder_ + "\n"
+           "Servername=" +
+           folder_ +
+           "\n"
            "Port=5432\n"
-           "Database=" + database + "\n"
+           "Database=" +
+           database +
+           "\n"
            "Username=postgres\n"
            // booleans as SQL_BIT, not as the texts "1" and "0"
            "BoolsAsChar=0\n";
   }
-  return "[" + dsn + "]\n"
+  return "[" + dsn +
+         "]\n"
          "Driver=MariaDB Unicode\n"
          "Server=localhost\n"
-         "Socket=" + folder_ + "/mysqld.sock\n"
+         "Socket=" +
+         folder_ +
+         "/mysqld.sock\n"
          "User=root\n"
-         "Database=" + database + "\n";
+         "Database=" +
+         database + "\n";
 }
 
 const SqlServer& TestServer(SqlServer::Kind kind) {

@@ -26,8 +26,8 @@ std::optional<std::string> g_active;  // the DSN file a ScopedOdbcIni points at
 // itself where the program does not run under Wine.
 std::string HostPath(const std::string& path) {
   using ToUnix = char* (*)(const wchar_t*);
-  const auto toUnix = reinterpret_cast<ToUnix>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+  const auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
   if (toUnix == nullptr) return path;
   char* unix = toUnix(Widen(path, CP_ACP).c_str());
   if (unix == nullptr) return path;
@@ -41,8 +41,8 @@ std::optional<std::string> HostDsnFile() {
   const char* host = std::getenv("ODBCINI");
   if (host == nullptr || *host != '/') return std::nullopt;
   using ToDos = wchar_t* (*)(const char*);
-  const auto toDos = reinterpret_cast<ToDos>(
-      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+  const auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
   if (toDos == nullptr) return std::nullopt;
   wchar_t* dos = toDos(host);
   if (dos == nullptr) return std::nullopt;
@@ -68,7 +68,8 @@ void CopyToHost(const std::optional<std::string>& from) {
 
 }  // namespace
 
-void WriteDsnFile(const std::string& iniPath, const std::string& dsn, const std::string& databasePath) {
+void WriteDsnFile(const std::string& iniPath, const std::string& dsn,
+                  const std::string& databasePath) {
   std::ofstream out(iniPath, std::ios::binary | std::ios::trunc);
   out << DsnFileText(dsn, HostPath(databasePath));
   if (!out.flush()) throw std::runtime_error("cannot write " + iniPath);

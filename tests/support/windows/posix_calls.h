@@ -4,11 +4,11 @@
 #pragma once
 
 #ifdef __cplusplus
+#include <direct.h>
+#include <io.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <direct.h>
-#include <io.h>
 
 inline int setenv(const char* name, const char* value, int overwrite) {
   if (!overwrite && std::getenv(name) != nullptr) return 0;
