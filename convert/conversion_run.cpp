@@ -564,6 +564,17 @@ std::string VerificationText(const ConversionReport& report, const std::string& 
   return text;
 }
 
+// Where reading the persons stopped, for the message of a failed read: at
+// the person being read, after the last one read whole, or nothing before
+// the first.
+std::string WherePersonsStopped(bool inPerson, std::int16_t atPerson, const std::string& atName,
+                                const std::optional<std::int16_t>& lastPerson,
+                                const std::string& lastName) {
+  if (inPerson) return " at person " + std::to_string(atPerson) + " " + atName;
+  if (lastPerson) return " after person " + std::to_string(*lastPerson) + " " + lastName;
+  return {};
+}
+
 }  // namespace
 
 RunOutcome ConversionRun::Verify(const std::string& storePath) {
@@ -696,12 +707,8 @@ std::optional<RunOutcome> ConversionRun::ComparePersons(QORProfile& stored,
   } catch (const RunStopped& stop) {
     return Failed(std::string(stop.what()) + " " + kNothingCompared, false);
   } catch (const CDBException& e) {
-    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
-    if (inPerson) {
-      text += " at person " + std::to_string(atPerson) + " " + atName;
-    } else if (lastPerson) {
-      text += " after person " + std::to_string(*lastPerson) + " " + lastName;
-    }
+    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed" +
+                       WherePersonsStopped(inPerson, atPerson, atName, lastPerson, lastName);
     text += ", so the verification stopped there. " + std::string(kNothingCompared);
     text += "\n" + CheckSourceText(options_);
     // Held by another program: Prepare verifies again from the start.
@@ -999,12 +1006,8 @@ std::optional<RunOutcome> ConversionRun::ConvertPersons(QORProfile& Profile,
   } catch (const RunStopped& stop) {
     return Failed(std::string(stop.what()) + " " + kStoreUnchanged, false);
   } catch (const CDBException& e) {
-    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed";
-    if (inPerson) {
-      text += " at person " + std::to_string(atPerson) + " " + atName;
-    } else if (lastPerson) {
-      text += " after person " + std::to_string(*lastPerson) + " " + lastName;
-    }
+    std::string text = std::string(e.what()) + "\nReading " + SourceName(options_) + " failed" +
+                       WherePersonsStopped(inPerson, atPerson, atName, lastPerson, lastName);
     text += ", so the conversion stopped there. " + std::string(kStoreUnchanged);
     text +=
         e.m_nRetCode == AFX_SQL_ERROR_DATA_TRUNCATED

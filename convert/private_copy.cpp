@@ -6,6 +6,7 @@
 
 #include "platform/file_system.h"
 #include "platform/folder_separators.h"
+#include "store/container_format.h"
 
 namespace telvane::convert {
 namespace {
@@ -18,9 +19,8 @@ using platform::kNoFile;
 using platform::OpenMode;
 using platform::PathFacts;
 
-// The files beside a store that its reader reads or makes: the journal, the
-// log and the log's index.
-constexpr const char* kBeside[] = {"-journal", "-wal", "-shm"};
+// The files beside a store that its reader reads or makes.
+constexpr const auto& kBeside = store::container::kSideFiles;
 
 std::string InFolder(const std::string& folder, const std::string& name) {
   return folder + platform::PreferredSeparator() + name;

@@ -28,6 +28,8 @@ using telvane::platform::PathFacts;
 using telvane::store::BlockStatements;
 using telvane::store::CommitFailure;
 using telvane::store::FileHandles;
+using telvane::store::kBusyTimeoutMs;
+using telvane::store::kLeaveLogWaitMs;
 using telvane::store::OpenConnection;
 using telvane::store::OwnedFile;
 using telvane::store::PrepareStatement;
@@ -36,11 +38,6 @@ using telvane::store::SqliteStatement;
 using telvane::store::WriteRefusal;
 
 namespace {
-
-// How long the commit waits for readers to let a write-ahead log be folded in.
-constexpr int kLeaveLogWaitMs = 250;
-// How long a write waits for a reader (another program) to finish its read.
-constexpr int kBusyTimeoutMs = 10000;
 
 // The held blocks are small allocations, which the C library keeps for
 // reuse when freed rather than giving them back; the database being built is

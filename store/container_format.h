@@ -31,6 +31,10 @@ inline const std::string& SchemaSql() {
   return schema;
 }
 
+// The files SQLite keeps beside a store, named by its path and these: the
+// journal, the write-ahead log and the log's index.
+inline constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
+
 // The bytes of an SQLite file's header that name its application and version.
 inline constexpr std::size_t kHeaderSize = 100;
 

@@ -33,13 +33,6 @@ using platform::FileSystem;
 using platform::PathFacts;
 using platform::PathKind;
 
-namespace {
-
-// The files SQLite keeps beside a database, named by its path and these.
-constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
-
-}  // namespace
-
 // No statement in the file's schema runs with more than the store's own
 // rights (defensive mode; trusted_schema off), no trigger fires and no view
 // is used even if one is added while the file is open, no extension is
@@ -77,7 +70,7 @@ TBoolean HeaderIsOurs(FileSystem& fs, FileHandle file, TResourceState& state) {
 // user's file could be made to feed it a journal to play back into the store.
 TBoolean SideFilesUsable(FileSystem& fs, const std::string& path, TResourceStatus failAs,
                          TResourceState& state) {
-  for (const char* suffix : kSideFiles) {
+  for (const char* suffix : container::kSideFiles) {
     const std::string side = path + suffix;
     PathFacts st;
     if (const FileError error = fs.Examine(side, false, st)) {

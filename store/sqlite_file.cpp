@@ -21,6 +21,8 @@ using telvane::platform::kNoFile;
 using telvane::platform::OpenMode;
 using telvane::platform::PathFacts;
 using telvane::store::FileHandles;
+using telvane::store::kBusyTimeoutMs;
+using telvane::store::kLeaveLogWaitMs;
 using telvane::store::OpenConnection;
 using telvane::store::OwnedFile;
 using telvane::store::PrepareStatement;
@@ -28,10 +30,6 @@ using telvane::store::SqliteStatement;
 
 namespace {
 
-// How long a write waits for a reader (another program) to finish its read.
-constexpr int kBusyTimeoutMs = 10000;
-// How long closing waits for readers to let the write-ahead log be folded in.
-constexpr int kLeaveLogWaitMs = 250;
 constexpr const char* kInUse = "in use: another profile store has it open; end that program first";
 // About what setting up a file writes: a few pages and their journal.
 constexpr std::uint64_t kSetUpBytes = 64 * 1024;

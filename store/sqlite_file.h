@@ -22,6 +22,16 @@
 #include "store/owned_file.h"
 #include "store/sqlite_handles.h"
 
+namespace telvane::store {
+
+// How long a write waits for a reader (another program) to finish its read.
+inline constexpr int kBusyTimeoutMs = 10000;
+// How long the commit, and closing, wait for readers to let the write-ahead
+// log be folded in.
+inline constexpr int kLeaveLogWaitMs = 250;
+
+}  // namespace telvane::store
+
 class TResourceFile::SqliteFile {
  public:
   SqliteFile(telvane::platform::FileSystem& fileSystem, TResourceState& state)
